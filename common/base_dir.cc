@@ -1,0 +1,18 @@
+#include "base_dir.h"
+
+#include "platform.h"
+
+const char kConfigFileName[] = "FENWA.CNF";
+const char kNameIndexFileName[] = "NAMES.KLT";
+const char kDirIndexFileName[] = "DIRS.KLT";
+
+bool lookup_base_dir(std::string* base_dir) {
+  const char* value = platform::get_env("WQ");
+  if (!value) return false;
+  *base_dir = value;
+  return true;
+}
+
+std::string shared_file_path(const std::string& base_dir, const char* file_name) {
+  return base_dir + platform::kPathSeparator + file_name;
+}

@@ -1,0 +1,77 @@
+// The name index "NAMES.KLT" and the directory index "DIRS.KLT": plain text
+// lines ending in CR LF, read strictly front to back.
+#ifndef FENWA_COMMON_INDEX_FILES_H_
+#define FENWA_COMMON_INDEX_FILES_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Longest name-index line, its line end included.
+constexpr std::size_t kMaxNameIndexLine = 199;
+// Longest directory-index line, its line end included.
+constexpr std::size_t kMaxDirIndexLine = 127;
+// Longest target of a magic line.
+constexpr std::size_t kMaxMagicTarget = 105;
+
+// One name-index line split at its first three ";".  The views point into
+// the reader's buffer and stay valid until the next call of next().
+struct NameIndexLine {
+  std::string_view name;       // field 1: the name a caller requests
+  std::string_view directory;  // field 2: directory number, or a magic target
+  std::string_view size;       // field 3: size in bytes and the flag character
+};
+
+// Streams the name index, one line at a time, without holding more than a
+// buffer of it.  Lines the reader cannot take whole and faithfully are
+// skipped: longer than kMaxNameIndexLine, fewer than three ";", a directory
+// field longer than kMaxMagicTarget.  A text stops at a NUL byte, as a C
+// string would, and a last line without a line feed is not taken.
+class NameIndexReader {
+ public:
+  NameIndexReader() = default;
+  ~NameIndexReader();
+  NameIndexReader(const NameIndexReader&) = delete;
+  NameIndexReader& operator=(const NameIndexReader&) = delete;
+
+  bool open(const std::string& path);
+  bool next(NameIndexLine* line);
+
+ private:
+  // The next raw line without its LF; false at the end of the file.
+  // |too_long| tells that the line was longer than the reader takes.
+  bool next_raw_line(std::string_view* line, bool* too_long);
+  bool fill_buffer();
+
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;  // first unread byte
+  std::size_t end_ = 0;    // one past the last byte read
+  bool at_eof_ = false;
+};
+
+// The directory index, read whole once: line k is the path of directory k.
+class DirectoryIndex {
+ public:
+  // False when the file cannot be opened.
+  bool load(const std::string& path);
+  // The path of directory |number| without its line end; false when the
+  // index holds no usable line of that number (below 1, past the end, or a
+  // line too long to be read whole).
+  bool find(long number, std::string* path) const;
+  std::size_t size() const { return lines_.size(); }
+
+ private:
+  std::vector<std::string> lines_;
+  std::vector<bool> usable_;
+};
+
+// Whether |text| is a decimal digit string start, as the reader tells file
+// lines from magic lines.
+inline bool starts_with_digit(std::string_view text) {
+  return !text.empty() && text[0] >= '0' && text[0] <= '9';
+}
+
+#endif  // FENWA_COMMON_INDEX_FILES_H_

@@ -1,0 +1,62 @@
+#include "platform.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include <time.h>
+#include <unistd.h>
+
+namespace platform {
+
+const char kPathSeparator = '/';
+
+std::FILE* open_file(const std::string& path, const char* mode) {
+  // POSIX has one kind of file: "t" and "b" both mean "as it is".
+  std::string posix_mode;
+  for (const char* p = mode; *p; ++p)
+    if (*p != 't' && *p != 'b') posix_mode += *p;
+  return std::fopen(path.c_str(), posix_mode.c_str());
+}
+
+bool sync_file(std::FILE* f) {
+  return std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+}
+
+const char* get_env(const char* name) { return std::getenv(name); }
+
+LocalTime local_now() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm_now{};
+  localtime_r(&now, &tm_now);
+  LocalTime t;
+  t.year = tm_now.tm_year + 1900;
+  t.month = tm_now.tm_mon;
+  t.day = tm_now.tm_mday;
+  t.hour = tm_now.tm_hour;
+  t.minute = tm_now.tm_min;
+  t.second = tm_now.tm_sec;
+  t.weekday = tm_now.tm_wday;
+  return t;
+}
+
+void sleep_ms(unsigned ms) {
+  struct timespec wait;
+  wait.tv_sec = ms / 1000;
+  wait.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  while (nanosleep(&wait, &wait) != 0) {
+  }
+}
+
+void busy_wait_ms(unsigned ms) {
+  struct timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long long elapsed = (now.tv_sec - start.tv_sec) * 1000LL +
+                        (now.tv_nsec - start.tv_nsec) / 1000000LL;
+    if (elapsed >= ms) return;
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,150 @@
+#include "reply.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "base_dir.h"
+#include "platform.h"
+#include "version.h"
+
+namespace {
+
+const char kReplyFileName[] = "FENWA002.PKT";
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+void put_byte(RunContext& ctx, int byte) { std::fputc(byte, ctx.Reply); }
+
+void put_zero_bytes(RunContext& ctx, int count) {
+  for (int i = 0; i < count; ++i) put_byte(ctx, 0);
+}
+
+void put_string_with_nul(RunContext& ctx, const std::string& text) {
+  put_text(ctx, text);
+  put_byte(ctx, 0);
+}
+
+void write_packet_header(RunContext& ctx, const platform::LocalTime& now) {
+  const FidoAddress& own = ctx.OwnAddress;
+  const FidoAddress& remote = ctx.RemoteAddress;
+  put_word(ctx, own.node);
+  put_word(ctx, remote.node);
+  put_word(ctx, static_cast<std::uint16_t>(now.year));
+  put_word(ctx, static_cast<std::uint16_t>(now.month));
+  put_word(ctx, static_cast<std::uint16_t>(now.day));
+  put_word(ctx, static_cast<std::uint16_t>(now.hour));
+  put_word(ctx, static_cast<std::uint16_t>(now.minute));
+  put_word(ctx, static_cast<std::uint16_t>(now.second));
+  put_word(ctx, 0);  // baud
+  put_word(ctx, 2);  // packet type
+  put_word(ctx, own.net);
+  put_word(ctx, remote.net);
+  put_byte(ctx, 0xFF);  // product code, low byte
+  put_byte(ctx, 0);     // major revision
+  put_zero_bytes(ctx, 8);  // password
+  put_word(ctx, own.zone);
+  put_word(ctx, remote.zone);
+  put_word(ctx, 0);  // auxiliary net
+  put_byte(ctx, 0x00);  // capability word, byte-swapped copy
+  put_byte(ctx, 0x01);
+  put_byte(ctx, 0);     // product code, high byte
+  put_byte(ctx, 0x41);  // minor revision
+  put_word(ctx, 1);     // capability word: type 2+
+  put_word(ctx, own.zone);
+  put_word(ctx, remote.zone);
+  put_word(ctx, own.point);
+  put_word(ctx, remote.point);
+  put_zero_bytes(ctx, 4);  // product data
+}
+
+std::string to_name(const std::string& remote_name) {
+  std::string name = remote_name.substr(0, kMaxPackedName);
+  for (char& c : name)
+    if (c == '_') c = ' ';
+  return name;
+}
+
+void write_message_header(RunContext& ctx, const platform::LocalTime& now) {
+  const FidoAddress& own = ctx.OwnAddress;
+  const FidoAddress& remote = ctx.RemoteAddress;
+  put_word(ctx, 2);  // message type
+  put_word(ctx, own.node);
+  put_word(ctx, remote.node);
+  put_word(ctx, own.net);
+  put_word(ctx, remote.net);
+  put_word(ctx, 1);  // attribute: private
+  put_word(ctx, 0);  // cost
+  std::string date = format("%02d %s %02d  %02d:%02d:%02d", now.day % 100, kMonths[now.month % 12],
+                            now.year % 100, now.hour % 100, now.minute % 100, now.second % 100);
+  put_string_with_nul(ctx, date);
+  put_string_with_nul(ctx, to_name(ctx.RemoteName));
+  put_string_with_nul(ctx, ctx.SysopName.substr(0, kMaxPackedName));
+  put_string_with_nul(ctx, "Your request");
+}
+
+void write_control_lines_and_greeting(RunContext& ctx) {
+  const FidoAddress& own = ctx.OwnAddress;
+  const FidoAddress& remote = ctx.RemoteAddress;
+  put_text(ctx, format("\x01INTL %u:%u/%u %u:%u/%u\r\n", remote.zone, remote.net, remote.node,
+                       own.zone, own.net, own.node));
+  put_text(ctx, format("\x01PID: FENWA %s\r\n", ctx.Build.VersionText));
+  if (remote.point != 0) put_text(ctx, format("\x01TOPT %u\r\n", remote.point));
+  put_text(ctx, "\r\nHello " + ctx.RemoteName.substr(0, ctx.RemoteName.find('_')));
+  put_text(ctx, format(",\r\n\r\nthe following is a result of your filerequest at %u:%u/%u.%u:\r\n\r\n",
+                       own.zone, own.net, own.node, own.point));
+}
+
+void write_footer(RunContext& ctx, bool with_empty_line) {
+  put_text(ctx, format("\r\nRegards\r\n   %s\r\n\r\n", ctx.SysopName.c_str()));
+  put_text(ctx, std::string(kCreditLine) + "\r\n");
+  if (with_empty_line) put_text(ctx, "\r\n");
+  put_text(ctx, format("--- FENWA %s\r\n", ctx.Build.VersionText));
+}
+
+void write_packet_end(RunContext& ctx) {
+  put_zero_bytes(ctx, 3);  // end of text, then the two-byte packet end
+  put_byte(ctx, 0x20);
+  std::fflush(ctx.Reply);
+}
+
+[[noreturn]] void refuse_for_speed(RunContext& ctx) {
+  put_text(ctx, "Your request was refused because your connect-speed is too slow.\r\n\r\n");
+  write_log(ctx, "? Refused because of speed\n", false);
+  write_footer(ctx, false);
+  write_packet_end(ctx);
+  write_log(ctx, "--- ", false);
+  write_log(ctx, "   FENWA down.\n\n", true);
+  close_all_files(ctx);
+  std::exit(0);
+}
+
+}  // namespace
+
+void put_word(RunContext& ctx, std::uint16_t value) {
+  put_byte(ctx, value % 256);
+  put_byte(ctx, value / 256);
+}
+
+void put_spaces(RunContext& ctx, int count) {
+  for (int i = 0; i < count; ++i) put_byte(ctx, ' ');
+}
+
+void put_text(RunContext& ctx, const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), ctx.Reply);
+}
+
+void start_reply(RunContext& ctx) {
+  ctx.ReplyPath = shared_file_path(ctx.BaseDir, kReplyFileName);
+  ctx.Reply = platform::open_file(ctx.ReplyPath, "wb");
+  if (!ctx.Reply) fatal_error(ctx, "*** FATAL ***: Could not create Reply-Packet " + ctx.ReplyPath);
+  const platform::LocalTime now = platform::local_now();
+  write_packet_header(ctx, now);
+  write_message_header(ctx, now);
+  write_control_lines_and_greeting(ctx);
+  if (ctx.Minbps > ctx.Speed) refuse_for_speed(ctx);
+}
+
+void finish_reply(RunContext& ctx) {
+  write_footer(ctx, true);
+  write_packet_end(ctx);
+}

@@ -1,0 +1,29 @@
+// The reply: one private netmail in a type-2+ packet "FENWA002.PKT" in the
+// base directory, telling the caller name by name what became of the request.
+#ifndef FENWA_REQPROC_REPLY_H_
+#define FENWA_REQPROC_REPLY_H_
+
+#include <cstdint>
+#include <string>
+
+#include "run_context.h"
+
+// The longest to- and from-name a packed message carries (36 bytes with the
+// NUL); tossers drop a packet with a longer one.
+constexpr std::size_t kMaxPackedName = 35;
+
+// Creates the packet and writes everything up to the greeting.  Ends the run
+// when the packet cannot be created or the connection is too slow.
+void start_reply(RunContext& ctx);
+
+// Writes the footer and the packet end, and flushes the packet.
+void finish_reply(RunContext& ctx);
+
+// Writes a 16-bit number low byte first.
+void put_word(RunContext& ctx, std::uint16_t value);
+// Writes |count| blanks; nothing for a count below 1.
+void put_spaces(RunContext& ctx, int count);
+// Writes text into the message.
+void put_text(RunContext& ctx, const std::string& text);
+
+#endif  // FENWA_REQPROC_REPLY_H_

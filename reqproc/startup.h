@@ -1,0 +1,26 @@
+// Start-up of the request processor: arguments, WQ, the caller's session
+// information, the configuration, the log and the limits of the session.
+#ifndef FENWA_REQPROC_STARTUP_H_
+#define FENWA_REQPROC_STARTUP_H_
+
+#include <cstdint>
+#include <string>
+
+#include "run_context.h"
+
+// Runs the request processor; never returns.
+[[noreturn]] void run_request_processor(int argc, char** argv, const BuildFlavor& build);
+
+// Argument 1: leading blanks and a sign are accepted, no digits give 0, and
+// the value is reduced modulo 65536.
+std::uint16_t parse_speed(const char* text);
+
+// The caller's name and address as the mailer's session-information record
+// holds them.  A short file yields what it holds; missing bytes count as 0.
+struct SessionInfo {
+  std::string RemoteName;
+  FidoAddress RemoteAddress;
+};
+SessionInfo decode_session_info(const std::string& bytes);
+
+#endif  // FENWA_REQPROC_STARTUP_H_
