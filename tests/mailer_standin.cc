@@ -1,0 +1,208 @@
+#include "mailer_standin.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+std::string slurp(const std::string& path, bool* exists = nullptr) {
+  std::ifstream in(path, std::ios::binary);
+  if (exists) *exists = static_cast<bool>(in);
+  std::ostringstream all;
+  if (in) all << in.rdbuf();
+  return all.str();
+}
+
+void spit(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+struct Cursor {
+  const std::string& bytes;
+  std::size_t pos = 0;
+  bool ok = true;
+
+  std::uint8_t byte() {
+    if (pos >= bytes.size()) {
+      ok = false;
+      return 0;
+    }
+    return static_cast<std::uint8_t>(bytes[pos++]);
+  }
+  std::uint16_t word() {
+    std::uint16_t low = byte();
+    return static_cast<std::uint16_t>(low + 256 * byte());
+  }
+  std::string text() {
+    std::size_t nul = bytes.find('\0', pos);
+    if (nul == std::string::npos) {  // a packet cut short: take what is there
+      ok = false;
+      std::string rest = pos < bytes.size() ? bytes.substr(pos) : std::string();
+      pos = bytes.size();
+      return rest;
+    }
+    std::string t = bytes.substr(pos, nul - pos);
+    pos = nul + 1;
+    return t;
+  }
+};
+
+std::vector<std::string> split_crlf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) {
+      if (start < text.size()) lines.push_back(text.substr(start));
+      return lines;
+    }
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+}
+
+}  // namespace
+
+std::string session_info_record(const std::string& sysop_name, std::uint16_t zone,
+                                std::uint16_t net, std::uint16_t node, std::uint16_t point) {
+  std::string record(324, '\0');
+  std::string name = sysop_name.substr(0, 80);
+  record[81] = static_cast<char>(name.size());
+  record.replace(82, name.size(), name);
+  std::uint16_t address[] = {zone, net, node, point};
+  for (int i = 0; i < 4; ++i) {
+    record[316 + 2 * i] = static_cast<char>(address[i] & 0xFF);
+    record[317 + 2 * i] = static_cast<char>(address[i] >> 8);
+  }
+  return record;
+}
+
+ParsedPacket parse_packet(const std::string& bytes) {
+  ParsedPacket p;
+  Cursor c{bytes};
+  p.orig_node = c.word();
+  p.dest_node = c.word();
+  p.year = c.word();
+  p.month = c.word();
+  p.day = c.word();
+  p.hour = c.word();
+  p.minute = c.word();
+  p.second = c.word();
+  p.baud = c.word();
+  p.packet_type = c.word();
+  p.orig_net = c.word();
+  p.dest_net = c.word();
+  p.product_low = c.byte();
+  p.major_revision = c.byte();
+  for (int i = 0; i < 8; ++i)
+    if (c.byte() != 0) c.ok = false;
+  p.orig_zone = c.word();
+  p.dest_zone = c.word();
+  p.aux_net = c.word();
+  p.capability_copy = c.word();
+  p.product_high = c.byte();
+  p.minor_revision = c.byte();
+  p.capability = c.word();
+  p.orig_zone2 = c.word();
+  p.dest_zone2 = c.word();
+  p.orig_point = c.word();
+  p.dest_point = c.word();
+  for (int i = 0; i < 4; ++i) c.byte();
+  p.message_type = c.word();
+  p.msg_orig_node = c.word();
+  p.msg_dest_node = c.word();
+  p.msg_orig_net = c.word();
+  p.msg_dest_net = c.word();
+  p.attribute = c.word();
+  p.cost = c.word();
+  p.date = c.text();
+  p.to = c.text();
+  p.from = c.text();
+  p.subject = c.text();
+  p.text = c.text();
+  p.lines = split_crlf(p.text);
+  if (c.pos <= bytes.size()) p.tail = bytes.substr(c.pos);
+  p.valid = c.ok && bytes.size() >= 58;
+  return p;
+}
+
+int run_program(const std::vector<std::string>& argv, const std::vector<std::string>& env_changes,
+                const std::string& cwd, std::string* output) {
+  char out_template[] = "/tmp/fenwa-standin-out-XXXXXX";
+  int out_fd = mkstemp(out_template);
+  if (out_fd < 0) return -1;
+  unlink(out_template);
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (const std::string& change : env_changes) {
+      if (!change.empty() && change[0] == '-') {
+        unsetenv(change.c_str() + 1);
+      } else {
+        std::size_t eq = change.find('=');
+        setenv(change.substr(0, eq).c_str(), change.substr(eq + 1).c_str(), 1);
+      }
+    }
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    int null_fd = open("/dev/null", O_RDONLY);
+    dup2(null_fd, 0);
+    dup2(out_fd, 1);
+    dup2(out_fd, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execve(args[0], args.data(), environ);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (output) {
+    output->clear();
+    lseek(out_fd, 0, SEEK_SET);
+    char buf[65536];
+    ssize_t got;
+    while ((got = read(out_fd, buf, sizeof buf)) > 0) output->append(buf, got);
+  }
+  close(out_fd);
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return 128 + WTERMSIG(status);
+}
+
+RunResult run_request(const std::string& bin_dir, const std::string& base_dir,
+                      const std::string& work_dir, const Request& request) {
+  const std::string request_path = work_dir + "/request.req";
+  const std::string session_path = work_dir + "/session.dat";
+  const std::string response_path = work_dir + "/response.rsp";
+  const std::string log_path = work_dir + "/FENWA.LOG";
+  spit(request_path, request.request_list);
+  if (request.write_session_info) {
+    spit(session_path, request.session_info.empty()
+                           ? session_info_record(request.sysop_name, request.zone, request.net,
+                                                 request.node, request.point)
+                           : request.session_info);
+  }
+  std::vector<std::string> argv{bin_dir + "/" + request.program};
+  if (request.extra_args.empty()) {
+    argv.insert(argv.end(), {request.speed, request.kind, response_path, "unused", request_path,
+                             session_path});
+  } else {
+    argv.insert(argv.end(), request.extra_args.begin(), request.extra_args.end());
+  }
+  RunResult r;
+  std::vector<std::string> env{request.set_wq ? "WQ=" + base_dir : "-WQ"};
+  r.exit_code = run_program(argv, env, work_dir, &r.console);
+  r.response_file = slurp(response_path, &r.response_file_exists);
+  r.log = slurp(log_path);
+  r.packet_bytes = slurp(base_dir + "/FENWA002.PKT", &r.packet_exists);
+  if (r.packet_exists) r.packet = parse_packet(r.packet_bytes);
+  return r;
+}

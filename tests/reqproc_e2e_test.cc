@@ -1,0 +1,577 @@
+// The request processor as the mailer runs it: real binary, real files,
+// exact bytes of the reply, the response list, the console and the log.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sys/stat.h>
+
+#include "config.h"
+#include "mailer_standin.h"
+#include "test_util.h"
+
+namespace {
+
+const std::string kBin = FENWA_BIN_DIR;
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c -= 32;
+  return s;
+}
+
+// Replaces every 24-character log stamp by "<stamp>".
+std::string unstamp(const std::string& log) {
+  static const std::regex stamp("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
+  return std::regex_replace(log, stamp, "<stamp>");
+}
+
+class ProcessorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = dir_.file("base");
+    work_ = dir_.file("work");
+    pub_ = dir_.file("pub") + "/";
+    sysop_ = dir_.file("Sysop") + "/";
+    for (const std::string& d : {base_, work_, pub_, sysop_}) mkdir(d.c_str(), 0755);
+    config_ = new_configuration();
+    config_.SysopName = "Ada Lovelace";
+    config_.Minbps = 0;
+  }
+
+  void write_config() { write_file(base_ + "/FENWA.CNF", encode_config(config_)); }
+  void write_names(const std::string& bytes) { write_file(base_ + "/NAMES.KLT", bytes); }
+  void write_dirs(const std::string& bytes) { write_file(base_ + "/DIRS.KLT", bytes); }
+  void write_standard_dirs() { write_dirs(pub_ + "\r\n" + sysop_ + "\r\n"); }
+
+  RunResult run(const std::string& request_list) {
+    request_.request_list = request_list;
+    return run_request(kBin, base_, work_, request_);
+  }
+
+  // The lines of the reply text between the greeting and the footer.
+  static std::vector<std::string> result_lines(const ParsedPacket& p) {
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < p.lines.size() && p.lines[i].rfind("the following is a result", 0) != 0) ++i;
+    for (i += 2; i < p.lines.size() && p.lines[i] != "Regards"; ++i) out.push_back(p.lines[i]);
+    if (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+  }
+
+  ScratchDir dir_;
+  std::string base_, work_, pub_, sysop_;
+  ConfigRecord config_;
+  Request request_;
+};
+
+TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
+  config_.Maxfiles = 1;
+  write_config();
+  const std::string magic = dir_.file("magic/files.lst");
+  write_names("FILES;" + magic + ";0; \r\nreadme.txt;1;2048 ;\r\nA.zip;1;300000 ;\r\n"
+              "B.ZIP;2;500000S;\r\n");
+  write_standard_dirs();
+  RunResult r = run("readme.txt\r\n*.zip\r\n%HELP\r\nFILES\r\nNOPE.ARJ\r\n");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + magic + "\r\n+" + pub_ + "readme.txt\r\n",
+            r.response_file);
+
+  ASSERT_TRUE(r.packet.valid);
+  const std::vector<std::string> expected_text = {
+      "\x01INTL 2:240/1 2:241/5",
+      "\x01PID: FENWA 0.995OS2",
+      "",
+      "Hello Joe,",
+      "",
+      "the following is a result of your filerequest at 2:241/5.0:",
+      "",
+      "%HELP          Unknown Metacommand.",
+      "FILES          found. ",
+      "README.TXT     found. ",
+      "A.ZIP          found. Denied because number-limit reached.",
+      "B.ZIP          SECURED Sessions only.",
+      "NOPE.ARJ       not found.",
+      "",
+      "Regards",
+      "   Ada Lovelace",
+      "",
+      "FENWA file-request tools - free software for FidoNet nodes",
+      "",
+      "--- FENWA 0.995OS2",
+  };
+  EXPECT_EQ(expected_text, r.packet.lines);
+  EXPECT_EQ(std::string("\0\0 ", 3), r.packet.tail);
+  EXPECT_EQ(std::string("\0\0\0 ", 4), r.packet_bytes.substr(r.packet_bytes.size() - 4));
+
+  EXPECT_EQ("--- <stamp>    up.\n"
+            ": Request by: Joe_Sample @ 2:240/1.0\n"
+            "- Requested: README.TXT\n"
+            "- Requested: *.ZIP\n"
+            "- Requested: %HELP\n"
+            "? Unknown Metacommand.\n"
+            "- Requested: FILES\n"
+            "- Requested: NOPE.ARJ\n"
+            "+ FILES found. It is Magic " + upper(magic) + "\n"
+            "+ README.TXT found. It should be in " + pub_ + " and is 2kB/0 min.\n"
+            "+ A.ZIP found. It should be in " + pub_ + " and is 292kB/5 min.exceeded maximum Files.\n"
+            "+ B.ZIP found, but SECURED only. \n"
+            "+ NOPE.ARJ not found.\n"
+            "--- <stamp>    FENWA down.\n",
+            unstamp(r.log));
+
+  EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\n"
+            "Expecting WQ in " + base_ + "\n"
+            "Logfile: FENWA.LOG\n"
+            "Maxkb: 0\nMinbps: 0\nMaxfiles: 1\nMaxtime: 0\n\n"
+            "- README.TXT\n- *.ZIP\n- %HELP\n- FILES\n- NOPE.ARJ\n"
+            "+ FILES\n+ README.TXT\n+ A.ZIP\n",
+            r.console);
+}
+
+TEST_F(ProcessorTest, PacketHeaderAndMessageHeader) {
+  write_config();
+  write_names("");
+  write_dirs("");
+  request_.zone = 2;
+  request_.net = 240;
+  request_.node = 40000;
+  request_.point = 7;
+  RunResult r = run("");
+  ASSERT_EQ(0, r.exit_code);
+  const ParsedPacket& p = r.packet;
+  ASSERT_TRUE(p.valid);
+  EXPECT_EQ(5, p.orig_node);
+  EXPECT_EQ(40000, p.dest_node);
+  EXPECT_EQ(0x40, static_cast<unsigned char>(r.packet_bytes[2]));
+  EXPECT_EQ(0x9C, static_cast<unsigned char>(r.packet_bytes[3]));
+  EXPECT_EQ(0, p.baud);
+  EXPECT_EQ(2, p.packet_type);
+  EXPECT_EQ(241, p.orig_net);
+  EXPECT_EQ(240, p.dest_net);
+  EXPECT_EQ(0xFF, p.product_low);
+  EXPECT_EQ(0, p.major_revision);
+  EXPECT_EQ(2, p.orig_zone);
+  EXPECT_EQ(2, p.dest_zone);
+  EXPECT_EQ(0, p.aux_net);
+  EXPECT_EQ(0x0100, p.capability_copy);
+  EXPECT_EQ(0, p.product_high);
+  EXPECT_EQ(0x41, p.minor_revision);
+  EXPECT_EQ(1, p.capability);
+  EXPECT_EQ(2, p.orig_zone2);
+  EXPECT_EQ(2, p.dest_zone2);
+  EXPECT_EQ(0, p.orig_point);
+  EXPECT_EQ(7, p.dest_point);
+  EXPECT_EQ(2, p.message_type);
+  EXPECT_EQ(5, p.msg_orig_node);
+  EXPECT_EQ(40000, p.msg_dest_node);
+  EXPECT_EQ(241, p.msg_orig_net);
+  EXPECT_EQ(240, p.msg_dest_net);
+  EXPECT_EQ(1, p.attribute);
+  EXPECT_EQ(0, p.cost);
+  EXPECT_EQ("Joe Sample", p.to);
+  EXPECT_EQ("Ada Lovelace", p.from);
+  EXPECT_EQ("Your request", p.subject);
+  ASSERT_GE(p.lines.size(), 4u);
+  EXPECT_EQ("\x01INTL 2:240/40000 2:241/5", p.lines[0]);
+  EXPECT_EQ("\x01TOPT 7", p.lines[2]);
+  EXPECT_EQ("Hello Joe,", p.lines[4]);
+
+  // One reading of the clock for header and date text.
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  ASSERT_LT(p.month, 12);
+  char date[32];
+  std::snprintf(date, sizeof date, "%02d %s %02d  %02d:%02d:%02d", p.day, kMonths[p.month],
+                p.year % 100, p.hour, p.minute, p.second);
+  EXPECT_EQ(date, p.date);
+  EXPECT_EQ(19u, p.date.size());
+}
+
+TEST_F(ProcessorTest, NamesInThePacket) {
+  write_config();
+  write_names("");
+  write_dirs("");
+  struct Case {
+    std::string remote_name;
+    std::string to;
+    std::string greeting;
+  } cases[] = {
+      {"", "", "Hello ,"},
+      {"Joe_Q_Sample", "Joe Q Sample", "Hello Joe,"},
+      {"Maximilian_Alexander_von_Wolkenstein_Trostburg",
+       "Maximilian Alexander von Wolkenstei",  // cut to 35 for tossers
+       "Hello Maximilian,"},
+      {std::string(80, 'N'), std::string(35, 'N'), "Hello " + std::string(80, 'N') + ","},
+  };
+  for (const Case& c : cases) {
+    request_.sysop_name = c.remote_name;
+    RunResult r = run("");
+    ASSERT_TRUE(r.packet.valid) << c.remote_name;
+    EXPECT_EQ(c.to, r.packet.to);
+    EXPECT_EQ(c.greeting, r.packet.lines[3]);
+  }
+  config_.SysopName = std::string(34, 'S');
+  write_config();
+  EXPECT_EQ(std::string(34, 'S'), run("").packet.from);
+}
+
+TEST_F(ProcessorTest, SpeedCheck) {
+  write_names("");
+  write_dirs("");
+  struct Case {
+    std::uint16_t minbps;
+    const char* speed;
+    bool refused;
+  } cases[] = {{2400, "2400", false}, {2401, "2400", true}, {0, "0", false}, {300, "abc", true},
+               {4465, "70000", true}, {4464, "70000", false}};
+  for (const Case& c : cases) {
+    config_.Minbps = c.minbps;
+    write_config();
+    request_.speed = c.speed;
+    std::remove((work_ + "/FENWA.LOG").c_str());
+    std::remove((work_ + "/response.rsp").c_str());
+    RunResult r = run("FOO\r\n");
+    EXPECT_EQ(0, r.exit_code);
+    EXPECT_EQ(!c.refused, r.response_file_exists) << c.speed;
+    ASSERT_TRUE(r.packet.valid);
+    if (c.refused) {
+      std::vector<std::string> tail(r.packet.lines.end() - 9, r.packet.lines.end());
+      EXPECT_EQ((std::vector<std::string>{
+                    "Your request was refused because your connect-speed is too slow.", "", "",
+                    "Regards", "   Ada Lovelace", "",
+                    "FENWA file-request tools - free software for FidoNet nodes",
+                    "--- FENWA 0.995OS2"}),
+                std::vector<std::string>(tail.begin() + 1, tail.end()));
+      EXPECT_EQ("--- <stamp>    up.\n: Request by: Joe_Sample @ 2:240/1.0\n"
+                "? Refused because of speed\n--- <stamp>    FENWA down.\n\n",
+                unstamp(r.log));
+      EXPECT_EQ(std::string("\0\0\0 ", 4), r.packet_bytes.substr(r.packet_bytes.size() - 4));
+    }
+  }
+}
+
+TEST_F(ProcessorTest, StartUpFailures) {
+  write_config();
+  {  // five and seven arguments
+    for (int count : {5, 7}) {
+      request_.extra_args.assign(count, "x");
+      RunResult r = run("");
+      EXPECT_EQ(50, r.exit_code);
+      EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\nBad args.\n\n", r.console);
+      EXPECT_FALSE(r.packet_exists);
+      EXPECT_EQ("", r.log);
+    }
+    request_.extra_args.clear();
+  }
+  {  // the session-information file cannot be opened
+    request_.write_session_info = false;
+    std::remove((work_ + "/session.dat").c_str());
+    RunResult r = run("");
+    EXPECT_EQ(100, r.exit_code);
+    EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\nExpecting WQ in " + base_ + "\n", r.console);
+    EXPECT_FALSE(r.packet_exists);
+    EXPECT_EQ("", r.log);
+    request_.write_session_info = true;
+  }
+  {  // the DOS build differs in its version text only
+    request_.program = "fenwa";
+    request_.extra_args.assign(1, "x");
+    RunResult r = run("");
+    EXPECT_EQ("Wyncrest RequestProcessor V0.995DOS\n\nBad args.\n\n", r.console);
+    request_.extra_args.clear();
+    write_names("");
+    write_dirs("");
+    r = run("");
+    EXPECT_EQ("\x01PID: FENWA 0.995DOS", r.packet.lines[1]);
+    EXPECT_EQ("--- FENWA 0.995DOS", r.packet.lines.back());
+  }
+}
+
+TEST_F(ProcessorTest, MissingOrUnusableConfiguration) {
+  write_names("");
+  write_dirs("");
+  const std::string good = encode_config(config_);
+  struct Case {
+    const char* what;
+    bool write;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"missing", false, "", "Could not open Config -"},
+      {"revision 8", true, "\x08" + good.substr(1), "Wrong Revision of Config -"},
+      {"empty", true, "", "Wrong Revision of Config -"},
+      {"ends early", true, good.substr(0, good.size() - 3), "Wrong Revision of Config -"},
+      {"name without NUL", true, good.substr(0, 9) + std::string(200, 'x'),
+       "Wrong Revision of Config -"},
+  };
+  for (const Case& c : cases) {
+    std::remove((base_ + "/FENWA.CNF").c_str());
+    if (c.write) write_file(base_ + "/FENWA.CNF", c.bytes);
+    write_file(work_ + "/FENWA.LOG", "old log that must go\n");
+    RunResult r = run("");
+    EXPECT_EQ(0, r.exit_code) << c.what;
+    EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\nExpecting WQ in " + base_ +
+                  "\nMaxkb: 0\nMinbps: 0\nMaxfiles: 0\nMaxtime: 0\n\n",
+              r.console)
+        << c.what;
+    EXPECT_EQ(std::string("? <stamp> ERROR: ") + c.error + base_ +
+                  "/FENWA.CNF-, using defaults.\n: Request by: Joe_Sample @ 2:240/1.0\n"
+                  "--- <stamp>    FENWA down.\n",
+              unstamp(r.log))
+        << c.what;
+    EXPECT_EQ("", r.packet.from) << c.what;
+    EXPECT_EQ(5, r.packet.orig_node) << c.what;
+  }
+}
+
+TEST_F(ProcessorTest, LogIsAppendedAndSecuredSessionSwapsLimits) {
+  config_.Maxfiles = 1;
+  config_.SecureMaxfiles = 2;
+  config_.Logfile = dir_.file("fenwa.log");
+  write_config();
+  write_names("A;1;10 ;\r\nB;1;10 ;\r\nC;1;10S;\r\n");
+  write_standard_dirs();
+  write_file(config_.Logfile, "earlier run\n");
+  request_.kind = "SECURE";
+  RunResult r = run("*\r\n");
+  EXPECT_NE(std::string::npos, r.console.find("Logfile: " + config_.Logfile + "\nMaxkb: 0\n"
+                                              "Minbps: 0\nMaxfiles: 1\n"));
+  EXPECT_EQ((std::vector<std::string>{"A              found. ", "B              found. ",
+                                      "C              found. Denied because number-limit reached."}),
+            result_lines(r.packet));
+  std::string log = unstamp(read_file(config_.Logfile));
+  EXPECT_EQ(0u, log.find("earlier run\n--- <stamp>    up.\n: Request by: Joe_Sample @ 2:240/1.0\n"
+                         "   SECURED Session.\n"));
+
+  request_.kind = "secure";  // only the exact word counts
+  r = run("*\r\n");
+  EXPECT_EQ((std::vector<std::string>{"A              found. ",
+                                      "B              found. Denied because number-limit reached.",
+                                      "C              SECURED Sessions only."}),
+            result_lines(r.packet));
+  EXPECT_EQ("+" + pub_ + "A\r\n", r.response_file.substr(r.response_file.find("\r\n") + 2));
+}
+
+TEST_F(ProcessorTest, Limits) {
+  write_standard_dirs();
+  struct Case {
+    const char* what;
+    std::uint16_t maxkb, maxfiles, maxtime;
+    std::string names;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"kilobytes", 100, 0, 0, "A;1;61440 ;\r\nB;1;51200 ;\r\nC;1;40960 ;\r\n",
+       {"A              found. ", "B              found. Denied because limit reached.",
+        "C              found. "}},
+      {"time equal to the sum passes", 0, 0, 10, "A;1;300000 ;\r\nB;1;300000 ;\r\nC;1;60000 ;\r\n",
+       {"A              found. ", "B              found. ",
+        "C              found. Denied because time-limit reached."}},
+      {"files before kilobytes", 10, 1, 0, "A;1;1023 ;\r\nB;1;20480 ;\r\n",
+       {"A              found. ", "B              found. Denied because number-limit reached."}},
+      {"no limits", 0, 0, 0, "A;1;4000000000 ;\r\nB;1;9000000000 ;\r\n",
+       {"A              found. ", "B              found. "}},
+      {"huge file against a time limit", 0, 0, 60000, "HUGE;1;4294967296 ;\r\n",
+       {"HUGE           found. Denied because time-limit reached."}},
+  };
+  for (const Case& c : cases) {
+    config_.Maxkb = c.maxkb;
+    config_.Maxfiles = c.maxfiles;
+    config_.Maxtime = c.maxtime;
+    write_config();
+    write_names(c.names);
+    RunResult r = run("*\r\n");
+    EXPECT_EQ(c.lines, result_lines(r.packet)) << c.what;
+  }
+  // The estimate does not wrap: 4 GiB at 9600 bps is capped at 65535 minutes.
+  std::string log = read_file(work_ + "/FENWA.LOG");
+  EXPECT_NE(std::string::npos, log.find("+ HUGE found. It should be in " + pub_ +
+                                        " and is 4194304kB/65535 min.exceeded maximum Time.\n"));
+}
+
+TEST_F(ProcessorTest, RequestListLines) {
+  write_config();
+  write_names("FOURTEEN.CHARS;1;1 ;\r\nX;1;1 ;\r\nMAGIC;/m/one;0; \r\n"
+              "A_VERY_LONG_INDEX_NAME.TXT;1;5 ;\r\n");
+  write_standard_dirs();
+  RunResult r = run(
+      "fourteen.chars\r\n"           // 14 characters and CR: kept
+      "FIFTEEN.CHARS.X\r\n"          // no blank or CR in the first 15: skipped silently
+      "X trailing words\r\n"         // a blank ends the name
+      "bare-lf\n"                    // no CR: skipped
+      "\r\n"                         // empty name
+      "x\r\n"                        // requested twice
+      "MAG*\r\nMAGIC\r\n"            // one magic line serves the first only
+      "a_very*.txt\r\n"
+      "LAST");                       // no line end: not evaluated
+  ASSERT_EQ(0, r.exit_code);
+  EXPECT_EQ((std::vector<std::string>{
+                "FOURTEEN.CHARS found. ",
+                "X              found. ",
+                "X              found. ",
+                "MAGIC          found. ",
+                "A_VERY_LONG_INDEX_NAME.TXT found. ",
+                "               not found.",
+                "MAGIC          not found.",
+            }),
+            result_lines(r.packet));
+  EXPECT_EQ(std::string::npos, r.log.find("FIFTEEN"));
+  EXPECT_EQ(std::string::npos, r.log.find("LAST"));
+  EXPECT_NE(std::string::npos, r.log.find("- Requested: \n"));
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "FOURTEEN.CHARS\r\n+" + pub_ + "X\r\n+" +
+                pub_ + "X\r\n+/m/one\r\n+" + pub_ + "A_VERY_LONG_INDEX_NAME.TXT\r\n",
+            r.response_file);
+}
+
+TEST_F(ProcessorTest, ResponseListKeepsTheCaseOfTheFileSystem) {
+  write_config();
+  write_names("ReadMe.Txt;1;10 ;\r\nnotes;/Data/Notes.LST;0; \r\nsecret.zip;2;10S;\r\n");
+  write_dirs(pub_ + "\r\n" + dir_.file("Sysop/") + "\r\n");
+  request_.kind = "SECURE";
+  RunResult r = run("README.TXT\r\nNOTES\r\nSECRET.ZIP\r\n");
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "ReadMe.Txt\r\n+/Data/Notes.LST\r\n+" +
+                sysop_ + "secret.zip\r\n",
+            r.response_file);
+  EXPECT_EQ((std::vector<std::string>{"README.TXT     found. ", "NOTES          found. ",
+                                      "SECRET.ZIP     found. "}),
+            result_lines(r.packet));
+  EXPECT_NE(std::string::npos, r.console.find("+ README.TXT\n"));
+  EXPECT_NE(std::string::npos, r.log.find("It is Magic /DATA/NOTES.LST\n"));
+}
+
+TEST_F(ProcessorTest, IndexLinesThatCannotBeTrusted) {
+  write_config();
+  // A file name long enough to push a forged entry past the reader's line
+  // limit, lines with too few fields, a directory number no line carries.
+  std::string forged = std::string(192, 'X') + "Y;2;1 ;";
+  write_names(forged + "\r\nY;2\r\nSHORT\r\nGHOST;9;10 ;\r\nZERO;0;10 ;\r\nBIG;65537;10 ;\r\n"
+              "OK;1;10 ;\r\n");
+  write_standard_dirs();
+  RunResult r = run("Y\r\nGHOST\r\nZERO\r\nBIG\r\nOK\r\n");
+  ASSERT_EQ(0, r.exit_code);
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "OK\r\n", r.response_file);
+  EXPECT_EQ((std::vector<std::string>{"GHOST          found. Not available.",
+                                      "ZERO           found. Not available.",
+                                      "BIG            found. Not available.",
+                                      "OK             found. ", "Y              not found."}),
+            result_lines(r.packet));
+  EXPECT_NE(std::string::npos, r.log.find("+ GHOST found. ? Directory 9 is not in the Dir-Index.\n"));
+}
+
+TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
+  write_config();
+  write_names("A;1;10 ;\r\nB;1;10 ;\r\n");
+  write_standard_dirs();
+  {  // the request list cannot be opened
+    request_.extra_args = {"9600", "X", work_ + "/response.rsp", "u", work_ + "/missing.req",
+                           work_ + "/session.dat"};
+    RunResult r = run("");
+    EXPECT_EQ(50, r.exit_code);
+    EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not get requestfiles!\n\n"));
+    EXPECT_NE(std::string::npos,
+              unstamp(r.log).find("? <stamp> *** FATAL ***: Could not get requestfiles!"));
+    EXPECT_FALSE(r.response_file_exists);
+    ASSERT_GE(r.packet.lines.size(), 6u);
+    EXPECT_EQ("the following is a result of your filerequest at 2:241/5.0:", r.packet.lines[5]);
+    request_.extra_args.clear();
+  }
+  {  // the response list cannot be created
+    request_.extra_args = {"9600", "X", work_ + "/no/such/dir/r.rsp", "u", work_ + "/request.req",
+                           work_ + "/session.dat"};
+    RunResult r = run("%X\r\nA\r\n");
+    EXPECT_EQ(50, r.exit_code);
+    EXPECT_NE(std::string::npos, unstamp(r.log).find(
+                                     "? ERROR opening RR-File\n\n? <stamp> *** FATAL ***: Could not "
+                                     "open RequestResponseFile"));
+    ASSERT_FALSE(r.packet.lines.empty());
+    EXPECT_EQ("%X             Unknown Metacommand.", r.packet.lines.back());
+    request_.extra_args.clear();
+  }
+  {  // the name index cannot be opened
+    std::rename((base_ + "/NAMES.KLT").c_str(), (base_ + "/names.bak").c_str());
+    RunResult r = run("A\r\n");
+    EXPECT_EQ(50, r.exit_code);
+    EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n", r.response_file);
+    EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not open Name-Index-File\n\n"));
+    std::rename((base_ + "/names.bak").c_str(), (base_ + "/NAMES.KLT").c_str());
+  }
+  {  // the directory index cannot be opened at the first hit
+    std::remove((base_ + "/DIRS.KLT").c_str());
+    std::remove((work_ + "/FENWA.LOG").c_str());
+    RunResult r = run("B\r\n");
+    EXPECT_EQ(50, r.exit_code);
+    ASSERT_FALSE(r.packet.lines.empty());
+    EXPECT_EQ("B              found. ", r.packet.lines.back());
+    EXPECT_NE(std::string::npos,
+              unstamp(r.log).find("+ B found. ? ERROR opening Dir-Index? <stamp> *** FATAL ***: "
+                                  "Could not open Dir-Index-File"));
+  }
+  {  // the packet cannot be created
+    write_standard_dirs();
+    std::remove((base_ + "/FENWA002.PKT").c_str());
+    mkdir((base_ + "/FENWA002.PKT").c_str(), 0755);
+    std::remove((work_ + "/response.rsp").c_str());
+    RunResult r = run("A\r\n");
+    EXPECT_EQ(50, r.exit_code);
+    EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not create Reply-Packet"));
+    EXPECT_FALSE(r.response_file_exists);
+    EXPECT_NE(std::string::npos, unstamp(r.log).find("? <stamp> *** FATAL ***: Could not create"));
+  }
+}
+
+TEST_F(ProcessorTest, MoreThanAThousandNames) {
+  write_config();
+  write_names("N1000;1;1 ;\r\nN1001;1;1 ;\r\n");
+  write_standard_dirs();
+  std::string list;
+  for (int i = 1; i <= 1001; ++i) list += "N" + std::to_string(i) + "\r\n";
+  RunResult r = run(list);
+  ASSERT_EQ(0, r.exit_code);
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "N1000\r\n", r.response_file);
+  EXPECT_NE(std::string::npos,
+            r.log.find("- Requested: N1000\n? More than 1000 names requested, the rest is ignored.\n"));
+  EXPECT_EQ(std::string::npos, r.log.find("N1001 not found"));
+}
+
+TEST_F(ProcessorTest, HostileInputNeverBreaksTheRun) {
+  std::string garbage;
+  for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 7919) % 256);
+  const std::string megabyte_line(1 << 20, 'Q');
+  struct Case {
+    const char* what;
+    std::string config, names, dirs, request, session;
+  } cases[] = {
+      {"binary request list", "", "A;1;1 ;\r\n", "/p/\r\n",
+       garbage + "\r\n" + std::string("A\0B \r\n", 6) + megabyte_line + " \r\nA\r\n", ""},
+      {"garbage everywhere", garbage, garbage, garbage, garbage, garbage},
+      {"truncated session info", "", "A;1;1 ;\r\n", "/p/\r\n", "A\r\n", std::string(100, 'x')},
+      {"megabyte index lines", "", megabyte_line + "\r\n" + megabyte_line, megabyte_line + "\n",
+       "*.*\r\n", ""},
+      {"NULs in the index", "", std::string("A\0;1;1 ;\r\n;\0;\0;\r\nB;\0\r\n", 22), "\0\r\n",
+       "*.*\r\n?\r\n", ""},
+  };
+  for (const Case& c : cases) {
+    std::remove((base_ + "/FENWA.CNF").c_str());
+    if (!c.config.empty()) write_file(base_ + "/FENWA.CNF", c.config);
+    write_names(c.names);
+    write_dirs(c.dirs);
+    request_.session_info = c.session;
+    RunResult r = run(c.request);
+    EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 50) << c.what << ": " << r.exit_code;
+    EXPECT_TRUE(r.packet.valid) << c.what;
+  }
+  request_.session_info.clear();
+}
+
+TEST_F(ProcessorTest, MissingWqWaitsAndEndsQuietly) {
+  request_.set_wq = false;
+  RunResult r = run("A\r\n");
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\n"
+            "*** ERROR *** WQ-Variable not found!!!!!!!!!!!!!\n\n",
+            r.console);
+  EXPECT_FALSE(r.response_file_exists);
+  EXPECT_EQ("", r.log);
+}
+
+}  // namespace
