@@ -1,0 +1,344 @@
+#!/usr/bin/env python3
+"""File requests through the real mailer and the real tosser.
+
+Two binkd nodes on 127.0.0.1, each with its own configuration, directories
+and port.  The calling node (2:240/1, or 2:240/2 with a session password)
+puts a file request for the answering node 2:241/5 into its outbound and
+polls once; the answering node's binkd runs fenwasrif, which runs fenwaos2.
+The test then looks at what arrived in the calling node's inbound, and
+tosses the reply packet with crashmail into a *.MSG netmail area and reads
+the message back.
+
+Usage: binkd_e2e_test.py BIN-DIR   (the directory holding fenwasrif and fenwaos2)
+"""
+
+import os
+import re
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+SESSION_TIMEOUT = 60  # seconds for one poll, request processing included
+LISTEN_TIMEOUT = 15   # seconds for the answering binkd to listen
+
+ANSWER_ADDRESS = "2:241/5"
+OPEN_CALLER = "2:240/1"
+PROTECTED_CALLER = "2:240/2"
+PASSWORD = "Sesam42"
+
+# What the answering node offers: name -> contents.
+OPEN_FILES = {"README.TXT": b"Read me first.\n", "A.ZIP": b"PK archive A\n" * 50,
+              "B.ZIP": b"PK archive B\n" * 70}
+SECRET_FILES = {"SECRET.ARC": b"for password sessions only\n" * 10}
+MAGIC_NAME, MAGIC_TARGET = "FILES", "MAGIC/FILES.LST"
+MAGIC_CONTENT = b"All our files, listed.\n"
+
+REQUEST = ["README.TXT", "*.ZIP", MAGIC_NAME, "SECRET.ARC"]
+
+
+class TestFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise TestFailure(message)
+
+
+def find_program(name, also):
+    path = shutil.which(name)
+    if path:
+        return path
+    for candidate in also:
+        if os.access(candidate, os.X_OK):
+            return candidate
+    raise TestFailure("%s is not installed (apt-get install %s); "
+                      "this test needs the real program" % (name, name))
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def fenwa_cnf(zone, net, node, point, sysop, logfile):
+    """The configuration file of the processor, revision 9."""
+    words = struct.pack("<4H", zone, net, node, point)
+    limits = struct.pack("<7H", 0, 0, 0, 0, 0, 0, 0)
+    return (b"\x09" + words + sysop.encode() + b"\0" + logfile.encode() + b"\0" +
+            limits + b"\0")
+
+
+def binkd_config(root, name, address, port, extra):
+    return "\n".join([
+        'sysname "%s"' % name,
+        'sysop "%s"' % name,
+        'location "Loopback"',
+        "nodeinfo 115200,TCP,BINKP",
+        "domain fidonet %s/out 2" % root,
+        "address %s@fidonet" % address,
+        "inbound %s/in" % root,
+        "inbound-nonsecure %s/in" % root,
+        "temp-inbound %s/tin" % root,
+        "log %s/binkd.log" % root,
+        "loglevel 6",
+        "listen 127.0.0.1:%d" % port,
+    ] + extra) + "\n"
+
+
+class Scene:
+    def __init__(self, bin_dir, scratch):
+        self.bin_dir = bin_dir
+        self.scratch = scratch
+        self.binkd = find_program("binkd", ["/usr/sbin/binkd", "/usr/local/sbin/binkd"])
+        self.crashmail = find_program("crashmail", ["/usr/bin/crashmail"])
+        for program in ("fenwasrif", "fenwaos2"):
+            check(os.access(os.path.join(bin_dir, program), os.X_OK),
+                  "%s is not built in %s" % (program, bin_dir))
+        self.daemons = []
+
+    # The answering node: binkd serving, fenwasrif for *.req, the file areas.
+    def set_up_answering_node(self):
+        root = os.path.join(self.scratch, "answer")
+        self.answer_root = root
+        self.base = os.path.join(root, "base")
+        for d in ("out", "in", "tin", "base"):
+            os.makedirs(os.path.join(root, d))
+        pub = os.path.join(root, "pub") + "/"
+        secret = os.path.join(root, "secret") + "/"
+        for name, data in OPEN_FILES.items():
+            write(pub + name, data)
+        for name, data in SECRET_FILES.items():
+            write(secret + name, data)
+        # The processor writes a magic target in capital letters; binkd reads
+        # a relative path from its own working directory, the node's root.
+        write(os.path.join(root, MAGIC_TARGET), MAGIC_CONTENT)
+        names = "%s;%s;0; \r\n" % (MAGIC_NAME, MAGIC_TARGET)
+        for name, data in OPEN_FILES.items():
+            names += "%s;1;%d ;\r\n" % (name, len(data))
+        for name, data in SECRET_FILES.items():
+            names += "%s;2;%dS;\r\n" % (name, len(data))
+        write(os.path.join(self.base, "NAMES.KLT"), names.encode())
+        write(os.path.join(self.base, "DIRS.KLT"), (pub + "\r\n" + secret + "\r\n").encode())
+        write(os.path.join(self.base, "FENWA.CNF"),
+              fenwa_cnf(2, 241, 5, 0, "Ann Swer", "FENWA.LOG"))
+
+        self.answer_port = free_port()
+        config = binkd_config(root, "Ann Swer", ANSWER_ADDRESS, self.answer_port, [
+            "node %s@fidonet - %s" % (PROTECTED_CALLER, PASSWORD),
+            'exec "%s *S" *.req' % os.path.join(self.bin_dir, "fenwasrif"),
+        ])
+        write(os.path.join(root, "binkd.cfg"), config.encode())
+        env = dict(os.environ, WQ=self.base)
+        out = open(os.path.join(root, "binkd.out"), "wb")
+        daemon = subprocess.Popen([self.binkd, "-s", os.path.join(root, "binkd.cfg")],
+                                  cwd=root, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                  stdin=subprocess.DEVNULL, start_new_session=True)
+        self.daemons.append(daemon)
+        self.wait_until_listening(daemon)
+
+    def wait_until_listening(self, daemon):
+        deadline = time.monotonic() + LISTEN_TIMEOUT
+        while time.monotonic() < deadline:
+            check(daemon.poll() is None, "the answering binkd ended at start-up:\n" +
+                  self.text(os.path.join(self.answer_root, "binkd.out")))
+            try:
+                socket.create_connection(("127.0.0.1", self.answer_port), timeout=1).close()
+                return
+            except OSError:
+                time.sleep(0.1)
+        raise TestFailure("the answering binkd does not listen on port %d" % self.answer_port)
+
+    # One calling node per round: its own directories, port and inbound.
+    def poll(self, round_name, caller, password, request_bytes):
+        root = os.path.join(self.scratch, round_name)
+        for d in ("out", "in", "tin"):
+            os.makedirs(os.path.join(root, d))
+        config = binkd_config(root, "Cal Ler", caller, free_port(), [
+            "node %s@fidonet 127.0.0.1:%d %s" % (ANSWER_ADDRESS, self.answer_port,
+                                                 password or "-"),
+        ])
+        write(os.path.join(root, "binkd.cfg"), config.encode())
+        # BSO: net 241 and node 5 as four hex digits each.
+        write(os.path.join(root, "out", "00f10005.req"), request_bytes)
+        caller_process = subprocess.Popen(
+            [self.binkd, "-p", "-P", ANSWER_ADDRESS + "@fidonet", os.path.join(root, "binkd.cfg")],
+            cwd=root, stdout=open(os.path.join(root, "binkd.out"), "wb"),
+            stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
+        self.daemons.append(caller_process)
+        try:
+            caller_process.wait(timeout=SESSION_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise TestFailure("%s: the calling binkd did not finish within %d s"
+                              % (round_name, SESSION_TIMEOUT))
+        check(caller_process.returncode == 0,
+              "%s: the calling binkd ended with %d" % (round_name, caller_process.returncode))
+        return os.path.join(root, "in")
+
+    def check_inbound(self, round_name, inbound, expected):
+        arrived = sorted(os.listdir(inbound))
+        packets = [n for n in arrived if re.fullmatch(r"[0-9A-F]{8}\.PKT", n)]
+        check(len(packets) == 1, "%s: expected one reply packet, the inbound holds %s"
+              % (round_name, arrived))
+        files = sorted(n for n in arrived if n not in packets)
+        check(files == sorted(expected), "%s: the inbound holds %s, expected %s and the packet"
+              % (round_name, files, sorted(expected)))
+        for name in files:
+            check(read(os.path.join(inbound, name)) == expected[name],
+                  "%s: %s arrived with other contents" % (round_name, name))
+        # binkd erased the sent packet ("-"); nothing is left for the next run.
+        leftovers = [n for n in os.listdir(self.base) if n.upper().endswith(".PKT")]
+        check(not leftovers, "%s: packets left in the base directory: %s" % (round_name, leftovers))
+        return os.path.join(inbound, packets[0])
+
+    # crashmail tosses the reply into a *.MSG netmail area.
+    def toss(self, round_name, caller, packet):
+        root = os.path.join(self.scratch, round_name, "tosser")
+        for d in ("inbound", "outbound", "tmp", "netmail", "bad"):
+            os.makedirs(os.path.join(root, d))
+        config = "\n".join([
+            'SYSOP "Cal Ler"',
+            'LOGFILE "%s/crashmail.log"' % root,
+            "LOGLEVEL 6",
+            'DUPEFILE "%s/dupes" 200' % root,
+            "DUPEMODE IGNORE",
+            'INBOUND "%s/inbound"' % root,
+            'OUTBOUND "%s/outbound"' % root,
+            'TEMPDIR "%s/tmp"' % root,
+            'CREATEPKTDIR "%s/tmp"' % root,
+            'PACKETDIR "%s/outbound"' % root,
+            'STATSFILE "%s/stats"' % root,
+            "NOROUTE",
+            "AKA %s.0" % caller,
+            'DOMAIN "fidonet"',
+            'NETMAIL "NETMAIL" %s.0 MSG "%s/netmail"' % (caller, root),
+            'AREA "BAD" %s.0 MSG "%s/bad"' % (caller, root),
+        ]) + "\n"
+        write(os.path.join(root, "crashmail.prefs"), config.encode())
+        # crashmail deletes what it tossed: it gets a copy, under the 8.3 name.
+        copy = os.path.join(root, "inbound", os.path.basename(packet))
+        shutil.copyfile(packet, copy)
+        result = subprocess.run([self.crashmail, "SETTINGS", os.path.join(root, "crashmail.prefs"),
+                                 "TOSSFILE", copy], cwd=root, stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+        log = self.text(os.path.join(root, "crashmail.log"))
+        check(result.returncode == 0, "%s: crashmail ended with %d:\n%s"
+              % (round_name, result.returncode, result.stdout.decode(errors="replace")))
+        bad = [n for n in os.listdir(root + "/inbound") + os.listdir(root + "/bad")
+               if not n.startswith(".")]
+        check(not bad, "%s: crashmail set aside %s:\n%s" % (round_name, bad, log))
+        messages = sorted(n for n in os.listdir(root + "/netmail") if n.lower().endswith(".msg"))
+        check(len(messages) == 1, "%s: the netmail area holds %s, expected one message:\n%s\n%s"
+              % (round_name, messages, log, result.stdout.decode(errors="replace")))
+        return read(os.path.join(root, "netmail", messages[0]))
+
+    def check_message(self, round_name, msg, caller, result_lines):
+        check(len(msg) > 190, "%s: the tossed message is %d bytes" % (round_name, len(msg)))
+        def field(offset, size):
+            return msg[offset:offset + size].split(b"\0")[0].decode("latin-1")
+        got = (field(0, 36), field(36, 36), field(72, 72))
+        check(got == ("Ann Swer", "Cal Ler", "Your request"),
+              "%s: from, to, subject are %s" % (round_name, got))
+        text = msg[190:].split(b"\0")[0].decode("latin-1")
+        lines = [l for l in re.split(r"\r\n|\r|\n", text)]
+        intl = "\x01INTL %s %s" % (caller, ANSWER_ADDRESS)
+        check(intl in lines, "%s: no line %r in %r" % (round_name, intl, lines))
+        for line in result_lines:
+            check(line in lines, "%s: no result line %r in %r" % (round_name, line, lines))
+
+    def stop_daemons(self):
+        for daemon in self.daemons:
+            if daemon.poll() is None:
+                try:
+                    os.killpg(daemon.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for daemon in self.daemons:
+            try:
+                daemon.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                os.killpg(daemon.pid, signal.SIGKILL)
+                daemon.wait(timeout=10)
+
+    @staticmethod
+    def text(path):
+        try:
+            return read(path).decode(errors="replace")
+        except OSError:
+            return "(no %s)" % path
+
+
+def crlf(lines):
+    return "".join(l + "\r\n" for l in lines).encode()
+
+
+def lf(lines):
+    return "".join(l + "\n" for l in lines).encode()
+
+
+def run_rounds(scene):
+    scene.set_up_answering_node()
+    open_reply = dict(OPEN_FILES, **{os.path.basename(MAGIC_TARGET): MAGIC_CONTENT})
+    secured_reply = dict(open_reply, **SECRET_FILES)
+    found = ["README.TXT     found. ", "A.ZIP          found. ", "B.ZIP          found. ",
+             "FILES          found. "]
+    rounds = [
+        ("open", OPEN_CALLER, None, crlf(REQUEST), open_reply,
+         found + ["SECRET.ARC     SECURED Sessions only."]),
+        ("protected", PROTECTED_CALLER, PASSWORD, crlf(REQUEST), secured_reply,
+         found + ["SECRET.ARC     found. "]),
+        ("unix-lines", OPEN_CALLER, None, lf(REQUEST), open_reply,
+         found + ["SECRET.ARC     SECURED Sessions only."]),
+    ]
+    for name, caller, password, request, expected, result_lines in rounds:
+        inbound = scene.poll(name, caller, password, request)
+        packet = scene.check_inbound(name, inbound, expected)
+        msg = scene.toss(name, caller, packet)
+        scene.check_message(name, msg, caller, result_lines)
+        print("ok: %s" % name)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    bin_dir = os.path.abspath(sys.argv[1])
+    scratch = tempfile.mkdtemp(prefix="fenwa-binkd-")
+    scene = None
+    try:
+        scene = Scene(bin_dir, scratch)
+        run_rounds(scene)
+        return 0
+    except (TestFailure, subprocess.TimeoutExpired, OSError) as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        for log in ("answer/binkd.log", "answer/binkd.out", "answer/base/FENWA.LOG"):
+            print("---- %s\n%s" % (log, Scene.text(os.path.join(scratch, log))), file=sys.stderr)
+        return 1
+    finally:
+        if scene:
+            scene.stop_daemons()
+        if os.environ.get("FENWA_KEEP_SCRATCH"):
+            print("scratch kept in %s" % scratch, file=sys.stderr)
+        else:
+            shutil.rmtree(scratch, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

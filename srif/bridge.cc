@@ -1,0 +1,227 @@
+#include "bridge.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "base_dir.h"
+#include "bridge_system.h"
+#include "config.h"
+#include "platform.h"
+#include "request_list.h"
+#include "response_list.h"
+#include "run_context.h"
+#include "session_record.h"
+#include "srif_file.h"
+
+namespace {
+
+const char kProcessorName[] = "fenwaos2";
+const char kProcessorPacketName[] = "FENWA002.PKT";
+const char kLockFileName[] = "FENWASRIF.LCK";
+// A processor run takes a fraction of a second; a lock held for minutes
+// belongs to a process that hangs, and the mailer's session would time out.
+constexpr unsigned kLockTimeoutMs = 120000;
+constexpr int kPacketNameTries = 1000;
+
+bool read_whole_file(const std::string& path, std::string* bytes) {
+  std::FILE* f = platform::open_file(path, "rb");
+  if (!f) return false;
+  bytes->clear();
+  char buffer[8192];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+bool write_whole_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = platform::open_file(path, "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+bool last_byte_is_line_end(const std::string& path) {
+  std::FILE* f = platform::open_file(path, "rb");
+  if (!f) return true;
+  int last = '\n';
+  if (std::fseek(f, -1, SEEK_END) == 0) last = std::fgetc(f);
+  std::fclose(f);
+  return last == '\n' || last == EOF;
+}
+
+class Bridge {
+ public:
+  int run(int argc, char** argv);
+
+ private:
+  int fail(int exit_code, const std::string& message);
+  void report(const std::string& message);
+  void write_log_line(const std::string& message);
+  int serve(const SrifSession& session, const char* argv0);
+  int run_processor(const std::vector<std::string>& args, const std::string& processor);
+  int hand_over(const std::string& processor_list, const std::string& packet);
+
+  std::string base_dir_;
+  bool have_base_dir_ = false;
+  std::string response_list_;  // known once the SRIF file is read
+  std::string processor_packet_;
+};
+
+// stderr for whoever runs the mailer, the processor's log for the sysop.
+void Bridge::report(const std::string& message) {
+  std::fprintf(stderr, "fenwasrif: %s\n", message.c_str());
+  write_log_line(message);
+}
+
+// Only a configured log: without a configuration the processor empties
+// its fallback log at every run, so a line there would not last.
+void Bridge::write_log_line(const std::string& message) {
+  if (!have_base_dir_) return;
+  ConfigRecord config;
+  if (read_config(shared_file_path(base_dir_, kConfigFileName), false, &config) !=
+          ConfigReadResult::kRevision9 ||
+      config.Logfile.empty())
+    return;
+  // The processor runs in the base directory, so a relative name is there.
+  std::string path = config.Logfile;
+  if (path[0] != platform::kPathSeparator) path = shared_file_path(base_dir_, path.c_str());
+  // A fatal line of the processor has no line end of its own.
+  std::string text = last_byte_is_line_end(path) ? "" : "\n";
+  text += "? " + log_stamp() + " fenwasrif: " + message + "\n";
+  std::FILE* log = platform::open_file(path, "at");
+  if (!log) return;
+  std::fwrite(text.data(), 1, text.size(), log);
+  std::fclose(log);
+}
+
+int Bridge::fail(int exit_code, const std::string& message) {
+  report(message + "; nothing is sent");
+  if (!response_list_.empty() && !write_file_atomically(response_list_, "") &&
+      !write_whole_file(response_list_, ""))
+    report("cannot empty the response list " + response_list_);
+  return exit_code;
+}
+
+int Bridge::run(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "Usage: %s SRIF-FILE\n", argc > 0 ? argv[0] : "fenwasrif");
+    return kBridgeExitUsage;
+  }
+  have_base_dir_ = lookup_base_dir(&base_dir_);
+  std::string text;
+  if (!read_whole_file(argv[1], &text))
+    return fail(kBridgeExitBadInput, std::string("cannot read the SRIF file ") + argv[1]);
+  SrifSession session = parse_srif(text);
+  response_list_ = session.ResponseList;
+  std::string problem;
+  if (!check_srif(session, &problem)) return fail(kBridgeExitBadInput, problem);
+  if (!have_base_dir_)
+    return fail(kBridgeExitNoWq, "WQ is not set: put it into the mailer's environment");
+  return serve(session, argv[0]);
+}
+
+int Bridge::serve(const SrifSession& session, const char* argv0) {
+  std::string requests;
+  if (!read_whole_file(session.RequestList, &requests))
+    return fail(kBridgeExitBadInput, "cannot read the request list " + session.RequestList);
+  FidoAddress caller;
+  std::uint16_t speed = 0;
+  parse_fido_address(session.MainAka, &caller);
+  parse_capped_speed(session.Baud, &speed);
+
+  PrivateDirectory temp;
+  if (!temp.create()) return fail(kBridgeExitSystem, "cannot create a temporary directory");
+  const std::string record_path = temp.file("session.dat");
+  const std::string request_path = temp.file("request.req");
+  const std::string processor_list = temp.file("response.rsp");
+  if (!write_whole_file(record_path, encode_session_record(session.Sysop, caller)) ||
+      !write_whole_file(request_path, with_crlf_line_ends(requests)))
+    return fail(kBridgeExitSystem, "cannot write the temporary files");
+
+  std::string directory;
+  if (!own_directory(argv0, &directory))
+    return fail(kBridgeExitSystem, "cannot find the directory of fenwasrif");
+  const std::string processor = directory + platform::kPathSeparator + kProcessorName;
+  const std::vector<std::string> args = {std::to_string(speed),
+                                         session.Protected ? "SECURE" : "NORMAL",
+                                         processor_list,
+                                         "0",
+                                         request_path,
+                                         record_path};
+
+  // The processor always writes the same packet: one run at a time, and
+  // each run's packet renamed before the next one starts.
+  ExclusiveLock lock;
+  if (!lock.acquire(shared_file_path(base_dir_, kLockFileName), kLockTimeoutMs))
+    return fail(kBridgeExitSystem, "cannot lock " + shared_file_path(base_dir_, kLockFileName));
+  processor_packet_ = shared_file_path(base_dir_, kProcessorPacketName);
+  std::remove(processor_packet_.c_str());
+  int exit_code = run_processor(args, processor);
+  if (exit_code != 0) return exit_code;
+
+  std::string packet;
+  std::uint32_t seed = run_seed();
+  for (int i = 0; i < kPacketNameTries && packet.empty(); ++i) {
+    std::string name = format("%08X.PKT", static_cast<unsigned>(seed + i));
+    std::string candidate = shared_file_path(base_dir_, name.c_str());
+    if (rename_if_free(processor_packet_, candidate)) packet = candidate;
+  }
+  if (packet.empty()) {
+    std::remove(processor_packet_.c_str());
+    return fail(kBridgeExitSystem, "cannot give the reply packet a name of its own");
+  }
+  lock.release();
+
+  std::string listed;
+  read_whole_file(processor_list, &listed);  // absent when the caller was refused
+  return hand_over(listed, packet);
+}
+
+int Bridge::run_processor(const std::vector<std::string>& args, const std::string& processor) {
+  int exit_code = 0;
+  switch (run_program(processor, args, base_dir_, &exit_code)) {
+    case RunResult::kCannotStart:
+      return fail(kBridgeExitSystem, "cannot start " + processor);
+    case RunResult::kKilled:
+      std::remove(processor_packet_.c_str());
+      return fail(kBridgeExitSystem, processor + " was killed");
+    case RunResult::kExited:
+      break;
+  }
+  if (exit_code != 0) {
+    std::remove(processor_packet_.c_str());
+    return fail(exit_code, format("%s ended with exit code %d", kProcessorName, exit_code));
+  }
+  std::FILE* f = platform::open_file(processor_packet_, "rb");
+  if (!f) return fail(kBridgeExitSystem, std::string(kProcessorName) + " wrote no reply packet");
+  std::fclose(f);
+  return 0;
+}
+
+int Bridge::hand_over(const std::string& processor_list, const std::string& packet) {
+  ResponseListRewrite rewrite;
+  if (!rewrite_response_list(processor_list, processor_packet_, packet, &rewrite)) {
+    std::remove(packet.c_str());
+    return fail(kBridgeExitSystem, "the response list of " + std::string(kProcessorName) +
+                                       " does not begin with its reply packet");
+  }
+  for (const std::string& path : rewrite.left_out) {
+    report("left out " + path + ": the mailer cannot send a path with a blank");
+    if (path == packet) std::remove(packet.c_str());
+  }
+  if (!write_file_atomically(response_list_, rewrite.text)) {
+    std::remove(packet.c_str());
+    return fail(kBridgeExitSystem, "cannot write the response list " + response_list_);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int run_bridge(int argc, char** argv) {
+  Bridge bridge;
+  return bridge.run(argc, argv);
+}

@@ -1,0 +1,128 @@
+#include "srif_file.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+std::string trimmed(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && is_blank(text[begin])) ++begin;
+  while (end > begin && is_blank(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+void split_keyword(const std::string& line, std::string* keyword, std::string* value) {
+  std::size_t end = 0;
+  while (end < line.size() && !is_blank(line[end])) ++end;
+  *keyword = upper(line.substr(0, end));
+  *value = trimmed(line.substr(end));
+}
+
+std::string first_word(const std::string& text) {
+  std::size_t end = 0;
+  while (end < text.size() && !is_blank(text[end])) ++end;
+  return text.substr(0, end);
+}
+
+// Reads a decimal number of at most 65535 at |*pos|; moves |*pos| past it.
+bool take_number(const std::string& text, std::size_t* pos, std::uint16_t* value) {
+  std::size_t i = *pos;
+  unsigned long number = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+    number = number * 10 + static_cast<unsigned>(text[i] - '0');
+    if (number > 65535) return false;
+    ++i;
+  }
+  if (i == *pos) return false;
+  *value = static_cast<std::uint16_t>(number);
+  *pos = i;
+  return true;
+}
+
+bool take_char(const std::string& text, std::size_t* pos, char c) {
+  if (*pos >= text.size() || text[*pos] != c) return false;
+  ++*pos;
+  return true;
+}
+
+}  // namespace
+
+SrifSession parse_srif(const std::string& text) {
+  SrifSession session;
+  std::istringstream lines(text);
+  std::string line, keyword, value;
+  while (std::getline(lines, line)) {
+    split_keyword(trimmed(line), &keyword, &value);
+    if (keyword == "SYSOP") {
+      session.Sysop = value;
+    } else if (keyword == "AKA") {
+      // Only the first address counts: it is the caller's main address.
+      if (session.MainAka.empty()) session.MainAka = first_word(value);
+    } else if (keyword == "BAUD") {
+      session.Baud = value;
+    } else if (keyword == "REQUESTLIST") {
+      session.RequestList = value;
+    } else if (keyword == "RESPONSELIST") {
+      session.ResponseList = value;
+    } else if (keyword == "REMOTESTATUS") {
+      session.Protected = upper(value) == "PROTECTED";
+    }
+  }
+  return session;
+}
+
+bool check_srif(const SrifSession& session, std::string* problem) {
+  FidoAddress address;
+  std::uint16_t speed;
+  if (session.RequestList.empty()) {
+    *problem = "no RequestList in the SRIF file";
+  } else if (session.ResponseList.empty()) {
+    *problem = "no ResponseList in the SRIF file";
+  } else if (session.MainAka.empty()) {
+    *problem = "no AKA in the SRIF file";
+  } else if (!parse_fido_address(session.MainAka, &address)) {
+    *problem = "the address \"" + session.MainAka + "\" in the SRIF file does not parse";
+  } else if (!parse_capped_speed(session.Baud, &speed)) {
+    *problem = "the Baud value \"" + session.Baud + "\" in the SRIF file is not a number";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+bool parse_fido_address(const std::string& text, FidoAddress* address) {
+  std::size_t end = text.find('@');
+  if (end == std::string::npos) end = text.size();
+  const std::string numbers = text.substr(0, end);
+  FidoAddress a;
+  std::size_t pos = 0;
+  if (!take_number(numbers, &pos, &a.zone) || !take_char(numbers, &pos, ':') ||
+      !take_number(numbers, &pos, &a.net) || !take_char(numbers, &pos, '/') ||
+      !take_number(numbers, &pos, &a.node))
+    return false;
+  if (take_char(numbers, &pos, '.') && !take_number(numbers, &pos, &a.point)) return false;
+  if (pos != numbers.size()) return false;
+  *address = a;
+  return true;
+}
+
+bool parse_capped_speed(const std::string& text, std::uint16_t* speed) {
+  if (text.empty()) return false;
+  unsigned long value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 65535) value = 65535;
+  }
+  *speed = static_cast<std::uint16_t>(value);
+  return true;
+}

@@ -1,0 +1,39 @@
+// The session file that SRIF mailers (binkd and others) hand to an external
+// request processor: plain text, one "Keyword value" per line.
+#ifndef FENWA_SRIF_SRIF_FILE_H_
+#define FENWA_SRIF_SRIF_FILE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "config.h"
+
+// What the bridge takes from the file.  A keyword that is absent leaves its
+// field empty; keywords the bridge has no use for are skipped.
+struct SrifSession {
+  std::string Sysop;
+  std::string MainAka;  // the first address of the first AKA line
+  std::string Baud;
+  std::string RequestList;
+  std::string ResponseList;
+  bool Protected = false;  // RemoteStatus PROTECTED: a password-protected session
+};
+
+// Reads the text of an SRIF file.  Lines may end in LF or CR LF; keywords
+// are matched without regard to letter case.
+SrifSession parse_srif(const std::string& text);
+
+// Checks that |session| holds everything the bridge needs; on failure
+// |problem| says what is wrong, in words for the sysop.
+bool check_srif(const SrifSession& session, std::string* problem);
+
+// "zone:net/node[.point][@domain]", each number 0 to 65535.  False when the
+// text is anything else.
+bool parse_fido_address(const std::string& text, FidoAddress* address);
+
+// The speed handed to the request processor, which holds it in 16 bits: a
+// decimal number, capped at 65535 so that a fast line never wraps round to
+// a slow one.  False when |text| is not a decimal number.
+bool parse_capped_speed(const std::string& text, std::uint16_t* speed);
+
+#endif  // FENWA_SRIF_SRIF_FILE_H_

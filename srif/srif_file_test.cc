@@ -1,0 +1,122 @@
+#include "srif_file.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What binkd 1.1a writes, byte for byte apart from the paths.
+const char kBinkdSrif[] =
+    "Sysop Cal Q Ler\n"
+    "AKA 2:240/1.7@fidonet\n"
+    "AKA 2:240/2@fidonet\n"
+    "Baud 115200\n"
+    "Time -1\n"
+    "RequestList /var/spool/ftn/in/e7bcff9e.req\n"
+    "ResponseList /var/spool/ftn/out/00f00001.rsp\n"
+    "RemoteStatus UNPROTECTED\n"
+    "SystemStatus UNLISTED\n"
+    "CallerID 127.0.0.1\n"
+    "SessionType OTHER\n";
+
+TEST(SrifFileTest, ReadsWhatBinkdWrites) {
+  SrifSession s = parse_srif(kBinkdSrif);
+  EXPECT_EQ("Cal Q Ler", s.Sysop);
+  EXPECT_EQ("2:240/1.7@fidonet", s.MainAka);
+  EXPECT_EQ("115200", s.Baud);
+  EXPECT_EQ("/var/spool/ftn/in/e7bcff9e.req", s.RequestList);
+  EXPECT_EQ("/var/spool/ftn/out/00f00001.rsp", s.ResponseList);
+  EXPECT_FALSE(s.Protected);
+  std::string problem;
+  EXPECT_TRUE(check_srif(s, &problem)) << problem;
+}
+
+TEST(SrifFileTest, CrLfLinesAnyLetterCaseAndExtraBlanks) {
+  SrifSession s = parse_srif(
+      "sysop   Ann Other  \r\n"
+      "aka 1:2/3 1:2/4\r\n"
+      "BAUD 9600\r\n"
+      "requestlist /in/a.req\r\n"
+      "RESPONSELIST /out/a.rsp\r\n"
+      "RemoteStatus protected\r\n");
+  EXPECT_EQ("Ann Other", s.Sysop);
+  EXPECT_EQ("1:2/3", s.MainAka);
+  EXPECT_EQ("9600", s.Baud);
+  EXPECT_EQ("/in/a.req", s.RequestList);
+  EXPECT_EQ("/out/a.rsp", s.ResponseList);
+  EXPECT_TRUE(s.Protected);
+}
+
+TEST(SrifFileTest, CheckNamesWhatIsMissingOrWrong) {
+  struct Case {
+    const char* drop;  // a line of kBinkdSrif to take out, or nullptr
+    const char* replace_by;
+    const char* problem;
+  } cases[] = {
+      {"RequestList /var/spool/ftn/in/e7bcff9e.req\n", "", "no RequestList in the SRIF file"},
+      {"ResponseList /var/spool/ftn/out/00f00001.rsp\n", "", "no ResponseList in the SRIF file"},
+      {"AKA 2:240/1.7@fidonet\nAKA 2:240/2@fidonet\n", "", "no AKA in the SRIF file"},
+      {"AKA 2:240/1.7@fidonet\n", "AKA 2:240@fidonet\n",
+       "the address \"2:240@fidonet\" in the SRIF file does not parse"},
+      {"Baud 115200\n", "", "the Baud value \"\" in the SRIF file is not a number"},
+      {"Baud 115200\n", "Baud fast\n", "the Baud value \"fast\" in the SRIF file is not a number"},
+  };
+  for (const Case& c : cases) {
+    std::string text = kBinkdSrif;
+    text.replace(text.find(c.drop), std::string(c.drop).size(), c.replace_by);
+    std::string problem;
+    EXPECT_FALSE(check_srif(parse_srif(text), &problem)) << c.problem;
+    EXPECT_EQ(c.problem, problem);
+  }
+}
+
+TEST(FidoAddressTest, FourAndFiveDimensions) {
+  struct Case {
+    const char* text;
+    bool ok;
+    unsigned zone, net, node, point;
+  } cases[] = {
+      {"2:240/1", true, 2, 240, 1, 0},
+      {"2:240/1.0", true, 2, 240, 1, 0},
+      {"2:240/1.7@fidonet", true, 2, 240, 1, 7},
+      {"21:1/100@fsxnet", true, 21, 1, 100, 0},
+      {"65535:65535/65535.65535", true, 65535, 65535, 65535, 65535},
+      {"2:240/1@", true, 2, 240, 1, 0},
+      {"65536:1/1", false, 0, 0, 0, 0},
+      {"2:240", false, 0, 0, 0, 0},
+      {"240/1", false, 0, 0, 0, 0},
+      {"2:240/1.", false, 0, 0, 0, 0},
+      {"2:240/1x", false, 0, 0, 0, 0},
+      {"2:-1/1", false, 0, 0, 0, 0},
+      {"", false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    FidoAddress a;
+    ASSERT_EQ(c.ok, parse_fido_address(c.text, &a)) << c.text;
+    if (!c.ok) continue;
+    EXPECT_EQ(c.zone, a.zone) << c.text;
+    EXPECT_EQ(c.net, a.net) << c.text;
+    EXPECT_EQ(c.node, a.node) << c.text;
+    EXPECT_EQ(c.point, a.point) << c.text;
+  }
+}
+
+TEST(CappedSpeedTest, FastLinesStayFast) {
+  struct Case {
+    const char* text;
+    bool ok;
+    unsigned speed;
+  } cases[] = {{"9600", true, 9600},        {"65535", true, 65535},
+               {"65536", true, 65535},      {"115200", true, 65535},
+               {"99999999999999999999", true, 65535},
+               {"0", true, 0},              {"", false, 0},
+               {"-1", false, 0},            {"33600bps", false, 0}};
+  for (const Case& c : cases) {
+    std::uint16_t speed = 1;
+    ASSERT_EQ(c.ok, parse_capped_speed(c.text, &speed)) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(c.speed, speed) << c.text;
+    }
+  }
+}
+
+}  // namespace
