@@ -24,6 +24,15 @@ struct NameIndexLine {
   std::string_view size;       // field 3: size in bytes and the flag character
 };
 
+// The first eight bytes of a line, masked, as a quick test whether a line
+// can matter at all: a line passes when (bytes & mask) == value for any
+// prefix.  A mask must only drop bits that cannot decide, so that the test
+// never turns away a line the full comparison would take.
+struct LinePrefix {
+  std::uint64_t mask = 0;
+  std::uint64_t value = 0;
+};
+
 // Streams the name index, one line at a time, without holding more than a
 // buffer of it.  Lines the reader cannot take whole and faithfully are
 // skipped: longer than kMaxNameIndexLine, fewer than three ";", a directory
@@ -39,17 +48,27 @@ class NameIndexReader {
   bool open(const std::string& path);
   bool next(NameIndexLine* line);
 
+  // Lines that pass none of |prefixes| are skipped unread.  An empty list
+  // skips nothing.
+  void set_prefix_filter(std::vector<LinePrefix> prefixes);
+
  private:
-  // The next raw line without its LF; false at the end of the file.
-  // |too_long| tells that the line was longer than the reader takes.
-  bool next_raw_line(std::string_view* line, bool* too_long);
+  // Splits a whole line (without its LF) into its fields; false when it
+  // does not hold them faithfully.
+  static bool split_line(std::string_view line, NameIndexLine* out);
   bool fill_buffer();
+  bool passes_prefix_filter(const char* line) const;
 
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // one past the last byte read
   bool at_eof_ = false;
+  bool skipping_long_line_ = false;
+  std::vector<LinePrefix> prefixes_;
+  // For every first byte, the prefixes (bit i for prefixes_[i]) that a line
+  // beginning with it can pass; used while there are at most 64 prefixes.
+  std::vector<std::uint64_t> by_first_byte_;
 };
 
 // The directory index, read whole once: line k is the path of directory k.

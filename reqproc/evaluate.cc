@@ -1,6 +1,7 @@
 #include "evaluate.h"
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -214,6 +215,36 @@ bool evaluate_hit(Evaluation& ev, const NameIndexLine& line, const std::string& 
   return false;
 }
 
+// The bytes an index line must begin with for |requested| to select it:
+// the pattern up to its first wildcard, letters in either case.  Empty
+// when the pattern begins with a wildcard.
+LinePrefix literal_prefix(const std::string& requested) {
+  unsigned char mask[sizeof(std::uint64_t)] = {};
+  unsigned char value[sizeof(std::uint64_t)] = {};
+  for (std::size_t i = 0; i < requested.size() && i < sizeof mask; ++i) {
+    const unsigned char c = static_cast<unsigned char>(requested[i]);
+    if (c == '*' || c == '?') break;
+    const bool letter = c >= 'A' && c <= 'Z';
+    mask[i] = letter ? 0xDF : 0xFF;  // 0xDF lets the small letter through too
+    value[i] = c;
+  }
+  LinePrefix prefix;
+  std::memcpy(&prefix.mask, mask, sizeof mask);
+  std::memcpy(&prefix.value, value, sizeof value);
+  return prefix;
+}
+
+// Lets the reader skip lines that no requested name can select.
+void install_prefix_filter(const Evaluation& ev, NameIndexReader* reader) {
+  std::vector<LinePrefix> prefixes;
+  for (const RequestedName& requested : ev.names) {
+    LinePrefix p = literal_prefix(requested.name);
+    if (p.mask == 0) return;  // this name may select any line
+    prefixes.push_back(p);
+  }
+  reader->set_prefix_filter(std::move(prefixes));
+}
+
 void scan_name_index(Evaluation& ev) {
   RunContext& ctx = ev.ctx;
   NameIndexReader reader;
@@ -221,6 +252,7 @@ void scan_name_index(Evaluation& ev) {
     write_log(ctx, "? ERROR opening Name-index\n\n", false);
     fatal_error(ctx, "*** FATAL ***: Could not open Name-Index-File");
   }
+  install_prefix_filter(ev, &reader);
   NameIndexLine line;
   std::string name;
   while (reader.next(&line)) {

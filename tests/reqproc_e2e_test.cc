@@ -423,6 +423,18 @@ TEST_F(ProcessorTest, RequestListLines) {
             r.response_file);
 }
 
+TEST_F(ProcessorTest, MatchingIsCaseBlindForLettersOnly) {
+  write_config();
+  write_names("readme.txt;1;1 ;\r\nREADME.TXT;1;1 ;\r\nReadMe.;1;1 ;\r\n{a}.txt;1;1 ;\r\n"
+              "[A].TXT;1;1 ;\r\nR;1;1 ;\r\nREAD;1;1 ;\r\n");
+  write_standard_dirs();
+  RunResult r = run("readme.TXT\r\n[a].txt\r\nr\r\nREADME\r\n");
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "readme.txt\r\n+" + pub_ +
+                "README.TXT\r\n+" + pub_ + "ReadMe.\r\n+" + pub_ + "[A].TXT\r\n+" + pub_ +
+                "R\r\n",
+            r.response_file);
+}
+
 TEST_F(ProcessorTest, ResponseListKeepsTheCaseOfTheFileSystem) {
   write_config();
   write_names("ReadMe.Txt;1;10 ;\r\nnotes;/Data/Notes.LST;0; \r\nsecret.zip;2;10S;\r\n");
