@@ -28,6 +28,10 @@ enum class TerminalMode { kKey, kLine };
 struct termios g_original;
 // Set once g_original holds the settings to restore; read by signal handlers.
 volatile std::sig_atomic_t g_saved = 0;
+// The settings of the mode the program last asked for, put back after a
+// suspension.
+struct termios g_current;
+volatile std::sig_atomic_t g_current_set = 0;
 
 bool input_is_terminal() {
   static const bool is_terminal = isatty(kInput) == 1;
@@ -51,16 +55,44 @@ extern "C" void restore_terminal_and_reraise(int signal_number) {
   raise(signal_number);
 }
 
-void catch_ending_signals() {
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+void set_handler(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+// Ctrl-Z: the shell gets the terminal as it was, and a job brought back to
+// the foreground gets its key mode again, also in the middle of a read.
+extern "C" void suspend_with_terminal_restored(int) {
+  const int saved_errno = errno;
+  restore_terminal();
+  set_handler(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // the process stops here until it is continued
+  set_handler(SIGTSTP, suspend_with_terminal_restored);
+  if (g_current_set && tcgetpgrp(kInput) == getpgrp()) tcsetattr(kInput, TCSANOW, &g_current);
+  errno = saved_errno;
+}
+
+void catch_signals() {
+  struct Catch {
+    int signal_number;
+    void (*handler)(int);
+  } catches[] = {
+      {SIGINT, restore_terminal_and_reraise},  {SIGTERM, restore_terminal_and_reraise},
+      {SIGHUP, restore_terminal_and_reraise},  {SIGQUIT, restore_terminal_and_reraise},
+      {SIGTSTP, suspend_with_terminal_restored},
+  };
+  for (const Catch& c : catches) {
     struct sigaction current {};
-    sigaction(signal_number, nullptr, &current);
+    sigaction(c.signal_number, nullptr, &current);
     // A signal the caller chose to ignore (nohup, a background job) stays ignored.
     if (current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = restore_terminal_and_reraise;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
+    set_handler(c.signal_number, c.handler);
   }
 }
 
@@ -69,7 +101,7 @@ bool save_terminal_once() {
   if (tcgetattr(kInput, &g_original) != 0) return false;
   g_saved = 1;
   std::atexit(restore_terminal_at_exit);
-  catch_ending_signals();
+  catch_signals();
   return true;
 }
 
@@ -85,6 +117,9 @@ void set_terminal_mode(TerminalMode mode) {
   } else {
     settings.c_lflag |= ICANON | ECHO | ECHOE | ECHOK;
   }
+  g_current_set = 0;
+  g_current = settings;
+  g_current_set = 1;
   tcsetattr(kInput, TCSANOW, &settings);
 }
 

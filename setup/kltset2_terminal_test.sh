@@ -205,5 +205,32 @@ interrupted ctrl-c Ctrl-C 130
 interrupted sigterm TERM 143
 interrupted sighup HUP 129
 
+# --- Ctrl-Z and fg: back in the foreground, a key again needs no Enter ----
+if command -v bash >/dev/null 2>&1; then
+  run="$scratch/suspend"
+  mkdir -p "$run/base"
+  pane=$(tmux_ new-session -d -P -F '#{pane_id}' -x 100 -y 50 \
+    "env -i TERM=screen PATH='$PATH' HOME='$run' PS1='job$ ' bash --norc --noprofile -i") ||
+    fail "tmux did not start"
+  wait_last_line 'job$'
+  tmux_ send-keys -t "$pane" -l "WQ='$run/base' '$editor'"
+  tmux_ send-keys -t "$pane" Enter
+  wait_last_line "Enter your choice:"
+  tmux_ send-keys -t "$pane" C-z
+  wait_last_line 'job$'
+  tmux_ send-keys -t "$pane" -l fg
+  tmux_ send-keys -t "$pane" Enter
+  wait_last_line "WQ='$run/base' '$editor'"   # bash names the job it continues
+  tmux_ send-keys -t "$pane" -l 6
+  wait_last_line "Enter the value:"
+  tmux_ send-keys -t "$pane" -l 42
+  tmux_ send-keys -t "$pane" Enter
+  wait_last_line "Enter your choice:"
+  tmux_ send-keys -t "$pane" -l 0
+  wait_last_line 'job$'
+  [ "$(od -An -tu2 -j36 -N2 "$run/base/FENWA.CNF" | tr -d ' ')" = 42 ] ||
+    fail "after fg: Maxkb not saved as 42"
+fi
+
 echo "PASS"
 exit 0
