@@ -1,0 +1,60 @@
+#!/bin/sh
+# Installs the build tree into a scratch prefix and checks that it is
+# complete: every program in bin, every manual page in share/man/man1, and
+# an installed fenwasrif that finds the installed fenwaos2 beside itself.
+# Usage: install_tree_test.sh CMAKE BUILD-DIR "PROGRAMS" "MAN-PAGES"
+set -u
+cmake=$1 build=$2 programs=$3 pages=$4
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/fenwa-install.XXXXXX") || exit 1
+trap 'rm -rf "$prefix"' EXIT INT TERM
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+"$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 ||
+  { cat "$prefix.log" >&2; rm -f "$prefix.log"; echo "FAIL: cmake --install" >&2; exit 1; }
+rm -f "$prefix.log"
+
+for program in $programs; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing or not executable"
+done
+for page in $pages; do
+  file="$prefix/share/man/man1/$page"
+  [ -s "$file" ] || { fail "share/man/man1/$page is missing"; continue; }
+  name=$(basename "$page" .1)
+  head -n 1 "$file" | grep -qi "^\.TH $name 1" || fail "$page does not begin with its .TH line"
+  for section in NAME SYNOPSIS DESCRIPTION ENVIRONMENT FILES "EXIT STATUS"; do
+    grep -q "^\.SH $section\$" "$file" || fail "$page has no $section section"
+  done
+  grep -q 'WQ' "$file" || fail "$page does not mention WQ"
+  if command -v groff >/dev/null 2>&1; then
+    warnings=$(groff -man -Tutf8 -ww -z "$file" 2>&1)
+    [ -z "$warnings" ] || fail "$page: groff says: $warnings"
+  fi
+done
+# Every program has its page.
+for program in $programs; do
+  [ -s "$prefix/share/man/man1/$program.1" ] || fail "no manual page for $program"
+done
+
+# The installed bridge runs the installed processor.
+case " $programs " in
+*" fenwasrif "*)
+  wq="$prefix/wq"
+  mkdir -p "$wq" "$prefix/pub"
+  printf 'HELLO.TXT;1;6 ;\r\n' >"$wq/NAMES.KLT"
+  printf '%s/pub/\r\n' "$prefix" >"$wq/DIRS.KLT"
+  printf 'hello\n' >"$prefix/pub/HELLO.TXT"
+  printf 'HELLO.TXT\n' >"$prefix/request.req"
+  printf 'Sysop Cal Ler\nAKA 2:240/1@fidonet\nBaud 115200\nRequestList %s\nResponseList %s\nRemoteStatus UNPROTECTED\n' \
+    "$prefix/request.req" "$prefix/response.rsp" >"$prefix/session.srf"
+  if WQ="$wq" "$prefix/bin/fenwasrif" "$prefix/session.srf" >"$prefix/out.txt" 2>&1; then
+    grep -q "^+$prefix/pub/HELLO.TXT" "$prefix/response.rsp" ||
+      fail "the installed fenwasrif listed no file: $(cat "$prefix/response.rsp")"
+  else
+    fail "the installed fenwasrif failed: $(cat "$prefix/out.txt")"
+  fi
+  ;;
+esac
+
+[ "$failures" -eq 0 ] || exit 1
+echo "install tree complete: $programs; pages: $pages"
