@@ -64,6 +64,11 @@ class DirectorySearch {
   void* handle_;
 };
 
+// A directory path, closing separator included, under which no file can
+// ever be opened.  The directory index holds it in the place of a directory
+// that was refused, so that the directories behind keep their numbers.
+extern const char kNoDirectory[];
+
 // Console input for the configuration editor.
 // One key without echo and without Enter; -1 at the end of input.
 int read_key();

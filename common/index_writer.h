@@ -1,0 +1,93 @@
+// Writing the name index "NAMES.KLT" and the directory index "DIRS.KLT".
+//
+// The request processor trusts every line it reads: it splits a name-index
+// line at ";", ends a line at LF, drops a line longer than it reads, and
+// tells a file line from a magic line by the digit that starts field 2.  An
+// entry that would read back as anything other than what the operator
+// listed is therefore refused here, before a byte of it is written; a file
+// named "X;3;1 ;" must never become an entry of directory 3.
+#ifndef FENWA_COMMON_INDEX_WRITER_H_
+#define FENWA_COMMON_INDEX_WRITER_H_
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// Highest directory number: the reader keeps it in a signed 16-bit word.
+constexpr int kMaxDirectoryNumber = 32767;
+// Longest directory path, its closing separator included.
+constexpr std::size_t kMaxDirectoryPath = 125;
+
+// Why an entry stays out of the index.
+enum class Refusal {
+  kNone,
+  kNameHasSeparator,      // ";" in a file or magic name
+  kNameHasControl,        // a byte below 0x20 in a file or magic name
+  kLineTooLong,           // the name-index line would exceed kMaxNameIndexLine
+  kNoTarget,              // an alias line without a blank
+  kEmptyTarget,
+  kTargetHasSeparator,
+  kTargetHasControl,
+  kTargetTooLong,         // longer than kMaxMagicTarget
+  kTargetStartsWithDigit, // would read as a directory number
+  kPathTooLong,           // longer than kMaxDirectoryPath
+  kPathHasNul,            // the reader would end the path there
+  kTooManyDirectories,    // number past kMaxDirectoryNumber
+};
+
+// Words for the console, without a closing full stop.
+const char* refusal_text(Refusal refusal);
+
+Refusal check_file_entry(std::string_view name, int number, std::uint64_t size);
+Refusal check_magic_entry(std::string_view name, std::string_view target);
+// |path| as it goes into the directory index, closing separator included.
+Refusal check_directory_entry(int number, std::string_view path);
+
+// Both index files, open for writing from create() to close().  Every
+// write is checked; the first failure sticks, and writes after it do
+// nothing, so the caller may look at ok() when it suits it.
+class IndexWriter {
+ public:
+  IndexWriter() = default;
+  ~IndexWriter();
+  IndexWriter(const IndexWriter&) = delete;
+  IndexWriter& operator=(const IndexWriter&) = delete;
+
+  // Creates or empties both files; both are tried before either result
+  // counts.  False when either could not be created.
+  bool create(const std::string& names_path, const std::string& dirs_path);
+
+  // Each writes one whole line, or refuses the entry and writes nothing.
+  Refusal write_magic_line(std::string_view name, std::string_view target);
+  Refusal write_file_line(std::string_view name, int number, std::uint64_t size, bool secured);
+  Refusal write_directory_line(int number, std::string_view path);
+  // Takes the place of a refused directory, so that the directories behind
+  // it keep their numbers.
+  void write_placeholder_directory_line();
+
+  // Pushes everything to the files and closes them; false when any write
+  // since create() failed.
+  bool close();
+
+  bool ok() const { return failed_path_.empty(); }
+  // The file whose write failed, and why.
+  const std::string& failed_path() const { return failed_path_; }
+  const std::string& failure() const { return failure_; }
+
+ private:
+  struct Output {
+    std::FILE* file = nullptr;
+    std::string path;
+  };
+  void put(Output& out, const char* bytes, std::size_t length);
+  bool close_one(Output& out);
+  void note_failure(const Output& out);
+
+  Output names_;
+  Output dirs_;
+  std::string failed_path_;
+  std::string failure_;
+};
+
+#endif  // FENWA_COMMON_INDEX_WRITER_H_

@@ -1,0 +1,163 @@
+#include "index_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "index_files.h"
+#include "test_util.h"
+
+namespace {
+
+struct NameFields {
+  std::string name, directory, size;
+};
+
+std::vector<NameFields> read_back(const std::string& path) {
+  NameIndexReader reader;
+  EXPECT_TRUE(reader.open(path));
+  std::vector<NameFields> out;
+  NameIndexLine line;
+  while (reader.next(&line))
+    out.push_back({std::string(line.name), std::string(line.directory), std::string(line.size)});
+  return out;
+}
+
+TEST(IndexWriterTest, WritesTheLineFormatsByteForByte) {
+  ScratchDir dir;
+  IndexWriter writer;
+  ASSERT_TRUE(writer.create(dir.file("NAMES.KLT"), dir.file("DIRS.KLT")));
+  EXPECT_EQ(Refusal::kNone, writer.write_magic_line("FILES", "/m/all files.lst "));
+  EXPECT_EQ(Refusal::kNone, writer.write_magic_line("", "/m/x"));
+  EXPECT_EQ(Refusal::kNone, writer.write_file_line("READ.ME", 3, 1234, false));
+  EXPECT_EQ(Refusal::kNone, writer.write_file_line("READ.ME", 7, 1234, true));
+  EXPECT_EQ(Refusal::kNone, writer.write_file_line("empty", 2, 0, false));
+  EXPECT_EQ(Refusal::kNone, writer.write_file_line("big.iso", 1, 5000000000ULL, true));
+  EXPECT_EQ(Refusal::kNone, writer.write_directory_line(1, "/srv/files/"));
+  writer.write_placeholder_directory_line();
+  ASSERT_TRUE(writer.close());
+  EXPECT_EQ(
+      "FILES;/m/all files.lst ;0; \r\n;/m/x;0; \r\nREAD.ME;3;1234 ;\r\nREAD.ME;7;1234S;\r\n"
+      "empty;2;0 ;\r\nbig.iso;1;5000000000S;\r\n",
+      read_file(dir.file("NAMES.KLT")));
+  EXPECT_EQ("/srv/files/\r\n/dev/null/\r\n", read_file(dir.file("DIRS.KLT")));
+}
+
+TEST(IndexWriterTest, RefusesWhatWouldReadBackAsSomethingElse) {
+  const std::string name_191(191, 'N');  // with ";1;1 ;" and CR LF: 199 bytes
+  struct FileCase {
+    std::string name;
+    int number;
+    std::uint64_t size;
+    Refusal expected;
+  } files[] = {
+      {"X;3;1 ;", 1, 5, Refusal::kNameHasSeparator},
+      {"A;B", 1, 5, Refusal::kNameHasSeparator},
+      {"a\nX;3;1 ;", 1, 5, Refusal::kNameHasSeparator},
+      {"a\nb", 1, 5, Refusal::kNameHasControl},
+      {"a\rb", 1, 5, Refusal::kNameHasControl},
+      {"tab\there", 1, 5, Refusal::kNameHasControl},
+      {std::string("nul\0x", 5), 1, 5, Refusal::kNameHasControl},
+      {"\x1f", 1, 5, Refusal::kNameHasControl},
+      {name_191, 1, 1, Refusal::kNone},
+      {name_191, 10, 1, Refusal::kLineTooLong},
+      {name_191, 1, 10, Refusal::kLineTooLong},
+      {"caf\xc3\xa9 \x7f.txt", 1, 5, Refusal::kNone},
+  };
+  for (const FileCase& c : files)
+    EXPECT_EQ(c.expected, check_file_entry(c.name, c.number, c.size)) << c.name;
+
+  const std::string target_105 = "/" + std::string(104, 'T');
+  struct MagicCase {
+    std::string name, target;
+    Refusal expected;
+  } magics[] = {
+      {"A;B", "/x", Refusal::kNameHasSeparator},
+      {std::string("A\0B", 3), "/x", Refusal::kNameHasControl},
+      {"A", "", Refusal::kEmptyTarget},
+      {"A", "/x;3", Refusal::kTargetHasSeparator},
+      {"A", "/x\ty", Refusal::kTargetHasControl},
+      {"A", std::string("/x\0y", 4), Refusal::kTargetHasControl},
+      {"A", target_105, Refusal::kNone},
+      {"A", target_105 + "T", Refusal::kTargetTooLong},
+      {"A", "3", Refusal::kTargetStartsWithDigit},
+      {"A", "0files.lst", Refusal::kTargetStartsWithDigit},
+      {std::string(87, 'M'), target_105, Refusal::kNone},       // 199 bytes
+      {std::string(88, 'M'), target_105, Refusal::kLineTooLong},
+      {"", "/x", Refusal::kNone},
+  };
+  for (const MagicCase& c : magics)
+    EXPECT_EQ(c.expected, check_magic_entry(c.name, c.target)) << c.name << " " << c.target;
+
+  EXPECT_EQ(Refusal::kNone, check_directory_entry(1, std::string(124, 'D') + "/"));
+  EXPECT_EQ(Refusal::kPathTooLong, check_directory_entry(1, std::string(125, 'D') + "/"));
+  EXPECT_EQ(Refusal::kPathHasNul, check_directory_entry(1, std::string("/a\0b/", 5)));
+  EXPECT_EQ(Refusal::kNone, check_directory_entry(32767, "/a/"));
+  EXPECT_EQ(Refusal::kTooManyDirectories, check_directory_entry(32768, "/a/"));
+}
+
+// Every entry at the edge of what the writer accepts comes back from the
+// reader whole, with the fields it was written with.
+TEST(IndexWriterTest, ReaderTakesBackEveryAcceptedEntryWhole) {
+  ScratchDir dir;
+  const std::string long_name(191, 'N');
+  const std::string long_target = "/" + std::string(104, 'T');
+  const std::string long_magic(87, 'M');
+  const std::string long_path = "/" + std::string(123, 'D') + "/";
+  {
+    IndexWriter writer;
+    ASSERT_TRUE(writer.create(dir.file("NAMES.KLT"), dir.file("DIRS.KLT")));
+    ASSERT_EQ(Refusal::kNone, writer.write_magic_line(long_magic, long_target));
+    ASSERT_EQ(Refusal::kNone, writer.write_file_line(long_name, 1, 9, true));
+    ASSERT_EQ(Refusal::kNone, writer.write_file_line("99", 32767, 4294967295ULL, false));
+    // Refused entries leave nothing behind.
+    EXPECT_NE(Refusal::kNone, writer.write_file_line("X;3;1 ;", 1, 5, false));
+    EXPECT_NE(Refusal::kNone, writer.write_magic_line("M", "7"));
+    EXPECT_NE(Refusal::kNone, writer.write_directory_line(2, long_path + "D"));
+    ASSERT_EQ(Refusal::kNone, writer.write_directory_line(1, long_path));
+    ASSERT_TRUE(writer.close());
+  }
+  std::vector<NameFields> got = read_back(dir.file("NAMES.KLT"));
+  ASSERT_EQ(3u, got.size());
+  EXPECT_EQ(long_magic, got[0].name);
+  EXPECT_EQ(long_target, got[0].directory);
+  EXPECT_EQ("0", got[0].size);
+  EXPECT_EQ(long_name, got[1].name);
+  EXPECT_EQ("1", got[1].directory);
+  EXPECT_EQ("9S", got[1].size);
+  EXPECT_EQ("32767", got[2].directory);
+  EXPECT_EQ("4294967295 ", got[2].size);
+
+  DirectoryIndex dirs;
+  ASSERT_TRUE(dirs.load(dir.file("DIRS.KLT")));
+  std::string path;
+  ASSERT_TRUE(dirs.find(1, &path));
+  EXPECT_EQ(long_path, path);
+  EXPECT_EQ(1u, dirs.size());
+}
+
+TEST(IndexWriterTest, ReportsAFullDisk) {
+  for (const char* full : {"NAMES.KLT", "DIRS.KLT"}) {
+    ScratchDir dir;
+    ASSERT_EQ(0, symlink("/dev/full", dir.file(full).c_str()));
+    IndexWriter writer;
+    ASSERT_TRUE(writer.create(dir.file("NAMES.KLT"), dir.file("DIRS.KLT")));
+    writer.write_file_line("A", 1, 1, false);
+    writer.write_directory_line(1, "/a/");
+    EXPECT_FALSE(writer.close()) << full;
+    EXPECT_FALSE(writer.ok());
+    EXPECT_EQ(dir.file(full), writer.failed_path());
+    EXPECT_EQ("No space left on device", writer.failure());
+  }
+}
+
+TEST(IndexWriterTest, TriesBothFilesBeforeFailing) {
+  ScratchDir dir;
+  write_file(dir.file("NAMES.KLT"), "old");
+  IndexWriter writer;
+  EXPECT_FALSE(writer.create(dir.file("NAMES.KLT"), dir.file("missing/DIRS.KLT")));
+  EXPECT_TRUE(writer.close());
+  EXPECT_EQ("", read_file(dir.file("NAMES.KLT")));
+}
+
+}  // namespace
