@@ -42,24 +42,21 @@ void restore_terminal() {
   if (g_saved) tcsetattr(kInput, TCSANOW, &g_original);
 }
 
+void set_handler(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
 extern "C" void restore_terminal_at_exit() { restore_terminal(); }
 
 // Only async-signal-safe calls: put the terminal back, then let the signal
 // do what it would have done without us.
 extern "C" void restore_terminal_and_reraise(int signal_number) {
   restore_terminal();
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(signal_number, &fallback, nullptr);
+  set_handler(signal_number, SIG_DFL);
   raise(signal_number);
-}
-
-void set_handler(int signal_number, void (*handler)(int)) {
-  struct sigaction action {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  sigaction(signal_number, &action, nullptr);
 }
 
 // Ctrl-Z: the shell gets the terminal as it was, and a job brought back to
@@ -117,7 +114,7 @@ void set_terminal_mode(TerminalMode mode) {
   } else {
     settings.c_lflag |= ICANON | ECHO | ECHOE | ECHOK;
   }
-  g_current_set = 0;
+  g_current_set = 0;  // a suspension meanwhile must not see half a copy
   g_current = settings;
   g_current_set = 1;
   tcsetattr(kInput, TCSANOW, &settings);
