@@ -313,9 +313,18 @@ def run_rounds(scene):
         msg = scene.toss(name, caller, packet)
         scene.check_message(name, msg, caller, result_lines)
         print("ok: %s" % name)
+    log = Scene.text(os.path.join(scene.base, "FENWA.LOG"))
+    check("fenwasrif:" not in log, "the bridge reported a problem:\n" + log)
+
+
+def stop_on_signal(number, frame):
+    raise TestFailure("stopped by signal %d" % number)
 
 
 def main():
+    # A test runner that gives up sends SIGTERM: the daemons must go too.
+    signal.signal(signal.SIGTERM, stop_on_signal)
+    signal.signal(signal.SIGINT, stop_on_signal)
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2

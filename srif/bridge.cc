@@ -120,6 +120,10 @@ int Bridge::run(int argc, char** argv) {
   if (!check_srif(session, &problem)) return fail(kBridgeExitBadInput, problem);
   if (!have_base_dir_)
     return fail(kBridgeExitNoWq, "WQ is not set: put it into the mailer's environment");
+  // The processor runs in the base directory, where a relative WQ would
+  // name another place.
+  base_dir_ = absolute_path(base_dir_);
+  if (!set_environment("WQ", base_dir_)) return fail(kBridgeExitSystem, "cannot set WQ");
   return serve(session, argv[0]);
 }
 

@@ -16,12 +16,7 @@ namespace {
 
 std::string temp_root() {
   const char* tmp = std::getenv("TMPDIR");
-  std::string root = tmp && *tmp ? tmp : "/tmp";
-  if (root[0] != '/') {
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd)) root = std::string(cwd) + "/" + root;
-  }
-  return root;
+  return absolute_path(tmp && *tmp ? tmp : "/tmp");
 }
 
 std::string directory_of(const std::string& path) {
@@ -47,6 +42,17 @@ void sleep_briefly() {
 }
 
 }  // namespace
+
+std::string absolute_path(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return path;
+  return std::string(cwd) + "/" + path;
+}
+
+bool set_environment(const char* name, const std::string& value) {
+  return setenv(name, value.c_str(), 1) == 0;
+}
 
 PrivateDirectory::~PrivateDirectory() {
   if (path_.empty()) return;

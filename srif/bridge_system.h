@@ -43,6 +43,13 @@ class ExclusiveLock {
   int fd_ = -1;
 };
 
+// |path| as an absolute path: relative ones are taken from the current
+// directory.  The path is not resolved further.
+std::string absolute_path(const std::string& path);
+
+// Sets an environment variable for this process and the programs it starts.
+bool set_environment(const char* name, const std::string& value);
+
 // The directory that holds the running program, found through the system
 // or else through |argv0|; false when neither tells.
 bool own_directory(const char* argv0, std::string* directory);

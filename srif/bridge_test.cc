@@ -6,7 +6,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +17,6 @@
 #include "config.h"
 #include "test_util.h"
 
-extern char** environ;
-
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
@@ -29,28 +26,26 @@ struct Outcome {
   std::string output;  // stdout and stderr
 };
 
-// Starts |argv| with WQ set to |wq| (unset when empty), its output into
-// the file |output|; -1 when it cannot be started.
+// Starts |argv| in |cwd| with WQ set to |wq| (unset when empty), its
+// output into the file |output|; -1 when it cannot be started.
 pid_t spawn(const std::vector<std::string>& argv, const std::string& wq,
-            const std::string& output) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "WQ=", 3) != 0) env.push_back(*e);
-  if (!wq.empty()) env.push_back("WQ=" + wq);
-  std::vector<char*> envp, args;
-  for (std::string& e : env) envp.push_back(&e[0]);
-  envp.push_back(nullptr);
+            const std::string& output, const std::string& cwd = "/") {
+  std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  pid_t pid;
-  int rc = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  return rc == 0 ? pid : -1;
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  int in = open("/dev/null", O_RDONLY);
+  if (out < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
+      chdir(cwd.c_str()) != 0)
+    _exit(126);
+  if (wq.empty())
+    unsetenv("WQ");
+  else
+    setenv("WQ", wq.c_str(), 1);
+  execv(args[0], args.data());
+  _exit(127);
 }
 
 int wait_for(pid_t pid) {
@@ -131,9 +126,10 @@ class BridgeTest : public ::testing::Test {
   }
   void write_srif(const std::string& text) { write_file(srif_, text); }
 
-  Outcome run(const std::string& wq, const std::string& program = kBin + "/fenwasrif") {
+  Outcome run(const std::string& wq, const std::string& program = kBin + "/fenwasrif",
+              const std::string& cwd = "/") {
     Outcome r;
-    r.exit_code = wait_for(spawn({program, srif_}, wq, dir_.file("output")));
+    r.exit_code = wait_for(spawn({program, srif_}, wq, dir_.file("output"), cwd));
     r.output = read_file(dir_.file("output"));
     return r;
   }
@@ -178,6 +174,17 @@ TEST_F(BridgeTest, ServesAUnixRequestListAndRenamesThePacket) {
   EXPECT_EQ(std::string::npos, log().find("fenwasrif"));
   // The private temporary files are gone.
   EXPECT_EQ(std::string::npos, r.output.find("fenwasrif:")) << r.output;
+}
+
+// The processor runs in the base directory; a relative WQ must still name
+// the same place for it.
+TEST_F(BridgeTest, ARelativeWqNamesTheSamePlace) {
+  Outcome r = run("base", kBin + "/fenwasrif", dir_.path());
+  ASSERT_EQ(0, r.exit_code) << r.output;
+  std::string packet;
+  EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ + "A.ZIP\r\n",
+            response_list_with(&packet));
+  EXPECT_EQ(base_ + "/" + packets_in(base_).at(0), packet);
 }
 
 TEST_F(BridgeTest, AProtectedSessionGetsTheSecuredFile) {
