@@ -61,6 +61,8 @@ class Bridge {
   void report(const std::string& message);
   void write_log_line(const std::string& message);
   int serve(const SrifSession& session, const char* argv0);
+  int answer(const std::string& processor, const std::vector<std::string>& args);
+  bool name_packet(std::string* packet);
   int run_processor(const std::vector<std::string>& args, const std::string& processor);
   int hand_over(const std::string& processor_list, const std::string& packet);
 
@@ -149,39 +151,43 @@ int Bridge::serve(const SrifSession& session, const char* argv0) {
   if (!own_directory(argv0, &directory))
     return fail(kBridgeExitSystem, "cannot find the directory of fenwasrif");
   const std::string processor = directory + platform::kPathSeparator + kProcessorName;
-  const std::vector<std::string> args = {std::to_string(speed),
-                                         session.Protected ? "SECURE" : "NORMAL",
-                                         processor_list,
-                                         "0",
-                                         request_path,
-                                         record_path};
+  return answer(processor, {std::to_string(speed), session.Protected ? "SECURE" : "NORMAL",
+                            processor_list, "0", request_path, record_path});
+}
 
-  // The processor always writes the same packet: one run at a time, and
-  // each run's packet renamed before the next one starts.
+// The processor always writes the same packet: one run at a time, and each
+// run's packet renamed before the next one starts.
+int Bridge::answer(const std::string& processor, const std::vector<std::string>& args) {
   ExclusiveLock lock;
-  if (!lock.acquire(shared_file_path(base_dir_, kLockFileName), kLockTimeoutMs))
-    return fail(kBridgeExitSystem, "cannot lock " + shared_file_path(base_dir_, kLockFileName));
+  const std::string lock_path = shared_file_path(base_dir_, kLockFileName);
+  if (!lock.acquire(lock_path, kLockTimeoutMs))
+    return fail(kBridgeExitSystem, "cannot lock " + lock_path);
   processor_packet_ = shared_file_path(base_dir_, kProcessorPacketName);
   std::remove(processor_packet_.c_str());
   int exit_code = run_processor(args, processor);
   if (exit_code != 0) return exit_code;
-
   std::string packet;
-  std::uint32_t seed = run_seed();
-  for (int i = 0; i < kPacketNameTries && packet.empty(); ++i) {
-    std::string name = format("%08X.PKT", static_cast<unsigned>(seed + i));
-    std::string candidate = shared_file_path(base_dir_, name.c_str());
-    if (rename_if_free(processor_packet_, candidate)) packet = candidate;
-  }
-  if (packet.empty()) {
+  if (!name_packet(&packet)) {
     std::remove(processor_packet_.c_str());
     return fail(kBridgeExitSystem, "cannot give the reply packet a name of its own");
   }
   lock.release();
 
   std::string listed;
-  read_whole_file(processor_list, &listed);  // absent when the caller was refused
+  read_whole_file(args[2], &listed);  // absent when the caller was refused
   return hand_over(listed, packet);
+}
+
+// Eight hex digits and ".PKT", the form that tossers take for a packet,
+// beside the processor's packet and checked to be free.
+bool Bridge::name_packet(std::string* packet) {
+  std::uint32_t seed = run_seed();
+  for (int i = 0; i < kPacketNameTries; ++i) {
+    std::string name = format("%08X.PKT", static_cast<unsigned>(seed + i));
+    *packet = shared_file_path(base_dir_, name.c_str());
+    if (rename_if_free(processor_packet_, *packet)) return true;
+  }
+  return false;
 }
 
 int Bridge::run_processor(const std::vector<std::string>& args, const std::string& processor) {

@@ -26,9 +26,10 @@ struct Outcome {
   std::string output;  // stdout and stderr
 };
 
-// Starts |argv| in |cwd| with WQ set to |wq| (unset when empty), its
-// output into the file |output|; -1 when it cannot be started.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& wq,
+// Starts |argv| in |cwd| with WQ set to |wq| (unset when empty) and
+// TMPDIR to |tmp|, its output into the file |output|; -1 when it cannot be
+// started.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& wq, const std::string& tmp,
             const std::string& output, const std::string& cwd = "/") {
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -44,6 +45,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& wq,
     unsetenv("WQ");
   else
     setenv("WQ", wq.c_str(), 1);
+  setenv("TMPDIR", tmp.c_str(), 1);
   execv(args[0], args.data());
   _exit(127);
 }
@@ -54,14 +56,22 @@ int wait_for(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::vector<std::string> packets_in(const std::string& dir) {
-  static const std::regex name("[0-9A-F]{8}\\.PKT");
+std::vector<std::string> entries_of(const std::string& dir) {
   std::vector<std::string> found;
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d))
-      if (std::regex_match(e->d_name, name)) found.push_back(e->d_name);
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        found.push_back(e->d_name);
     closedir(d);
   }
+  return found;
+}
+
+std::vector<std::string> packets_in(const std::string& dir) {
+  static const std::regex name("[0-9A-F]{8}\\.PKT");
+  std::vector<std::string> found;
+  for (const std::string& entry : entries_of(dir))
+    if (std::regex_match(entry, name)) found.push_back(entry);
   return found;
 }
 
@@ -96,7 +106,8 @@ class BridgeTest : public ::testing::Test {
     base_ = dir_.file("base");
     pub_ = dir_.file("pub") + "/";
     secret_ = dir_.file("secret") + "/";
-    for (const std::string& d : {base_, pub_, secret_, dir_.file("in"), dir_.file("out")})
+    for (const std::string& d :
+         {base_, pub_, secret_, dir_.file("in"), dir_.file("out"), dir_.file("tmp")})
       mkdir(d.c_str(), 0755);
     config_ = new_configuration();
     config_.SysopName = "Ann Swer";
@@ -129,7 +140,7 @@ class BridgeTest : public ::testing::Test {
   Outcome run(const std::string& wq, const std::string& program = kBin + "/fenwasrif",
               const std::string& cwd = "/") {
     Outcome r;
-    r.exit_code = wait_for(spawn({program, srif_}, wq, dir_.file("output"), cwd));
+    r.exit_code = wait_for(spawn({program, srif_}, wq, dir_.file("tmp"), dir_.file("output"), cwd));
     r.output = read_file(dir_.file("output"));
     return r;
   }
@@ -172,8 +183,8 @@ TEST_F(BridgeTest, ServesAUnixRequestListAndRenamesThePacket) {
   EXPECT_NE(std::string::npos, reply.text.find("NOPE.ARJ       not found.\r\n"));
   EXPECT_NE(std::string::npos, log().find(": Request by: Cal_Q_Ler @ 2:240/1.7\n"));
   EXPECT_EQ(std::string::npos, log().find("fenwasrif"));
-  // The private temporary files are gone.
   EXPECT_EQ(std::string::npos, r.output.find("fenwasrif:")) << r.output;
+  EXPECT_TRUE(entries_of(dir_.file("tmp")).empty());  // the private files are gone
 }
 
 // The processor runs in the base directory; a relative WQ must still name
@@ -242,6 +253,8 @@ TEST_F(BridgeTest, BadInputSendsNothing) {
        "cannot read the SRIF file " + srif_},
       {"no RequestList", "AKA 2:240/1\nBaud 9600\nResponseList " + response_list_ + "\n", true,
        false, kBridgeExitBadInput, "no RequestList in the SRIF file"},
+      {"no ResponseList", "AKA 2:240/1\nBaud 9600\nRequestList " + request_list_ + "\n", true,
+       false, kBridgeExitBadInput, "no ResponseList in the SRIF file"},
       {"no AKA", "Baud 9600\nRequestList " + request_list_ + "\nResponseList " + response_list_ + "\n",
        true, false, kBridgeExitBadInput, "no AKA in the SRIF file"},
       {"bad address", srif_lines("2:240.1@fidonet"), true, false, kBridgeExitBadInput,
@@ -263,12 +276,15 @@ TEST_F(BridgeTest, BadInputSendsNothing) {
     Outcome r = run(c.set_wq ? base_ : "");
     EXPECT_EQ(c.exit_code, r.exit_code);
     EXPECT_EQ("fenwasrif: " + c.message + "; nothing is sent\n", r.output);
-    // Without an SRIF file the bridge does not know the list.
-    EXPECT_EQ(c.srif.empty() ? "+/etc/passwd\r\n" : "", read_file(response_list_));
+    // Without an SRIF file, or one that names none, the bridge does not
+    // know the list.
+    const bool list_known = c.srif.find("ResponseList") != std::string::npos;
+    EXPECT_EQ(list_known ? "" : "+/etc/passwd\r\n", read_file(response_list_));
     std::string logged = c.set_wq ? "fenwasrif: " + c.message + "; nothing is sent\n" : "";
     std::string log_text = log();
     EXPECT_EQ(logged, log_text.empty() ? "" : log_text.substr(27));
     EXPECT_TRUE(packets_in(base_).empty());
+    EXPECT_TRUE(entries_of(dir_.file("tmp")).empty());
   }
 }
 
@@ -317,7 +333,7 @@ TEST_F(BridgeTest, RequestsAtTheSameMomentGetTheirOwnReplies) {
     for (int i = 0; i < kCallers; ++i) {
       std::string n = std::to_string(round) + "-" + std::to_string(i);
       pids[i] = spawn({kBin + "/fenwasrif", dir_.file("out/" + n + ".srf")}, base_,
-                      dir_.file("out/" + n + ".txt"));
+                      dir_.file("tmp"), dir_.file("out/" + n + ".txt"));
     }
     for (int i = 0; i < kCallers; ++i) ASSERT_EQ(0, wait_for(pids[i])) << round << " " << i;
     for (int i = 0; i < kCallers; ++i) {
@@ -335,6 +351,7 @@ TEST_F(BridgeTest, RequestsAtTheSameMomentGetTheirOwnReplies) {
     }
   }
   EXPECT_EQ(static_cast<std::size_t>(kCallers * kRounds), packets_in(base_).size());
+  EXPECT_TRUE(entries_of(dir_.file("tmp")).empty());
 }
 
 }  // namespace
