@@ -35,7 +35,7 @@ PASSWORD = "Sesam42"
 OPEN_FILES = {"README.TXT": b"Read me first.\n", "A.ZIP": b"PK archive A\n" * 50,
               "B.ZIP": b"PK archive B\n" * 70}
 SECRET_FILES = {"SECRET.ARC": b"for password sessions only\n" * 10}
-MAGIC_NAME, MAGIC_TARGET = "FILES", "MAGIC/FILES.LST"
+MAGIC_NAME, MAGIC_TARGET = "FILES", "magic/allfiles.lst"
 MAGIC_CONTENT = b"All our files, listed.\n"
 
 REQUEST = ["README.TXT", "*.ZIP", MAGIC_NAME, "SECRET.ARC"]
@@ -127,10 +127,11 @@ class Scene:
             write(pub + name, data)
         for name, data in SECRET_FILES.items():
             write(secret + name, data)
-        # The processor writes a magic target in capital letters; binkd reads
-        # a relative path from its own working directory, the node's root.
-        write(os.path.join(root, MAGIC_TARGET), MAGIC_CONTENT)
-        names = "%s;%s;0; \r\n" % (MAGIC_NAME, MAGIC_TARGET)
+        # An absolute target in small letters: the response list must name it
+        # in the case the file system has.
+        magic_path = os.path.join(root, MAGIC_TARGET)
+        write(magic_path, MAGIC_CONTENT)
+        names = "%s;%s;0; \r\n" % (MAGIC_NAME, magic_path)
         for name, data in OPEN_FILES.items():
             names += "%s;1;%d ;\r\n" % (name, len(data))
         for name, data in SECRET_FILES.items():
