@@ -105,9 +105,12 @@ def run_processor(binary, base, work, names):
     return args, env
 
 
-def timed(args, env=None, cwd=None, stdout=subprocess.DEVNULL):
+def timed(args, env=None, cwd=None):
+    # Output goes to a pipe, not to /dev/null: GNU grep notices /dev/null and
+    # stops at the first match, which would leave nothing to compare with.
     start = time.perf_counter()
-    subprocess.run(args, env=env, cwd=cwd, stdout=stdout, stderr=subprocess.DEVNULL, check=False)
+    subprocess.run(args, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                   check=False)
     return time.perf_counter() - start
 
 

@@ -2,13 +2,17 @@
 
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "platform.h"
 
 namespace {
-constexpr std::size_t kReadBlock = 1 << 18;
-// Readable bytes kept behind the data, so that a line's first eight bytes
-// can always be loaded at once.
-constexpr std::size_t kPadding = sizeof(std::uint64_t);
+constexpr std::size_t kReadBlock = 1 << 16;
+// Readable bytes kept behind the data, so that a line's first eight bytes,
+// or 16 bytes of a search, can always be loaded at once.
+constexpr std::size_t kPadding = 16;
 }  // namespace
 
 NameIndexReader::~NameIndexReader() {
@@ -18,8 +22,12 @@ NameIndexReader::~NameIndexReader() {
 bool NameIndexReader::open(const std::string& path) {
   file_ = platform::open_file(path, "rb");
   if (!file_) return false;
+  // The reader keeps its own large buffer; a second one in stdio would only
+  // copy every byte once more.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
   buffer_.assign(2 * kReadBlock + kPadding, '\0');
   begin_ = end_ = 0;
+  restart_search();
   at_eof_ = false;
   skipping_long_line_ = false;
   return true;
@@ -33,63 +41,50 @@ bool NameIndexReader::fill_buffer() {
     begin_ = 0;
   }
   if (buffer_.size() - end_ < kReadBlock + kPadding) buffer_.resize(end_ + kReadBlock + kPadding);
-  std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - kPadding - end_, file_);
+  // Blocks that stay in the cache while they are scanned.
+  std::size_t got = std::fread(buffer_.data() + end_, 1, kReadBlock, file_);
   end_ += got;
   if (got == 0) at_eof_ = true;
+  restart_search();
   return got > 0;
 }
 
-void NameIndexReader::set_prefix_filter(std::vector<LinePrefix> prefixes) {
-  prefixes_ = std::move(prefixes);
-  by_first_byte_.clear();
-  if (prefixes_.empty() || prefixes_.size() > 64) return;
-  by_first_byte_.assign(256, 0);
-  for (std::size_t i = 0; i < prefixes_.size(); ++i) {
-    unsigned char mask[sizeof(std::uint64_t)], value[sizeof(std::uint64_t)];
-    std::memcpy(mask, &prefixes_[i].mask, sizeof mask);
-    std::memcpy(value, &prefixes_[i].value, sizeof value);
-    for (unsigned b = 0; b < 256; ++b)
-      if ((b & mask[0]) == value[0]) by_first_byte_[b] |= std::uint64_t{1} << i;
-  }
+void NameIndexReader::restart_search() {
+  search_ = begin_;
+  chunk_ = begin_;
+  pending_ = 0;
 }
 
-bool NameIndexReader::passes_prefix_filter(const char* line) const {
-  if (prefixes_.empty()) return true;
-  std::uint64_t head;
-  std::memcpy(&head, line, sizeof head);
-  if (by_first_byte_.empty()) {
-    for (const LinePrefix& p : prefixes_)
-      if ((head & p.mask) == p.value) return true;
-    return false;
+namespace {
+
+// The byte values b with (b & mask) == value.
+std::vector<unsigned> matching_bytes(unsigned char mask, unsigned char value) {
+  std::vector<unsigned> bytes;
+  for (unsigned b = 0; b < 256; ++b)
+    if ((b & mask) == value) bytes.push_back(b);
+  return bytes;
+}
+
+}  // namespace
+
+void NameIndexReader::set_prefix_filter(std::vector<LinePrefix> prefixes) {
+  prefixes_ = std::move(prefixes);
+  first_two_bytes_.assign(prefixes_.empty() ? 0 : 65536 / 64, 0);
+  for (const LinePrefix& p : prefixes_) {
+    unsigned char mask[sizeof(std::uint64_t)], value[sizeof(std::uint64_t)];
+    std::memcpy(mask, &p.mask, sizeof mask);
+    std::memcpy(value, &p.value, sizeof value);
+    for (unsigned first : matching_bytes(mask[0], value[0]))
+      for (unsigned second : matching_bytes(mask[1], value[1])) {
+        const unsigned pair = first | second << 8;
+        first_two_bytes_[pair / 64] |= std::uint64_t{1} << (pair % 64);
+      }
   }
-  for (std::uint64_t candidates = by_first_byte_[static_cast<unsigned char>(line[0])];
-       candidates != 0; candidates &= candidates - 1) {
-    const LinePrefix& p = prefixes_[__builtin_ctzll(candidates)];
-    if ((head & p.mask) == p.value) return true;
-  }
-  return false;
 }
 
 bool NameIndexReader::next(NameIndexLine* out) {
   for (;;) {
-    const char* data = buffer_.data();
-    std::size_t pos = begin_;
-    const std::size_t end = end_;
-    while (const void* lf = std::memchr(data + pos, '\n', end - pos)) {
-      const char* start = data + pos;
-      const std::size_t length = static_cast<const char*>(lf) - start;
-      pos += length + 1;
-      if (skipping_long_line_) {  // the tail of a line too long to keep
-        skipping_long_line_ = false;
-        continue;
-      }
-      if (length + 1 > kMaxNameIndexLine || !passes_prefix_filter(start)) continue;
-      if (split_line(std::string_view(start, length), out)) {
-        begin_ = pos;
-        return true;
-      }
-    }
-    begin_ = pos;
+    if (scan_for_line(out)) return true;
     if (end_ - begin_ > kMaxNameIndexLine) {
       // Drop what we have of an overlong line; only its length matters.
       skipping_long_line_ = true;
@@ -97,6 +92,83 @@ bool NameIndexReader::next(NameIndexLine* out) {
     }
     if (!fill_buffer()) return false;
   }
+}
+
+// The hot loop of every request: it sees each line of the index.  Index
+// lines are short, so a library call per line would cost more than the
+// search itself.  Where the processor has 16-byte vectors, one compare marks
+// every LF of a 16-byte chunk, and the marks are handed out one line at a
+// time.  A chunk may reach past the data into the padding; marks there are
+// not trusted, and the search starts again at begin_ after a refill.  The
+// state lives in locals here so that the compiler keeps it in registers.
+bool NameIndexReader::scan_for_line(NameIndexLine* out) {
+  const char* const data = buffer_.data();
+  const std::size_t end = end_;
+  std::size_t begin = begin_;
+  const bool filtered = !prefixes_.empty();
+  const std::uint64_t* const pairs = first_two_bytes_.data();
+#ifdef __SSE2__
+  std::size_t search = search_;
+  std::size_t chunk = chunk_;
+  unsigned pending = pending_;
+  const __m128i line_feeds = _mm_set1_epi8('\n');
+#endif
+  bool found = false;
+  for (;;) {
+    std::size_t lf;
+#ifdef __SSE2__
+    while (pending == 0 && search < end) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + search));
+      pending = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feeds)));
+      chunk = search;
+      search += 16;
+    }
+    if (pending == 0) break;
+    lf = chunk + __builtin_ctz(pending);
+    pending &= pending - 1;
+    if (lf >= end) {  // a mark in the padding
+      pending = 0;
+      search = end;
+      break;
+    }
+#else
+    const void* at = std::memchr(data + begin, '\n', end - begin);
+    if (!at) break;
+    lf = static_cast<const char*>(at) - data;
+#endif
+    const char* start = data + begin;
+    const std::size_t length = lf - begin;
+    begin = lf + 1;
+    if (skipping_long_line_) {  // the tail of a line too long to keep
+      skipping_long_line_ = false;
+      continue;
+    }
+    if (length + 1 > kMaxNameIndexLine) continue;
+    if (filtered) {
+      const unsigned pair = static_cast<unsigned char>(start[0]) |
+                            static_cast<unsigned>(static_cast<unsigned char>(start[1])) << 8;
+      if (!(pairs[pair / 64] >> (pair % 64) & 1) || !passes_prefix_filter(start)) continue;
+    }
+    if (split_line(std::string_view(start, length), out)) {
+      found = true;
+      break;
+    }
+  }
+  begin_ = begin;
+#ifdef __SSE2__
+  search_ = search;
+  chunk_ = chunk;
+  pending_ = pending;
+#endif
+  return found;
+}
+
+bool NameIndexReader::passes_prefix_filter(const char* line) const {
+  std::uint64_t head;
+  std::memcpy(&head, line, sizeof head);
+  for (const LinePrefix& p : prefixes_)
+    if ((head & p.mask) == p.value) return true;
+  return false;
 }
 
 bool NameIndexReader::split_line(std::string_view raw, NameIndexLine* out) {
@@ -118,34 +190,36 @@ bool NameIndexReader::split_line(std::string_view raw, NameIndexLine* out) {
 bool DirectoryIndex::load(const std::string& path) {
   std::FILE* f = platform::open_file(path, "rb");
   if (!f) return false;
-  std::string bytes;
-  char block[1 << 16];
+  bytes_.clear();
   std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, f)) > 0) bytes.append(block, got);
+  do {
+    const std::size_t old_size = bytes_.size();
+    bytes_.resize(old_size + kReadBlock);
+    got = std::fread(&bytes_[old_size], 1, kReadBlock, f);
+    bytes_.resize(old_size + got);
+  } while (got > 0);
   std::fclose(f);
   lines_.clear();
-  usable_.clear();
   // Every line ends in LF; what follows the last LF is no line.
   std::size_t start = 0;
-  for (std::size_t lf; (lf = bytes.find('\n', start)) != std::string::npos; start = lf + 1) {
-    const std::size_t length = lf - start;
-    const bool usable = length + 1 <= kMaxDirIndexLine;
-    std::string line;
-    if (usable) {
-      line = bytes.substr(start, length);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      std::size_t nul = line.find('\0');
-      if (nul != std::string::npos) line.resize(nul);
+  for (std::size_t lf; (lf = bytes_.find('\n', start)) != std::string::npos; start = lf + 1) {
+    std::size_t length = lf - start;
+    if (length + 1 > kMaxDirIndexLine || start > kUnusable) {
+      lines_.push_back(Line{0, kUnusable});
+      continue;
     }
-    lines_.push_back(std::move(line));
-    usable_.push_back(usable);
+    if (length > 0 && bytes_[start + length - 1] == '\r') --length;
+    if (const void* nul = std::memchr(&bytes_[start], '\0', length))
+      length = static_cast<const char*>(nul) - &bytes_[start];
+    lines_.push_back(Line{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length)});
   }
   return true;
 }
 
 bool DirectoryIndex::find(long number, std::string* path) const {
   if (number < 1 || static_cast<std::size_t>(number) > lines_.size()) return false;
-  if (!usable_[number - 1]) return false;
-  *path = lines_[number - 1];
+  const Line& line = lines_[number - 1];
+  if (line.length == kUnusable) return false;
+  path->assign(bytes_, line.offset, line.length);
   return true;
 }

@@ -57,18 +57,25 @@ class NameIndexReader {
   // does not hold them faithfully.
   static bool split_line(std::string_view line, NameIndexLine* out);
   bool fill_buffer();
+  // The next usable line in the data read so far; false when it holds none.
+  bool scan_for_line(NameIndexLine* out);
+  void restart_search();
+  // The full test of a line whose first two bytes passed.
   bool passes_prefix_filter(const char* line) const;
 
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // one past the last byte read
+  std::size_t search_ = 0;  // next byte the LF search looks at
+  std::size_t chunk_ = 0;   // where the chunk of |pending_| begins
+  unsigned pending_ = 0;    // LFs found in that chunk and not yet handed out
   bool at_eof_ = false;
   bool skipping_long_line_ = false;
   std::vector<LinePrefix> prefixes_;
-  // For every first byte, the prefixes (bit i for prefixes_[i]) that a line
-  // beginning with it can pass; used while there are at most 64 prefixes.
-  std::vector<std::uint64_t> by_first_byte_;
+  // One bit for each pair of first two bytes: whether a line beginning with
+  // them can pass any prefix.  Most lines fail here, cheaply and predictably.
+  std::vector<std::uint64_t> first_two_bytes_;
 };
 
 // The directory index, read whole once: line k is the path of directory k.
@@ -83,8 +90,14 @@ class DirectoryIndex {
   std::size_t size() const { return lines_.size(); }
 
  private:
-  std::vector<std::string> lines_;
-  std::vector<bool> usable_;
+  struct Line {
+    std::uint32_t offset;  // into bytes_
+    std::uint32_t length;  // kUnusable for a line that names no directory
+  };
+  static constexpr std::uint32_t kUnusable = 0xFFFFFFFF;
+
+  std::string bytes_;  // the whole file: one allocation, not one per line
+  std::vector<Line> lines_;
 };
 
 // Whether |text| is a decimal digit string start, as the reader tells file
