@@ -10,8 +10,6 @@
 namespace {
 
 const char kReplyFileName[] = "FENWA002.PKT";
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 void put_byte(RunContext& ctx, int byte) { std::fputc(byte, ctx.Reply); }
 
@@ -74,7 +72,7 @@ void write_message_header(RunContext& ctx, const platform::LocalTime& now) {
   put_word(ctx, remote.net);
   put_word(ctx, 1);  // attribute: private
   put_word(ctx, 0);  // cost
-  std::string date = format("%02d %s %02d  %02d:%02d:%02d", now.day % 100, kMonths[now.month % 12],
+  std::string date = format("%02d %s %02d  %02d:%02d:%02d", now.day % 100, month_name(now.month),
                             now.year % 100, now.hour % 100, now.minute % 100, now.second % 100);
   put_string_with_nul(ctx, date);
   put_string_with_nul(ctx, to_name(ctx.RemoteName));

@@ -24,9 +24,11 @@ std::string format(const char* fmt, ...) {
   return out;
 }
 
+const char* month_name(int month) { return kMonths[((month % 12) + 12) % 12]; }
+
 std::string log_stamp() {
   platform::LocalTime t = platform::local_now();
-  return format("%s %s %2d %02d:%02d:%02d %04d", kWeekdays[t.weekday % 7], kMonths[t.month % 12],
+  return format("%s %s %2d %02d:%02d:%02d %04d", kWeekdays[t.weekday % 7], month_name(t.month),
                 t.day, t.hour, t.minute, t.second, t.year);
 }
 

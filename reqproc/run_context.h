@@ -63,6 +63,9 @@ void write_log(RunContext& ctx, const std::string& text, bool stamp);
 // Flushes and closes every file the run holds open.
 void close_all_files(RunContext& ctx);
 
+// "Jan" to "Dec" for months 0 to 11, as the log and the reply write them.
+const char* month_name(int month);
+
 // The 24-character log stamp: "Wed Jan  5 09:08:07 2000".
 std::string log_stamp();
 
