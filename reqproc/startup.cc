@@ -7,32 +7,20 @@
 #include "evaluate.h"
 #include "platform.h"
 #include "reply.h"
+#include "session_record.h"
 
 namespace {
 
-// Layout of the session-information record.
-constexpr std::size_t kSessionInfoSize = 324;
-constexpr std::size_t kNameLengthOffset = 81;
-constexpr std::size_t kNameOffset = 82;
-constexpr std::size_t kNameCapacity = 80;
-constexpr std::size_t kAddressOffset = 316;
-
 constexpr unsigned kMissingWqWaitMs = 10000;
-
-std::uint16_t word_at(const std::string& bytes, std::size_t offset) {
-  auto byte = [&](std::size_t i) -> unsigned {
-    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0;
-  };
-  return static_cast<std::uint16_t>(byte(offset) + 256 * byte(offset + 1));
-}
 
 bool read_session_info(const std::string& path, SessionInfo* info) {
   std::FILE* f = platform::open_file(path, "rb");
   if (!f) return false;
-  std::string bytes(kSessionInfoSize, '\0');
-  bytes.resize(std::fread(&bytes[0], 1, kSessionInfoSize, f));
+  // Nothing past the record is read.
+  std::string bytes(kSessionRecordSize, '\0');
+  bytes.resize(std::fread(&bytes[0], 1, kSessionRecordSize, f));
   std::fclose(f);
-  *info = decode_session_info(bytes);
+  *info = decode_session_record(bytes);
   return true;
 }
 
@@ -104,22 +92,6 @@ std::uint16_t parse_speed(const char* text) {
   std::uint64_t value = 0;  // only its low 16 bits matter
   for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + static_cast<unsigned>(*p - '0');
   return static_cast<std::uint16_t>(negative ? 0 - value : value);
-}
-
-SessionInfo decode_session_info(const std::string& bytes) {
-  SessionInfo info;
-  std::size_t length =
-      kNameLengthOffset < bytes.size() ? static_cast<unsigned char>(bytes[kNameLengthOffset]) : 0;
-  if (length > kNameCapacity) length = kNameCapacity;
-  if (bytes.size() > kNameOffset)
-    info.RemoteName = bytes.substr(kNameOffset, std::min(length, bytes.size() - kNameOffset));
-  std::size_t nul = info.RemoteName.find('\0');
-  if (nul != std::string::npos) info.RemoteName.resize(nul);
-  info.RemoteAddress.zone = word_at(bytes, kAddressOffset);
-  info.RemoteAddress.net = word_at(bytes, kAddressOffset + 2);
-  info.RemoteAddress.node = word_at(bytes, kAddressOffset + 4);
-  info.RemoteAddress.point = word_at(bytes, kAddressOffset + 6);
-  return info;
 }
 
 void run_request_processor(int argc, char** argv, const BuildFlavor& build) {

@@ -15,12 +15,4 @@
 // the value is reduced modulo 65536.
 std::uint16_t parse_speed(const char* text);
 
-// The caller's name and address as the mailer's session-information record
-// holds them.  A short file yields what it holds; missing bytes count as 0.
-struct SessionInfo {
-  std::string RemoteName;
-  FidoAddress RemoteAddress;
-};
-SessionInfo decode_session_info(const std::string& bytes);
-
 #endif  // FENWA_REQPROC_STARTUP_H_

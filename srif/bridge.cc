@@ -6,12 +6,12 @@
 
 #include "base_dir.h"
 #include "bridge_system.h"
+#include "caller_record.h"
 #include "config.h"
 #include "platform.h"
 #include "request_list.h"
 #include "response_list.h"
 #include "run_context.h"
-#include "session_record.h"
 #include "srif_file.h"
 
 namespace {
@@ -143,7 +143,7 @@ int Bridge::serve(const SrifSession& session, const char* argv0) {
   const std::string record_path = temp.file("session.dat");
   const std::string request_path = temp.file("request.req");
   const std::string processor_list = temp.file("response.rsp");
-  if (!write_whole_file(record_path, encode_session_record(session.Sysop, caller)) ||
+  if (!write_whole_file(record_path, encode_caller_record(session.Sysop, caller)) ||
       !write_whole_file(request_path, with_crlf_line_ends(requests)))
     return fail(kBridgeExitSystem, "cannot write the temporary files");
 

@@ -1,5 +1,7 @@
 #include "mailer_standin.h"
 
+#include "session_record.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -75,16 +77,12 @@ std::vector<std::string> split_crlf(const std::string& text) {
 
 std::string session_info_record(const std::string& sysop_name, std::uint16_t zone,
                                 std::uint16_t net, std::uint16_t node, std::uint16_t point) {
-  std::string record(324, '\0');
-  std::string name = sysop_name.substr(0, 80);
-  record[81] = static_cast<char>(name.size());
-  record.replace(82, name.size(), name);
-  std::uint16_t address[] = {zone, net, node, point};
-  for (int i = 0; i < 4; ++i) {
-    record[316 + 2 * i] = static_cast<char>(address[i] & 0xFF);
-    record[317 + 2 * i] = static_cast<char>(address[i] >> 8);
-  }
-  return record;
+  FidoAddress address;
+  address.zone = zone;
+  address.net = net;
+  address.node = node;
+  address.point = point;
+  return encode_session_record(sysop_name, address);
 }
 
 ParsedPacket parse_packet(const std::string& bytes) {
