@@ -20,9 +20,7 @@ constexpr std::size_t kNameSearchWidth = 15;
 constexpr int kResultColumn = 14;
 
 struct RequestedName {
-  std::string name;  // in capitals
-  std::string_view base;
-  std::string_view ext;
+  CapitalName name;
   unsigned hits = 0;
 };
 
@@ -90,11 +88,9 @@ void read_request_list(Evaluation& ev) {
       put_result(ctx, kUnknownMetacommand, name);
       continue;
     }
-    ev.names.push_back(RequestedName{name, {}, {}, 0});
+    ev.names.push_back(RequestedName{CapitalName(name), 0});
   }
   std::fclose(f);
-  // Split only now: the vector no longer moves its strings.
-  for (RequestedName& r : ev.names) split_name(r.name, &r.base, &r.ext);
 }
 
 void start_response_file(RunContext& ctx) {
@@ -238,7 +234,7 @@ LinePrefix literal_prefix(const std::string& requested) {
 void install_prefix_filter(const Evaluation& ev, NameIndexReader* reader) {
   std::vector<LinePrefix> prefixes;
   for (const RequestedName& requested : ev.names) {
-    LinePrefix p = literal_prefix(requested.name);
+    LinePrefix p = literal_prefix(requested.name.text());
     if (p.mask == 0) return;  // this name may select any line
     prefixes.push_back(p);
   }
@@ -254,16 +250,12 @@ void scan_name_index(Evaluation& ev) {
   }
   install_prefix_filter(ev, &reader);
   NameIndexLine line;
-  std::string name;
+  CapitalName name;
   while (reader.next(&line)) {
-    name.assign(line.name.data(), line.name.size());
-    for (char& c : name) c = to_capital(c);
-    std::string_view base, ext;
-    split_name(name, &base, &ext);
+    name.assign(line.name);
     for (RequestedName& requested : ev.names) {
-      const bool hit = name == requested.name ||
-                       (match_part(ext, requested.ext) && match_part(base, requested.base));
-      if (hit && evaluate_hit(ev, line, name, requested)) break;
+      if (match_split(name, requested.name) && evaluate_hit(ev, line, name.text(), requested))
+        break;
     }
   }
 }
@@ -271,8 +263,8 @@ void scan_name_index(Evaluation& ev) {
 void report_not_found(Evaluation& ev) {
   for (const RequestedName& requested : ev.names) {
     if (requested.hits != 0) continue;
-    write_log(ev.ctx, "+ " + requested.name + " not found.\n", false);
-    put_result(ev.ctx, kNotFound, requested.name);
+    write_log(ev.ctx, "+ " + requested.name.text() + " not found.\n", false);
+    put_result(ev.ctx, kNotFound, requested.name.text());
   }
 }
 

@@ -6,15 +6,19 @@ std::string to_capitals(std::string_view text) {
   return out;
 }
 
-void split_name(std::string_view name, std::string_view* name_part, std::string_view* ext_part) {
-  std::size_t dot = name.find('.');
-  if (dot == std::string_view::npos) {
-    *name_part = name;
-    *ext_part = std::string_view();
-  } else {
-    *name_part = name.substr(0, dot);
-    *ext_part = name.substr(dot + 1);
-  }
+void CapitalName::assign(std::string_view name) {
+  text_.assign(name.data(), name.size());
+  for (char& c : text_) c = to_capital(c);
+  dot_ = text_.find('.');
+}
+
+std::string_view CapitalName::base() const {
+  return std::string_view(text_).substr(0, dot_);
+}
+
+std::string_view CapitalName::ext() const {
+  if (dot_ == std::string::npos) return std::string_view();
+  return std::string_view(text_).substr(dot_ + 1);
 }
 
 bool match_part(std::string_view name, std::string_view pattern) {
@@ -33,12 +37,12 @@ bool match_part(std::string_view name, std::string_view pattern) {
   return true;
 }
 
+bool match_split(const CapitalName& index_name, const CapitalName& requested_name) {
+  if (index_name.text() == requested_name.text()) return true;
+  return match_part(index_name.ext(), requested_name.ext()) &&
+         match_part(index_name.base(), requested_name.base());
+}
+
 bool match_name(std::string_view index_name, std::string_view requested_name) {
-  const std::string index = to_capitals(index_name);
-  const std::string requested = to_capitals(requested_name);
-  if (index == requested) return true;
-  std::string_view index_base, index_ext, requested_base, requested_ext;
-  split_name(index, &index_base, &index_ext);
-  split_name(requested, &requested_base, &requested_ext);
-  return match_part(index_ext, requested_ext) && match_part(index_base, requested_base);
+  return match_split(CapitalName(index_name), CapitalName(requested_name));
 }
