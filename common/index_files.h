@@ -100,8 +100,8 @@ class DirectoryIndex {
   std::vector<Line> lines_;
 };
 
-// Whether |text| is a decimal digit string start, as the reader tells file
-// lines from magic lines.
+// Whether |text| begins with a digit: the reader's test for a file line,
+// against a magic line.
 inline bool starts_with_digit(std::string_view text) {
   return !text.empty() && text[0] >= '0' && text[0] <= '9';
 }

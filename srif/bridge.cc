@@ -60,6 +60,7 @@ class Bridge {
   int fail(int exit_code, const std::string& message);
   void report(const std::string& message);
   void write_log_line(const std::string& message);
+  const std::string& log_path();
   int serve(const SrifSession& session, const char* argv0);
   int answer(const std::string& processor, const std::vector<std::string>& args);
   bool name_packet(std::string* packet);
@@ -70,6 +71,8 @@ class Bridge {
   bool have_base_dir_ = false;
   std::string response_list_;  // known once the SRIF file is read
   std::string processor_packet_;
+  bool log_path_known_ = false;
+  std::string log_path_;  // empty when no log is configured
 };
 
 // stderr for whoever runs the mailer, the processor's log for the sysop.
@@ -79,17 +82,27 @@ void Bridge::report(const std::string& message) {
 }
 
 // Only a configured log: without a configuration the processor empties
-// its fallback log at every run, so a line there would not last.
-void Bridge::write_log_line(const std::string& message) {
-  if (!have_base_dir_) return;
+// its fallback log at every run, so a line there would not last.  The
+// configuration is read once, at the first line.
+const std::string& Bridge::log_path() {
+  if (log_path_known_) return log_path_;
+  log_path_known_ = true;
   ConfigRecord config;
-  if (read_config(shared_file_path(base_dir_, kConfigFileName), false, &config) !=
+  if (!have_base_dir_ ||
+      read_config(shared_file_path(base_dir_, kConfigFileName), false, &config) !=
           ConfigReadResult::kRevision9 ||
       config.Logfile.empty())
-    return;
+    return log_path_;
   // The processor runs in the base directory, so a relative name is there.
-  std::string path = config.Logfile;
-  if (path[0] != platform::kPathSeparator) path = shared_file_path(base_dir_, path.c_str());
+  log_path_ = config.Logfile;
+  if (log_path_[0] != platform::kPathSeparator)
+    log_path_ = shared_file_path(base_dir_, log_path_.c_str());
+  return log_path_;
+}
+
+void Bridge::write_log_line(const std::string& message) {
+  const std::string& path = log_path();
+  if (path.empty()) return;
   // A fatal line of the processor has no line end of its own.
   std::string text = last_byte_is_line_end(path) ? "" : "\n";
   text += "? " + log_stamp() + " fenwasrif: " + message + "\n";

@@ -1,12 +1,11 @@
 #include "mailer_standin.h"
 
 #include "session_record.h"
+#include "test_util.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -16,17 +15,10 @@ extern char** environ;
 
 namespace {
 
-std::string slurp(const std::string& path, bool* exists = nullptr) {
-  std::ifstream in(path, std::ios::binary);
-  if (exists) *exists = static_cast<bool>(in);
-  std::ostringstream all;
-  if (in) all << in.rdbuf();
-  return all.str();
-}
-
-void spit(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
+// The bytes of |path|, and whether it exists.
+std::string read_if_there(const std::string& path, bool* exists) {
+  *exists = file_exists(path);
+  return *exists ? read_file(path) : std::string();
 }
 
 struct Cursor {
@@ -181,9 +173,9 @@ RunResult run_request(const std::string& bin_dir, const std::string& base_dir,
   const std::string session_path = work_dir + "/session.dat";
   const std::string response_path = work_dir + "/response.rsp";
   const std::string log_path = work_dir + "/FENWA.LOG";
-  spit(request_path, request.request_list);
+  write_file(request_path, request.request_list);
   if (request.write_session_info) {
-    spit(session_path, request.session_info.empty()
+    write_file(session_path, request.session_info.empty()
                            ? session_info_record(request.sysop_name, request.zone, request.net,
                                                  request.node, request.point)
                            : request.session_info);
@@ -198,9 +190,9 @@ RunResult run_request(const std::string& bin_dir, const std::string& base_dir,
   RunResult r;
   std::vector<std::string> env{request.set_wq ? "WQ=" + base_dir : "-WQ"};
   r.exit_code = run_program(argv, env, work_dir, &r.console);
-  r.response_file = slurp(response_path, &r.response_file_exists);
-  r.log = slurp(log_path);
-  r.packet_bytes = slurp(base_dir + "/FENWA002.PKT", &r.packet_exists);
+  r.response_file = read_if_there(response_path, &r.response_file_exists);
+  r.log = file_exists(log_path) ? read_file(log_path) : std::string();
+  r.packet_bytes = read_if_there(base_dir + "/FENWA002.PKT", &r.packet_exists);
   if (r.packet_exists) r.packet = parse_packet(r.packet_bytes);
   return r;
 }
