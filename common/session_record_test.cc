@@ -40,11 +40,7 @@ TEST(SessionInfoTest, ReadsNameAndAddressWithinTheFile) {
 }
 
 TEST(SessionInfoTest, EncodedRecordsReadBack) {
-  FidoAddress caller;
-  caller.zone = 2;
-  caller.net = 240;
-  caller.node = 40000;
-  caller.point = 7;
+  const FidoAddress caller{2, 240, 40000, 7};
   for (std::string name : {std::string("Joe_Sample"), std::string(), std::string(80, 'N')}) {
     std::string record = encode_session_record(name, caller);
     ASSERT_EQ(kSessionRecordSize, record.size());

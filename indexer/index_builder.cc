@@ -72,17 +72,6 @@ void add_magic_name(BuilderState& state, const std::string& line, bool too_long)
   std::printf(" in %s.\n", printable(target).c_str());
 }
 
-ListEnd add_magic_names(BuilderState& state, ListReader& list) {
-  std::string line;
-  bool too_long;
-  ListReader::Result result;
-  while ((result = list.next(&line, &too_long)) == ListReader::kLine) {
-    add_magic_name(state, line, too_long);
-    if (!state.Writer.ok()) return ListEnd::kWriteError;
-  }
-  return list_end(result);
-}
-
 bool is_bulletin_file(const std::string& name) { return name == "FILES.BBS" || name == "DIR.BBS"; }
 
 void add_files(BuilderState& state, const std::string& path) {
@@ -122,12 +111,15 @@ void add_directory(BuilderState& state, const std::string& line, bool too_long) 
   ++state.DirectoryNumber;
 }
 
-ListEnd add_directories(BuilderState& state, ListReader& list) {
+// Hands every line of |list| to |add_line| until the list ends or a write
+// to the index fails.
+ListEnd add_lines(BuilderState& state, ListReader& list,
+                  void (*add_line)(BuilderState&, const std::string&, bool)) {
   std::string line;
   bool too_long;
   ListReader::Result result;
   while ((result = list.next(&line, &too_long)) == ListReader::kLine) {
-    add_directory(state, line, too_long);
+    add_line(state, line, too_long);
     if (!state.Writer.ok()) return ListEnd::kWriteError;
   }
   return list_end(result);
@@ -205,7 +197,7 @@ int run_index_builder(int argc, char** argv) {
     print_fatal("Could not open Alias-File");
     return finish(state, kExitListFile);
   }
-  ListEnd end = add_magic_names(state, aliases);
+  ListEnd end = add_lines(state, aliases, add_magic_name);
   if (end == ListEnd::kReadError || end == ListEnd::kWriteError)
     return stop_at_list(state, end, "Alias-File");
   aliases.close();
@@ -215,7 +207,7 @@ int run_index_builder(int argc, char** argv) {
     print_fatal("Could not open Directory-File");
     return finish(state, kExitListFile);
   }
-  end = add_directories(state, directories);
+  end = add_lines(state, directories, add_directory);
   if (end == ListEnd::kReadError || end == ListEnd::kWriteError)
     return stop_at_list(state, end, "Directory-File");
   if (end == ListEnd::kEndOfFile) std::printf("\nDone unsecure.\n");
@@ -227,7 +219,7 @@ int run_index_builder(int argc, char** argv) {
     print_fatal("Could not open Secure-Directory-File");
     return finish(state, kExitListFile);
   }
-  end = add_directories(state, secured);
+  end = add_lines(state, secured, add_directory);
   if (end == ListEnd::kReadError || end == ListEnd::kWriteError)
     return stop_at_list(state, end, "Secure-Directory-File");
   secured.close();

@@ -69,12 +69,7 @@ std::vector<std::string> split_crlf(const std::string& text) {
 
 std::string session_info_record(const std::string& sysop_name, std::uint16_t zone,
                                 std::uint16_t net, std::uint16_t node, std::uint16_t point) {
-  FidoAddress address;
-  address.zone = zone;
-  address.net = net;
-  address.node = node;
-  address.point = point;
-  return encode_session_record(sysop_name, address);
+  return encode_session_record(sysop_name, FidoAddress{zone, net, node, point});
 }
 
 ParsedPacket parse_packet(const std::string& bytes) {
