@@ -6,6 +6,7 @@
 #include "index_writer.h"
 #include "list_reader.h"
 #include "platform.h"
+#include "text.h"
 #include "version.h"
 
 namespace {
@@ -154,23 +155,6 @@ bool split_alias_line(std::string_view line, std::string_view* name, std::string
   const std::size_t start = line.find_first_not_of(' ', blank);
   if (start != std::string_view::npos) *target = line.substr(start);
   return true;
-}
-
-std::string printable(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
-  }
-  return out;
 }
 
 int run_index_builder(int argc, char** argv) {

@@ -9,6 +9,7 @@
 #include "match.h"
 #include "platform.h"
 #include "reply.h"
+#include "text.h"
 
 namespace {
 

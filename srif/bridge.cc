@@ -8,16 +8,16 @@
 #include "bridge_system.h"
 #include "caller_record.h"
 #include "config.h"
+#include "log_stamp.h"
 #include "platform.h"
 #include "request_list.h"
 #include "response_list.h"
-#include "run_context.h"
 #include "srif_file.h"
+#include "text.h"
 
 namespace {
 
 const char kProcessorName[] = "fenwaos2";
-const char kProcessorPacketName[] = "FENWA002.PKT";
 const char kLockFileName[] = "FENWASRIF.LCK";
 // A processor run takes a fraction of a second; a lock held for minutes
 // belongs to a process that hangs, and the mailer's session would time out.
@@ -175,7 +175,7 @@ int Bridge::answer(const std::string& processor, const std::vector<std::string>&
   const std::string lock_path = shared_file_path(base_dir_, kLockFileName);
   if (!lock.acquire(lock_path, kLockTimeoutMs))
     return fail(kBridgeExitSystem, "cannot lock " + lock_path);
-  processor_packet_ = shared_file_path(base_dir_, kProcessorPacketName);
+  processor_packet_ = shared_file_path(base_dir_, kReplyFileName);
   std::remove(processor_packet_.c_str());
   int exit_code = run_processor(args, processor);
   if (exit_code != 0) return exit_code;

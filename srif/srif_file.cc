@@ -3,6 +3,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "text.h"
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -14,16 +16,10 @@ std::string trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 void split_keyword(const std::string& line, std::string* keyword, std::string* value) {
   std::size_t end = 0;
   while (end < line.size() && !is_blank(line[end])) ++end;
-  *keyword = upper(line.substr(0, end));
+  *keyword = to_capitals(line.substr(0, end));
   *value = trimmed(line.substr(end));
 }
 
@@ -74,7 +70,7 @@ SrifSession parse_srif(const std::string& text) {
     } else if (keyword == "RESPONSELIST") {
       session.ResponseList = value;
     } else if (keyword == "REMOTESTATUS") {
-      session.Protected = upper(value) == "PROTECTED";
+      session.Protected = to_capitals(value) == "PROTECTED";
     }
   }
   return session;
