@@ -1,6 +1,8 @@
-// The little that differs between operating systems: opening files in text
-// or binary mode, the local clock, waiting, directory search and single-key
-// console input.  Everything else in the programs is portable C++.
+// The platform layer of the programs: opening files in text or binary
+// mode, the local clock, waiting, directory search and single-key console
+// input.  Each operating system has its own *-posix.cc or *-win32.cc files
+// behind this header (and behind srif/bridge_system.h for the bridge); code
+// outside such files uses nothing beyond the C++ standard library.
 #ifndef FENWA_COMMON_PLATFORM_H_
 #define FENWA_COMMON_PLATFORM_H_
 
@@ -45,8 +47,8 @@ void busy_wait_ms(unsigned ms);
 // Entries come in the order the system returns them.  A directory that does
 // not exist or cannot be read yields no entries.
 struct DirectoryEntry {
-  std::string name;
-  std::uint64_t size = 0;
+  std::string Name;
+  std::uint64_t Size = 0;
 };
 
 class DirectorySearch {

@@ -79,11 +79,11 @@ void add_files(BuilderState& state, const std::string& path) {
   platform::DirectorySearch search(path);
   platform::DirectoryEntry entry;
   while (search.next(&entry)) {
-    if (is_bulletin_file(entry.name)) continue;
+    if (is_bulletin_file(entry.Name)) continue;
     Refusal refusal =
-        state.Writer.write_file_line(entry.name, state.DirectoryNumber, entry.size, state.Secured);
+        state.Writer.write_file_line(entry.Name, state.DirectoryNumber, entry.Size, state.Secured);
     if (refusal != Refusal::kNone)
-      std::printf("Refused file %s in %s: %s.\n", printable(entry.name).c_str(),
+      std::printf("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
                   printable(path).c_str(), refusal_text(refusal));
     if (!state.Writer.ok()) return;
   }

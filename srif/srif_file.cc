@@ -76,18 +76,16 @@ SrifSession parse_srif(const std::string& text) {
   return session;
 }
 
-bool check_srif(const SrifSession& session, std::string* problem) {
-  FidoAddress address;
-  std::uint16_t speed;
+bool check_srif(const SrifSession& session, SrifNumbers* numbers, std::string* problem) {
   if (session.RequestList.empty()) {
     *problem = "no RequestList in the SRIF file";
   } else if (session.ResponseList.empty()) {
     *problem = "no ResponseList in the SRIF file";
   } else if (session.MainAka.empty()) {
     *problem = "no AKA in the SRIF file";
-  } else if (!parse_fido_address(session.MainAka, &address)) {
+  } else if (!parse_fido_address(session.MainAka, &numbers->Caller)) {
     *problem = "the address \"" + session.MainAka + "\" in the SRIF file does not parse";
-  } else if (!parse_capped_speed(session.Baud, &speed)) {
+  } else if (!parse_capped_speed(session.Baud, &numbers->Speed)) {
     *problem = "the Baud value \"" + session.Baud + "\" in the SRIF file is not a number";
   } else {
     return true;
