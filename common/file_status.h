@@ -1,0 +1,40 @@
+// What the file system says about a path when a file is about to be
+// offered: its kind, its modification time, and where a link leads.  Each
+// operating system has its own file_status-*.cc behind this header.
+//
+// Nothing here opens the file: a FIFO or a device put in a file's place
+// must never stall the caller.
+#ifndef FENWA_COMMON_FILE_STATUS_H_
+#define FENWA_COMMON_FILE_STATUS_H_
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class FileKind {
+  kMissing,    // nothing there, or a link that leads nowhere
+  kRegular,
+  kLink,       // only from link_status(): a symbolic link, not followed
+  kDirectory,
+  kOther,      // FIFO, device, socket: never a file to send
+};
+
+struct FileStatus {
+  FileKind Kind = FileKind::kMissing;
+  std::int64_t ModificationTime = 0;  // seconds since 1970, UTC
+};
+
+// The status of |path| itself: a symbolic link is reported as kLink.
+FileStatus link_status(const std::string& path);
+
+// The status of what |path| leads to, links followed.
+FileStatus file_status(const std::string& path);
+
+// The absolute path of |path| with every link, "." and ".." resolved;
+// false when some part of it does not exist.
+bool resolve_path(const std::string& path, std::string* resolved);
+
+}  // namespace platform
+
+#endif  // FENWA_COMMON_FILE_STATUS_H_
