@@ -1,0 +1,128 @@
+#include "index_snapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "index_stamp.h"
+#include "test_util.h"
+
+namespace {
+
+class IndexSnapshotTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    paths_ = {dir_.file("NAMES.KLT"), dir_.file("DIRS.KLT"), dir_.file("STAMP.KLT")};
+    write_pair("A;1;1 ;\r\n", "/old/\r\n");
+  }
+  void write_pair(const std::string& names, const std::string& dirs) {
+    write_file(paths_.NameIndex, names);
+    write_file(paths_.DirIndex, dirs);
+  }
+  void write_stamp(std::uint64_t generation, long last_open) {
+    IndexStamp stamp;
+    stamp.Generation = generation;
+    stamp.LastOpenDirectory = last_open;
+    write_file(paths_.Stamp, encode_index_stamp(stamp));
+  }
+  IndexSnapshot::Outcome open(IndexSnapshot* snapshot,
+                              std::function<void(unsigned)> on_wait = nullptr) {
+    waited_ = 0;
+    waits_ = 0;
+    return snapshot->open(paths_, [&](unsigned ms) {
+      waited_ += ms;
+      ++waits_;
+      if (on_wait) on_wait(waits_);
+    });
+  }
+  std::string first_dir(const IndexSnapshot& snapshot) {
+    std::string path;
+    if (!snapshot.directories() || !snapshot.directories()->find(1, &path)) return "-";
+    return path;
+  }
+
+  ScratchDir dir_;
+  IndexPaths paths_;
+  unsigned waited_ = 0, waits_ = 0;
+};
+
+TEST_F(IndexSnapshotTest, WithoutStampAsBefore) {
+  IndexSnapshot snapshot;
+  ASSERT_EQ(IndexSnapshot::Outcome::kOpened, open(&snapshot));
+  EXPECT_FALSE(snapshot.has_stamp());
+  EXPECT_EQ("/old/", first_dir(snapshot));
+  NameIndexLine line;
+  ASSERT_TRUE(snapshot.names().next(&line));
+  EXPECT_EQ("A", line.Name);
+  EXPECT_EQ(0u, waits_);
+}
+
+TEST_F(IndexSnapshotTest, CompleteStampGivesTheOpenDirectories) {
+  write_stamp(4, 7);
+  IndexSnapshot snapshot;
+  ASSERT_EQ(IndexSnapshot::Outcome::kOpened, open(&snapshot));
+  EXPECT_TRUE(snapshot.has_stamp());
+  EXPECT_EQ(7, snapshot.last_open_directory());
+  EXPECT_EQ(0u, waits_);
+}
+
+TEST_F(IndexSnapshotTest, MissingFiles) {
+  IndexSnapshot snapshot;
+  std::remove(paths_.DirIndex.c_str());
+  ASSERT_EQ(IndexSnapshot::Outcome::kOpened, open(&snapshot));
+  EXPECT_EQ(nullptr, snapshot.directories());  // reported at the first hit that needs it
+  std::remove(paths_.NameIndex.c_str());
+  EXPECT_EQ(IndexSnapshot::Outcome::kNoNameIndex, open(&snapshot));
+  EXPECT_EQ(0u, waits_);
+  write_stamp(4, 1);
+  EXPECT_EQ(IndexSnapshot::Outcome::kNoNameIndex, open(&snapshot));
+  EXPECT_EQ(0u, waits_);
+}
+
+TEST_F(IndexSnapshotTest, WaitsForAReplacementToEnd) {
+  write_stamp(5, 1);  // being replaced
+  IndexSnapshot snapshot;
+  ASSERT_EQ(IndexSnapshot::Outcome::kOpened, open(&snapshot, [&](unsigned waits) {
+              if (waits == 3) {
+                write_pair("B;1;1 ;\r\n", "/new/\r\n");
+                write_stamp(6, 1);
+              }
+            }));
+  EXPECT_EQ(3u, waits_);
+  EXPECT_EQ("/new/", first_dir(snapshot));
+  NameIndexLine line;
+  ASSERT_TRUE(snapshot.names().next(&line));
+  EXPECT_EQ("B", line.Name);
+}
+
+TEST_F(IndexSnapshotTest, TheFirstIndexAppearsDuringTheWait) {
+  std::remove(paths_.NameIndex.c_str());
+  std::remove(paths_.DirIndex.c_str());
+  write_stamp(1, 0);
+  IndexSnapshot snapshot;
+  ASSERT_EQ(IndexSnapshot::Outcome::kOpened, open(&snapshot, [&](unsigned waits) {
+              if (waits == 2) write_pair("B;1;1 ;\r\n", "/new/\r\n");
+              if (waits == 4) write_stamp(2, 0);
+            }));
+  EXPECT_EQ("/new/", first_dir(snapshot));
+}
+
+TEST_F(IndexSnapshotTest, GivesUpAfterTheBoundedWait) {
+  struct Case {
+    const char* what;
+    std::string stamp;
+    IndexSnapshot::Outcome outcome;
+  } cases[] = {
+      {"stays odd", "9 1\r\n", IndexSnapshot::Outcome::kBeingReplaced},
+      {"no stamp", "9\r\n", IndexSnapshot::Outcome::kBadStamp},
+  };
+  for (const Case& c : cases) {
+    write_file(paths_.Stamp, c.stamp);
+    IndexSnapshot snapshot;
+    EXPECT_EQ(c.outcome, open(&snapshot)) << c.what;
+    EXPECT_EQ(kIndexWaitMs, waited_) << c.what;
+    EXPECT_LT(waits_, 60u) << c.what;
+  }
+}
+
+}  // namespace
