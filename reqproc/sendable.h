@@ -1,0 +1,88 @@
+// The last look at a file before it is listed for sending.  The index was
+// true when it was built; by the time a caller asks, a file may be gone, a
+// FIFO may stand in its place, or a link may lead into a secured-only area
+// or to a file the operator never offered (the mailer's configuration with
+// its session passwords).  Links stay useful, a nodelist linked into
+// several areas, within these rules:
+//   - what is sent is a regular file when the request is answered;
+//   - a file whose resolved path lies in a secured-only area goes to
+//     secured sessions only;
+//   - a file whose resolved path lies outside every listed area goes only
+//     where the operator allowed links out of the areas.
+// Directories are compared by their resolved paths.  A file lies in an
+// area when its directory is the area's directory; a directory below a
+// secured-only area counts as secured-only, too.  Without an index stamp
+// nothing is known about which areas are secured-only, and a link that
+// leaves its own directory counts as leading outside.
+//
+// The cost is one status call per file, one resolution per link, and one
+// per directory and run.  Nothing is ever opened.
+#ifndef FENWA_REQPROC_SENDABLE_H_
+#define FENWA_REQPROC_SENDABLE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "index_files.h"
+
+enum class Sendable {
+  kYes,
+  kGone,          // nothing there, or a link that leads nowhere
+  kNotRegular,    // a directory, FIFO, device or socket
+  kSecuredArea,   // leads into a secured-only area, and the session is not secured
+  kOutsideAreas,  // leads outside every area, and links out of the areas are off
+};
+
+struct FileCheck {
+  Sendable Verdict = Sendable::kGone;
+  std::int64_t ModificationTime = 0;  // of the file sent, when it is sent
+  std::string LeadsTo;                // the resolved path of a link
+};
+
+struct AreaRules {
+  const DirectoryIndex* Directories = nullptr;
+  bool HasStamp = false;
+  long LastOpenDirectory = 0;  // with a stamp only
+  bool LinksOutOfAreas = false;
+  bool SecuredSession = false;
+};
+
+class SendableCheck {
+ public:
+  explicit SendableCheck(const AreaRules& rules) : rules_(rules) {}
+
+  // An ordinary file: |name| in directory |number|, whose path (closing
+  // separator included) is |directory|.
+  FileCheck check_file(long number, const std::string& directory, std::string_view name);
+
+  // A magic target: the operator offered it, wherever it lies.
+  FileCheck check_magic(const std::string& path);
+
+ private:
+  enum class Area : signed char { kUnknown, kOpen, kSecured, kOutside };
+
+  FileCheck check_link(long number, const std::string& path);
+  // The area of directory |number| of the index, whatever its path resolves to.
+  Area area_of_directory(long number);
+  // The area a resolved directory lies in.
+  Area area_of_resolved(const std::string& directory);
+  const std::string& resolved_directory(long number);
+  void resolve_secured_areas();
+  void resolve_open_areas();
+  bool is_secured_number(long number) const;
+
+  AreaRules rules_;
+  std::vector<Area> areas_;             // by directory number
+  std::vector<std::string> resolved_;   // by directory number; filled as needed
+  std::vector<bool> resolved_known_;
+  bool secured_areas_known_ = false;
+  std::unordered_set<std::string> secured_areas_;
+  std::vector<std::string> secured_prefixes_;  // each with its closing separator
+  bool open_areas_known_ = false;
+  std::unordered_set<std::string> open_areas_;
+};
+
+#endif  // FENWA_REQPROC_SENDABLE_H_
