@@ -1,0 +1,97 @@
+#include "passwords.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "file_status.h"
+#include "test_util.h"
+
+namespace {
+
+std::vector<PasswordRule> parse(const std::string& text) {
+  Settings settings;
+  std::string problem;
+  EXPECT_TRUE(parse_settings(text, "FENWA.SET", &settings, &problem)) << problem;
+  return settings.Passwords;
+}
+
+CallerPassword given(const std::string& word) { return CallerPassword{true, word, false}; }
+
+TEST(PasswordRulesTest, FilesAreasAndMagicNames) {
+  PasswordRules rules(parse("Password Nodes File nodelist.z42\n"
+                            "Password Inner Area /srv/inner\n"
+                            "Password Second Area /srv/inner/\n"
+                            "Password Magic1 Magic NODELIST\n"));
+  const CallerPassword none;
+  struct Case {
+    const char* what;
+    Access access;
+    Access expected;
+  } cases[] = {
+      {"file, right password in other letters",
+       rules.file_access("NODELIST.Z42", "/srv/pub/", given("nODES")), Access::kGranted},
+      {"file, no password", rules.file_access("NODELIST.Z42", "/srv/pub/", none),
+       Access::kMissing},
+      {"file, wrong password", rules.file_access("NODELIST.Z42", "/srv/pub/", given("Inner")),
+       Access::kWrong},
+      {"file, a longer word", rules.file_access("NODELIST.Z42", "/srv/pub/", given("Nodes1")),
+       Access::kWrong},
+      {"another file", rules.file_access("NODELIST.Z43", "/srv/pub/", none),
+       Access::kUnprotected},
+      {"area, either of its passwords", rules.file_access("X", "/srv/inner/", given("second")),
+       Access::kGranted},
+      {"area, by the path of the lists", rules.file_access("X", "/srv/inner", none),
+       Access::kUnprotected},
+      {"file in a protected area, the file's password",
+       rules.file_access("NODELIST.Z42", "/srv/inner/", given("nodes")), Access::kGranted},
+      {"magic", rules.magic_access("NODELIST", given("MAGIC1")), Access::kGranted},
+      {"magic, wrong", rules.magic_access("NODELIST", given("nodes")), Access::kWrong},
+      {"a file of the magic's name", rules.file_access("NODELIST", "/srv/pub/", none),
+       Access::kUnprotected},
+      {"barred", rules.file_access("NODELIST.Z42", "/", CallerPassword{true, "nodes", true}),
+       Access::kBarred},
+      {"barred, unprotected", rules.file_access("X", "/", CallerPassword{true, "x", true}),
+       Access::kUnprotected},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.expected, c.access) << c.what;
+}
+
+TEST(PasswordRulesTest, LinksIntoAProtectedAreaByResolvedPath) {
+  ScratchDir dir;
+  mkdir(dir.file("inner").c_str(), 0755);
+  symlink(dir.file("inner").c_str(), dir.file("alias").c_str());
+  PasswordRules rules(parse("Password pw Area " + dir.file("alias") + "\n"));
+  std::string inner;
+  ASSERT_TRUE(platform::resolve_path(dir.file("inner"), &inner));
+  EXPECT_EQ(Access::kMissing, rules.linked_access(inner, CallerPassword{}));
+  EXPECT_EQ(Access::kGranted, rules.linked_access(inner, given("PW")));
+  EXPECT_EQ(Access::kUnprotected, rules.linked_access(dir.path(), CallerPassword{}));
+}
+
+TEST(PasswordGuardTest, TheThirdWrongPasswordClosesTheRest) {
+  PasswordRules rules(parse("Password right File A\n"));
+  PasswordGuard guard(rules);
+  struct Step {
+    bool given;
+    const char* word;
+    bool barred, closes;
+  } steps[] = {
+      {true, "right", false, false}, {true, "guess1", false, false}, {false, "", false, false},
+      {true, "RIGHT", false, false}, {true, "guess2", false, false}, {true, "guess3", false, true},
+      {true, "right", true, false},  {false, "", true, false},       {true, "guess4", true, false},
+  };
+  int i = 0;
+  for (const Step& s : steps) {
+    const CallerPassword p = guard.take(s.given, s.word);
+    EXPECT_EQ(s.barred, p.Barred) << "line " << i;
+    EXPECT_EQ(s.closes, guard.just_closed()) << "line " << i;
+    ++i;
+  }
+  PasswordRules nothing_protected({});
+  PasswordGuard open(nothing_protected);
+  for (int n = 0; n < 5; ++n) EXPECT_FALSE(open.take(true, "guess").Barred);
+}
+
+}  // namespace
