@@ -1,0 +1,46 @@
+#include "newest_file.h"
+
+#include <cstdint>
+
+#include "file_status.h"
+#include "match.h"
+#include "platform.h"
+
+namespace {
+
+std::size_t start_of_last_component(const std::string& target) {
+  const std::size_t separator = target.rfind(platform::kPathSeparator);
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+
+}  // namespace
+
+bool names_newest_file(const std::string& target) {
+  return target.find_first_of("*?", start_of_last_component(target)) != std::string::npos;
+}
+
+bool find_newest_file(const std::string& target, std::string* path) {
+  const std::size_t start = start_of_last_component(target);
+  const std::string directory = target.substr(0, start);
+  const CapitalName pattern(std::string_view(target).substr(start));
+  platform::DirectorySearch search(directory.empty() ? "." : directory);
+  platform::DirectoryEntry entry;
+  bool found = false;
+  std::int64_t newest = 0;
+  std::string newest_name, newest_capitals;
+  while (search.next(&entry)) {
+    const CapitalName name(entry.Name);
+    if (!match_split(name, pattern)) continue;
+    const platform::FileStatus status = platform::file_status(directory + entry.Name);
+    if (status.Kind != platform::FileKind::kRegular) continue;
+    if (found && (status.ModificationTime < newest ||
+                  (status.ModificationTime == newest && name.text() < newest_capitals)))
+      continue;
+    found = true;
+    newest = status.ModificationTime;
+    newest_name = entry.Name;
+    newest_capitals = name.text();
+  }
+  if (found) *path = directory + newest_name;
+  return found;
+}
