@@ -329,6 +329,8 @@ TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
              "F5.ZIP;1;1024 ;\r\n"    // sent, the third file
              "F6.ZIP;1;1024 ;\r\n");  // denied by SecureMaxfiles
   write_file(base_ + "/DIRS.KLT", pub + "\r\n");
+  for (const char* name : {"F1.ZIP", "F2.ZIP", "F3.ZIP", "F4.ZIP", "F5.ZIP", "F6.ZIP"})
+    write_file(pub + name, "x");  // the processor sends only what is there
   Request request;
   request.speed = "300";
   request.kind = "SECURE";

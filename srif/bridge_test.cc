@@ -119,6 +119,11 @@ class BridgeTest : public ::testing::Test {
                "A.ZIP;1;3000 ;\r\n"
                "B.ZIP;2;5000S;\r\n");
     write_file(base_ + "/DIRS.KLT", pub_ + "\r\n" + secret_ + "\r\n");
+    // The processor sends only what is there; it runs in the base directory.
+    mkdir((base_ + "/MAGIC").c_str(), 0755);
+    for (const std::string& f :
+         {base_ + "/MAGIC/FILES.LST", pub_ + "README.TXT", pub_ + "A.ZIP", secret_ + "B.ZIP"})
+      write_file(f, "x");
     request_list_ = dir_.file("in/e7bcff9e.req");
     response_list_ = dir_.file("out/00f00001.rsp");
     srif_ = dir_.file("out/00f00001.srf");
@@ -229,6 +234,8 @@ TEST_F(BridgeTest, AFastLineStaysFast) {
 
 TEST_F(BridgeTest, APathWithABlankIsLeftOutAndLogged) {
   mkdir(dir_.file("my files").c_str(), 0755);
+  write_file(dir_.file("my files/README.TXT"), "x");
+  write_file(dir_.file("my files/A.ZIP"), "x");
   write_file(base_ + "/DIRS.KLT", dir_.file("my files") + "/\r\n" + secret_ + "\r\n");
   Outcome r = run(base_);
   ASSERT_EQ(0, r.exit_code);

@@ -4,6 +4,7 @@
 
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "config.h"
 #include "mailer_standin.h"
@@ -44,8 +45,39 @@ class ProcessorTest : public ::testing::Test {
   void write_standard_dirs() { write_dirs(pub_ + "\r\n" + sysop_ + "\r\n"); }
 
   RunResult run(const std::string& request_list) {
+    if (plant_indexed_files_) plant_indexed_files();
     request_.request_list = request_list;
     return run_request(kBin, base_, work_, request_);
+  }
+
+  // The processor sends only files that are there when it answers: every
+  // file and magic target that the index names inside the scratch
+  // directory is made, of the size the index gives (sparse), as the index
+  // builder would have found it.
+  void plant_indexed_files() {
+    std::vector<std::string> dirs;
+    std::istringstream dir_lines(read_file(base_ + "/DIRS.KLT"));
+    for (std::string line; std::getline(dir_lines, line);)
+      dirs.push_back(line.substr(0, line.find('\r')));
+    std::istringstream name_lines(read_file(base_ + "/NAMES.KLT"));
+    for (std::string line; std::getline(name_lines, line);) {
+      std::vector<std::string> fields;
+      std::istringstream split(line);
+      for (std::string field; fields.size() < 3 && std::getline(split, field, ';');)
+        fields.push_back(field);
+      if (fields.size() < 3 || fields[0].size() > 200 || fields[0].find('/') != std::string::npos)
+        continue;
+      std::string path = fields[1];
+      if (!path.empty() && path[0] >= '0' && path[0] <= '9') {
+        const unsigned long number = std::strtoul(path.c_str(), nullptr, 10);
+        if (number < 1 || number > dirs.size()) continue;
+        path = dirs[number - 1] + fields[0];
+      }
+      if (path.rfind(dir_.path() + "/", 0) != 0 || file_exists(path)) continue;
+      std::system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str());
+      write_file(path, "");
+      if (truncate(path.c_str(), std::strtoll(fields[2].c_str(), nullptr, 10)) != 0) continue;
+    }
   }
 
   // The lines of the reply text between the greeting and the footer.
@@ -62,6 +94,7 @@ class ProcessorTest : public ::testing::Test {
   std::string base_, work_, pub_, sysop_;
   ConfigRecord config_;
   Request request_;
+  bool plant_indexed_files_ = true;
 };
 
 TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
@@ -391,12 +424,14 @@ TEST_F(ProcessorTest, Limits) {
 
 TEST_F(ProcessorTest, RequestListLines) {
   write_config();
-  write_names("FOURTEEN.CHARS;1;1 ;\r\nX;1;1 ;\r\nMAGIC;/m/one;0; \r\n"
+  const std::string magic = dir_.file("m/one");
+  write_names("FOURTEEN.CHARS;1;1 ;\r\nX;1;1 ;\r\nMAGIC;" + magic + ";0; \r\n"
               "A_VERY_LONG_INDEX_NAME.TXT;1;5 ;\r\n");
   write_standard_dirs();
   RunResult r = run(
       "fourteen.chars\r\n"           // 14 characters and CR: kept
-      "FIFTEEN.CHARS.X\r\n"          // no blank or CR in the first 15: skipped silently
+      "FIFTEEN.CHARS.X\r\n"          // a long name, read whole
+      "SIXTEEN.CHARS.XY\n"          // no blank or CR at all: skipped silently
       "X trailing words\r\n"         // a blank ends the name
       "bare-lf\n"                    // no CR: skipped
       "\r\n"                         // empty name
@@ -411,15 +446,19 @@ TEST_F(ProcessorTest, RequestListLines) {
                 "X              found. ",
                 "MAGIC          found. ",
                 "A_VERY_LONG_INDEX_NAME.TXT found. ",
+                "FIFTEEN.CHARS.X not found.",
                 "               not found.",
                 "MAGIC          not found.",
             }),
             result_lines(r.packet));
-  EXPECT_EQ(std::string::npos, r.log.find("FIFTEEN"));
+  EXPECT_NE(std::string::npos,
+            r.log.find("- Requested: FIFTEEN.CHARS.X\n- Requested: X\n- Requested: \n"));
+  EXPECT_NE(std::string::npos, r.log.find("+ FIFTEEN.CHARS.X not found.\n"));
+  EXPECT_EQ(std::string::npos, r.log.find("SIXTEEN"));
   EXPECT_EQ(std::string::npos, r.log.find("LAST"));
   EXPECT_NE(std::string::npos, r.log.find("- Requested: \n"));
   EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "FOURTEEN.CHARS\r\n+" + pub_ + "X\r\n+" +
-                pub_ + "X\r\n+/m/one\r\n+" + pub_ + "A_VERY_LONG_INDEX_NAME.TXT\r\n",
+                pub_ + "X\r\n+" + magic + "\r\n+" + pub_ + "A_VERY_LONG_INDEX_NAME.TXT\r\n",
             r.response_file);
 }
 
@@ -437,18 +476,19 @@ TEST_F(ProcessorTest, MatchingIsCaseBlindForLettersOnly) {
 
 TEST_F(ProcessorTest, ResponseListKeepsTheCaseOfTheFileSystem) {
   write_config();
-  write_names("ReadMe.Txt;1;10 ;\r\nnotes;/Data/Notes.LST;0; \r\nsecret.zip;2;10S;\r\n");
+  const std::string notes = dir_.file("Data/Notes.LST");
+  write_names("ReadMe.Txt;1;10 ;\r\nnotes;" + notes + ";0; \r\nsecret.zip;2;10S;\r\n");
   write_dirs(pub_ + "\r\n" + dir_.file("Sysop/") + "\r\n");
   request_.kind = "SECURE";
   RunResult r = run("README.TXT\r\nNOTES\r\nSECRET.ZIP\r\n");
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "ReadMe.Txt\r\n+/Data/Notes.LST\r\n+" +
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "ReadMe.Txt\r\n+" + notes + "\r\n+" +
                 sysop_ + "secret.zip\r\n",
             r.response_file);
   EXPECT_EQ((std::vector<std::string>{"README.TXT     found. ", "NOTES          found. ",
                                       "SECRET.ZIP     found. "}),
             result_lines(r.packet));
   EXPECT_NE(std::string::npos, r.console.find("+ README.TXT\n"));
-  EXPECT_NE(std::string::npos, r.log.find("It is Magic /DATA/NOTES.LST\n"));
+  EXPECT_NE(std::string::npos, r.log.find("It is Magic " + upper(notes) + "\n"));
 }
 
 TEST_F(ProcessorTest, IndexLinesThatCannotBeTrusted) {
