@@ -168,6 +168,9 @@ std::string refusal_reason(const FileCheck& check, const std::string& path) {
                  : shown + " leads to " + printable(check.LeadsTo) + " in a secured-only area";
     case Sendable::kOutsideAreas:
       return shown + " leads to " + printable(check.LeadsTo) + " outside the areas";
+    case Sendable::kUnknownArea:
+      return shown + " leads to " + printable(check.LeadsTo) +
+             " out of its area, and without an index stamp its area is not known";
   }
   return std::string();
 }

@@ -68,6 +68,9 @@ FileCheck SendableCheck::check_link(long number, const std::string& path) {
     area = rules_.HasStamp ? area_of_resolved(directory) : Area::kOutside;
   if (area == Area::kSecured && !rules_.SecuredSession) check.Verdict = Sendable::kSecuredArea;
   if (area == Area::kOutside && !rules_.LinksOutOfAreas) check.Verdict = Sendable::kOutsideAreas;
+  if (area == Area::kOutside && rules_.LinksOutOfAreas && !rules_.HasStamp &&
+      !rules_.SecuredSession)
+    check.Verdict = Sendable::kUnknownArea;
   return check;
 }
 

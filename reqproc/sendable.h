@@ -12,8 +12,8 @@
 // Directories are compared by their resolved paths.  A file lies in an
 // area when its directory is the area's directory; a directory below a
 // secured-only area counts as secured-only, too.  Without an index stamp
-// nothing is known about which areas are secured-only, and a link that
-// leaves its own directory counts as leading outside.
+// nothing is known about which areas are secured-only: a link that leaves
+// its own directory counts as leading outside, and as possibly secured-only.
 //
 // The cost is one status call per file, one resolution per link, and one
 // per directory and run.  Nothing is ever opened.
@@ -34,6 +34,8 @@ enum class Sendable {
   kNotRegular,    // a directory, FIFO, device or socket
   kSecuredArea,   // leads into a secured-only area, and the session is not secured
   kOutsideAreas,  // leads outside every area, and links out of the areas are off
+  kUnknownArea,   // leads out of its directory, and without a stamp nothing tells
+                  // whether it lies in a secured-only area: secured sessions only
 };
 
 struct FileCheck {

@@ -71,27 +71,30 @@ class SendableCheckTest : public ::testing::Test {
 
 TEST_F(SendableCheckTest, WhatGoesToWhichSession) {
   const Sendable Y = Sendable::kYes, G = Sendable::kGone, N = Sendable::kNotRegular,
-                 S = Sendable::kSecuredArea, O = Sendable::kOutsideAreas;
+                 S = Sendable::kSecuredArea, O = Sendable::kOutsideAreas,
+                 U = Sendable::kUnknownArea;
   struct Case {
     long number;
     const char* name;
-    // stamp: ordinary, ordinary with links out, secured; no stamp: ordinary, links out
-    Sendable ordinary, links_out, secured, legacy, legacy_links_out;
+    // With a stamp: ordinary session, the same with links out of the areas,
+    // secured session.  Without: ordinary, ordinary with links out, secured
+    // with links out.
+    Sendable ordinary, links_out, secured, legacy, legacy_links_out, legacy_secured;
   } cases[] = {
-      {1, "regular", Y, Y, Y, Y, Y},
-      {1, "missing", G, G, G, G, G},
-      {1, "fifo", N, N, N, N, N},
-      {1, "dir", N, N, N, N, N},
-      {1, "own", Y, Y, Y, Y, Y},
-      {1, "to-pub2", Y, Y, Y, O, Y},  // another open area, listed through a link
-      {1, "to-secured", S, S, Y, O, Y},
-      {1, "to-below-secured", S, S, Y, O, Y},
-      {1, "to-outside", O, Y, O, O, Y},
-      {1, "to-fifo", N, N, N, N, N},
-      {1, "to-dir", N, N, N, N, N},
-      {1, "dangling", G, G, G, G, G},
-      {3, "secret", S, S, Y, Y, Y},  // an open area that now leads into a secured one
-      {4, "to-pub", Y, Y, Y, O, Y},
+      {1, "regular", Y, Y, Y, Y, Y, Y},
+      {1, "missing", G, G, G, G, G, G},
+      {1, "fifo", N, N, N, N, N, N},
+      {1, "dir", N, N, N, N, N, N},
+      {1, "own", Y, Y, Y, Y, Y, Y},
+      {1, "to-pub2", Y, Y, Y, O, U, Y},  // another open area, listed through a link
+      {1, "to-secured", S, S, Y, O, U, Y},
+      {1, "to-below-secured", S, S, Y, O, U, Y},
+      {1, "to-outside", O, Y, O, O, U, Y},
+      {1, "to-fifo", N, N, N, N, N, N},
+      {1, "to-dir", N, N, N, N, N, N},
+      {1, "dangling", G, G, G, G, G, G},
+      {3, "secret", S, S, Y, Y, Y, Y},  // an open area that now leads into a secured one
+      {4, "to-pub", Y, Y, Y, O, U, Y},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.ordinary, check(rules(true, false, false), c.number, c.name)) << c.name;
@@ -99,6 +102,7 @@ TEST_F(SendableCheckTest, WhatGoesToWhichSession) {
     EXPECT_EQ(c.secured, check(rules(true, false, true), c.number, c.name)) << c.name;
     EXPECT_EQ(c.legacy, check(rules(false, false, false), c.number, c.name)) << c.name;
     EXPECT_EQ(c.legacy_links_out, check(rules(false, true, false), c.number, c.name)) << c.name;
+    EXPECT_EQ(c.legacy_secured, check(rules(false, true, true), c.number, c.name)) << c.name;
   }
 }
 

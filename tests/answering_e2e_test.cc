@@ -1,0 +1,566 @@
+// What the request processor sends when it answers, run as the mailer runs
+// it: files that changed after indexing, links out of the areas, long
+// names, update requests, passwords, newest-file magics, and an index that
+// is rebuilt while requests are answered.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <cstdio>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include "config.h"
+#include "file_status.h"
+#include "mailer_standin.h"
+#include "test_util.h"
+
+namespace {
+
+const std::string kBin = FENWA_BIN_DIR;
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c -= 32;
+  return s;
+}
+
+std::string resolved(const std::string& path) {
+  std::string out;
+  return platform::resolve_path(path, &out) ? out : "<unresolved " + path + ">";
+}
+
+void put(const std::string& path, long modified = 1700000000, const std::string& bytes = "x") {
+  write_file(path, bytes);
+  const timeval times[2] = {{modified, 0}, {modified, 0}};
+  utimes(path.c_str(), times);
+}
+
+class AnsweringTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = dir_.file("base");
+    work_ = dir_.file("work");
+    pub_ = dir_.file("pub") + "/";
+    pub2_ = dir_.file("pub2") + "/";
+    sysop_ = dir_.file("sysop") + "/";
+    outside_ = dir_.file("outside") + "/";
+    for (const std::string& d : {base_, work_, pub_, pub2_, sysop_, outside_})
+      mkdir(d.c_str(), 0755);
+    config_ = new_configuration();
+    config_.SysopName = "Ada Lovelace";
+    config_.Minbps = 0;
+    write_config();
+  }
+
+  void write_config() { write_file(base_ + "/FENWA.CNF", encode_config(config_)); }
+  void write_settings(const std::string& text) { write_file(base_ + "/FENWA.SET", text); }
+
+  // NAMES.KLT as given; DIRS.KLT with pub and pub2 open, sysop secured-only;
+  // with a stamp of a complete index unless |stamp| is off.
+  void write_index(const std::string& names, bool stamp = true) {
+    write_file(base_ + "/NAMES.KLT", names);
+    write_file(base_ + "/DIRS.KLT", pub_ + "\r\n" + pub2_ + "\r\n" + sysop_ + "\r\n");
+    if (stamp)
+      write_file(base_ + "/STAMP.KLT", "2 2\r\n");
+    else
+      std::remove((base_ + "/STAMP.KLT").c_str());
+  }
+
+  RunResult run(const std::string& request_list, bool secured = false) {
+    request_.kind = secured ? "SECURE" : "NORMAL";
+    request_.request_list = request_list;
+    std::remove((work_ + "/FENWA.LOG").c_str());
+    return run_request(kBin, base_, work_, request_);
+  }
+
+  // The lines of the reply text between the greeting and the footer.
+  static std::vector<std::string> result_lines(const RunResult& r) {
+    const std::vector<std::string>& lines = r.packet.lines;
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < lines.size() && lines[i].rfind("the following is a result", 0) != 0) ++i;
+    for (i += 2; i < lines.size() && lines[i] != "Regards"; ++i) out.push_back(lines[i]);
+    if (!out.empty() && out.back().empty()) out.pop_back();
+    return out;
+  }
+
+  // The files of the response list, behind the packet's line.
+  static std::string listed(const RunResult& r) {
+    const std::size_t first = r.response_file.find("\r\n");
+    return first == std::string::npos ? r.response_file : r.response_file.substr(first + 2);
+  }
+
+  // The log lines of the answer, without the start and the end of the run.
+  static std::string answer_log(const RunResult& r) {
+    std::string out;
+    std::size_t start = 0, end;
+    while ((end = r.log.find('\n', start)) != std::string::npos) {
+      const std::string line = r.log.substr(start, end + 1 - start);
+      if (line.rfind("+ ", 0) == 0 || line.rfind("? ", 0) == 0) out += line;
+      start = end + 1;
+    }
+    return out;
+  }
+
+  ScratchDir dir_;
+  std::string base_, work_, pub_, pub2_, sysop_, outside_;
+  ConfigRecord config_;
+  Request request_;
+};
+
+// Runs |body| while a watchdog stands ready to unblock anyone who opens the
+// FIFO |fifo| for reading; true when it had to.
+bool had_to_unblock(const std::string& fifo, const std::function<void()>& body) {
+  std::mutex mutex;
+  std::condition_variable done_signal;
+  bool done = false;
+  std::atomic<bool> unblocked{false};
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (done_signal.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) return;
+    // A writer that comes and goes lets a blocked open and read return.
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      unblocked = true;
+      close(fd);
+    }
+  });
+  body();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  done_signal.notify_one();
+  watchdog.join();
+  return unblocked;
+}
+
+TEST_F(AnsweringTest, FilesThatChangedAfterIndexing) {
+  write_index("README.TXT;1;10 ;\r\nCONFIG.TXT;1;10 ;\r\nPIPE.TXT;1;10 ;\r\nGONE.TXT;1;10 ;\r\n"
+              "SUBDIR.TXT;1;10 ;\r\nSHARED.TXT;1;10 ;\r\nPLAIN.TXT;1;10 ;\r\n"
+              "SECRET.ZIP;3;10S;\r\n");
+  // A local user swapped indexed files for these after the index was built.
+  put(sysop_ + "SECRET.ZIP");
+  put(pub2_ + "SHARED.TXT");
+  put(pub_ + "PLAIN.TXT");
+  symlink((sysop_ + "SECRET.ZIP").c_str(), (pub_ + "README.TXT").c_str());
+  symlink((base_ + "/FENWA.CNF").c_str(), (pub_ + "CONFIG.TXT").c_str());
+  mkfifo((pub_ + "PIPE.TXT").c_str(), 0644);
+  mkdir((pub_ + "SUBDIR.TXT").c_str(), 0755);
+  symlink("../pub2/SHARED.TXT", (pub_ + "SHARED.TXT").c_str());
+
+  const std::string found = "found. ", not_available = "found. Not available.";
+  struct Case {
+    const char* what;
+    const char* settings;
+    bool secured, stamp;
+    std::vector<std::string> verdicts;  // README CONFIG PIPE GONE SUBDIR SHARED PLAIN SECRET
+    std::string listed;
+  } cases[] = {
+      {"ordinary session", "", false, true,
+       {not_available, not_available, not_available, not_available, not_available, found, found,
+        "SECURED Sessions only."},
+       "+" + pub_ + "SHARED.TXT\r\n+" + pub_ + "PLAIN.TXT\r\n"},
+      {"links out of the areas allowed", "LinksOutOfAreas yes\n", false, true,
+       {not_available, found, not_available, not_available, not_available, found, found,
+        "SECURED Sessions only."},
+       "+" + pub_ + "CONFIG.TXT\r\n+" + pub_ + "SHARED.TXT\r\n+" + pub_ + "PLAIN.TXT\r\n"},
+      {"secured session", "", true, true,
+       {found, not_available, not_available, not_available, not_available, found, found, found},
+       "+" + pub_ + "README.TXT\r\n+" + pub_ + "SHARED.TXT\r\n+" + pub_ + "PLAIN.TXT\r\n+" +
+           sysop_ + "SECRET.ZIP\r\n"},
+      {"an index without a stamp: every link out of its directory leads outside", "", false,
+       false,
+       {not_available, not_available, not_available, not_available, not_available,
+        not_available, found, "SECURED Sessions only."},
+       "+" + pub_ + "PLAIN.TXT\r\n"},
+  };
+  const char* const names[] = {"README.TXT", "CONFIG.TXT", "PIPE.TXT", "GONE.TXT",
+                               "SUBDIR.TXT", "SHARED.TXT", "PLAIN.TXT", "SECRET.ZIP"};
+  for (const Case& c : cases) {
+    write_settings(c.settings);
+    write_index(read_file(base_ + "/NAMES.KLT"), c.stamp);
+    RunResult r;
+    EXPECT_FALSE(had_to_unblock(pub_ + "PIPE.TXT", [&] { r = run("*.*\r\n", c.secured); }))
+        << c.what << ": the FIFO was opened";
+    ASSERT_EQ(0, r.exit_code) << c.what << r.console;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < c.verdicts.size(); ++i) {
+      std::string name = names[i];
+      expected.push_back(name + std::string(15 - name.size(), ' ') + c.verdicts[i]);
+    }
+    EXPECT_EQ(expected, result_lines(r)) << c.what;
+    EXPECT_EQ(c.listed, listed(r)) << c.what;
+  }
+
+  // The log names each path and why it was not sent.
+  write_settings("");
+  write_index(read_file(base_ + "/NAMES.KLT"));
+  RunResult r = run("*.*\r\n");
+  const std::string in_pub = "It should be in " + pub_ + " and is 0kB/0 min.";
+  EXPECT_EQ("+ README.TXT found. " + in_pub + " Not available: " + pub_ + "README.TXT leads to " +
+                resolved(sysop_ + "SECRET.ZIP") + " in a secured-only area.\n"
+                "+ CONFIG.TXT found. " + in_pub + " Not available: " + pub_ + "CONFIG.TXT leads to " +
+                resolved(base_ + "/FENWA.CNF") + " outside the areas.\n"
+                "+ PIPE.TXT found. " + in_pub + " Not available: " + pub_ +
+                "PIPE.TXT is not a regular file.\n"
+                "+ GONE.TXT found. " + in_pub + " Not available: " + pub_ + "GONE.TXT is gone.\n"
+                "+ SUBDIR.TXT found. " + in_pub + " Not available: " + pub_ +
+                "SUBDIR.TXT is not a regular file.\n"
+                "+ SHARED.TXT found. " + in_pub + "\n"
+                "+ PLAIN.TXT found. " + in_pub + "\n"
+                "+ SECRET.ZIP found, but SECURED only. \n",
+            answer_log(r));
+}
+
+TEST_F(AnsweringTest, AnOpenAreaSwappedForALinkIntoTheSecuredOne) {
+  write_index("SECRET.ZIP;2;10 ;\r\n");
+  put(sysop_ + "SECRET.ZIP");
+  rmdir(pub2_.c_str());
+  symlink(sysop_.c_str(), dir_.file("pub2").c_str());
+  RunResult r = run("SECRET.ZIP\r\n");
+  EXPECT_EQ(std::vector<std::string>{"SECRET.ZIP     found. Not available."}, result_lines(r));
+  EXPECT_EQ("", listed(r));
+  EXPECT_NE(std::string::npos, r.log.find(" Not available: " + pub2_ +
+                                          "SECRET.ZIP lies in a secured-only area.\n"));
+  r = run("SECRET.ZIP\r\n", true);
+  EXPECT_EQ("+" + pub2_ + "SECRET.ZIP\r\n", listed(r));
+}
+
+TEST_F(AnsweringTest, LinksPlantedBeforeIndexing) {
+  put(pub_ + "PLAIN.TXT");
+  put(sysop_ + "SECRET.ZIP");
+  symlink((sysop_ + "SECRET.ZIP").c_str(), (pub_ + "SECRET.LNK").c_str());
+  symlink((base_ + "/FENWA.CNF").c_str(), (pub_ + "FENWA.CNF").c_str());
+  write_file(work_ + "/dirs.lst", pub_ + "\r\n" + pub2_ + "\r\n");
+  write_file(work_ + "/alias.lst", "");
+  write_file(work_ + "/secure.lst", sysop_ + "\r\n");
+  for (bool links_out : {false, true}) {
+    write_settings(links_out ? "LinksOutOfAreas yes\n" : "");
+    std::string console;
+    ASSERT_EQ(0, run_program({kBin + "/kltidx2", work_ + "/dirs.lst", work_ + "/alias.lst",
+                              work_ + "/secure.lst"},
+                             {"WQ=" + base_}, work_, &console))
+        << console;
+    // Without an index stamp nothing tells which areas are secured-only, so
+    // no link out of its directory goes to an ordinary session.
+    const bool stamped = file_exists(base_ + "/STAMP.KLT");
+    RunResult r = run("SECRET.LNK\r\nFENWA.CNF\r\nPLAIN.TXT\r\n");
+    ASSERT_EQ(0, r.exit_code) << r.console;
+    // Whether the index builder leaves such links out or the processor
+    // refuses them, no secured file reaches an ordinary session, and the
+    // mailer's configuration only where links out of the areas are allowed.
+    EXPECT_EQ(std::string::npos, r.response_file.find(sysop_)) << r.response_file;
+    EXPECT_EQ(std::string::npos, r.response_file.find("SECRET")) << r.response_file;
+    EXPECT_EQ(links_out && stamped, r.response_file.find("FENWA.CNF") != std::string::npos)
+        << r.response_file;
+    EXPECT_NE(std::string::npos, r.response_file.find("+" + pub_ + "PLAIN.TXT\r\n"));
+    for (const std::string& line : result_lines(r)) {
+      if (line.rfind("SECRET.LNK", 0) != 0) continue;
+      EXPECT_TRUE(line == "SECRET.LNK     found. Not available." ||
+                  line == "SECRET.LNK     not found.")
+          << line;
+    }
+  }
+}
+
+TEST_F(AnsweringTest, LongNames) {
+  const std::string longest = std::string(186, 'n') + ".txt";  // its index line is 199 bytes
+  const std::string medium = "a-long-name-from-a-unix-area.tar.gz";
+  write_index(longest + ";1;10 ;\r\n" + medium + ";1;10 ;\r\nPLAIN.TXT;1;10 ;\r\n");
+  ASSERT_EQ(199u, read_file(base_ + "/NAMES.KLT").find("\r\n" + medium) + 2);
+  put(pub_ + longest);
+  put(pub_ + medium);
+  put(pub_ + "PLAIN.TXT");
+  const std::string too_long(196, 'x');
+  RunResult r = run(longest + "\r\nA-LONG-NAME-*.TAR.GZ\r\n" + too_long + "\r\n" +
+                    std::string(300, 'y') + "\r\nPLAIN.TXT\r\n");
+  ASSERT_EQ(0, r.exit_code);
+  EXPECT_EQ((std::vector<std::string>{
+                upper(longest) + " found. ",
+                upper(medium) + " found. ",
+                "PLAIN.TXT      found. ",
+                std::string(195, 'X') + " not found.",
+                std::string(195, 'Y') + " not found.",
+            }),
+            result_lines(r));
+  EXPECT_EQ("+" + pub_ + longest + "\r\n+" + pub_ + medium + "\r\n+" + pub_ + "PLAIN.TXT\r\n",
+            listed(r));
+  const std::string requested_too_long =
+      "? The name is longer than 195 characters, the longest the index can hold.\n";
+  EXPECT_NE(std::string::npos,
+            r.log.find("- Requested: " + upper(longest) + "\n- Requested: A-LONG-NAME-*.TAR.GZ\n"
+                       "- Requested: " + std::string(195, 'X') + "\n" + requested_too_long +
+                       "- Requested: " + std::string(195, 'Y') + "\n" + requested_too_long +
+                       "- Requested: PLAIN.TXT\n"))
+      << r.log;
+  EXPECT_NE(std::string::npos, r.log.find("+ " + std::string(195, 'X') + " not found.\n"));
+}
+
+TEST_F(AnsweringTest, UpdateRequests) {
+  config_.Maxfiles = 2;
+  write_config();
+  write_index("NODES;" + outside_ + "nodes.lst;0; \r\nOLD.TXT;1;10 ;\r\nNEW.TXT;1;10 ;\r\n");
+  put(outside_ + "nodes.lst", 1700000000);
+  put(pub_ + "OLD.TXT", 1600000000);
+  put(pub_ + "NEW.TXT", 1700000000);
+  RunResult r = run(
+      "OLD.TXT +1650000000\r\n"
+      "NEW.TXT +1650000000\r\n"
+      "NEW.TXT -1650000000\r\n"
+      "OLD.TXT -1600000000\r\n"  // at the time asked for: sent
+      "NEW.TXT +17000000x0\r\n"  // a time that cannot be read: a plain request
+      "NODES +1700000000\r\n");
+  ASSERT_EQ(0, r.exit_code);
+  // Held-back files count against no limit: the plain request meets the
+  // limit of two after the two files that were sent.
+  EXPECT_EQ((std::vector<std::string>{
+                "NODES          found. Not newer than yours.",
+                "OLD.TXT        found. Not newer than yours.",
+                "OLD.TXT        found. ",
+                "NEW.TXT        found. ",
+                "NEW.TXT        found. Newer than asked for.",
+                "NEW.TXT        found. Denied because number-limit reached.",
+            }),
+            result_lines(r));
+  EXPECT_EQ("+" + pub_ + "OLD.TXT\r\n+" + pub_ + "NEW.TXT\r\n", listed(r));
+  const std::string in_pub = "It should be in " + pub_ + " and is 0kB/0 min.";
+  EXPECT_EQ("+ NODES found. It is Magic " + upper(outside_) +
+                "NODES.LST Held back: modified at 1700000000, not after 1700000000.\n"
+                "+ OLD.TXT found. " + in_pub +
+                " Held back: modified at 1600000000, not after 1650000000.\n"
+                "+ OLD.TXT found. " + in_pub + "\n"
+                "+ NEW.TXT found. " + in_pub + "\n"
+                "+ NEW.TXT found. " + in_pub +
+                " Held back: modified at 1700000000, after 1650000000.\n"
+                "+ NEW.TXT found. " + in_pub + "exceeded maximum Files.\n",
+            answer_log(r));
+  // The time is the file's when the request is answered, not the index's.
+  put(outside_ + "nodes.lst", 1700000001);
+  EXPECT_EQ("+" + outside_ + "nodes.lst\r\n", listed(run("NODES +1700000000\r\n")));
+}
+
+class PasswordTest : public AnsweringTest {
+ protected:
+  void SetUp() override {
+    AnsweringTest::SetUp();
+    write_settings("# who may have what\n"
+                   "Password Nodes  File  members.zip\n"
+                   "Password Inner  Area  " + pub2_ + "\n"
+                   "Password Magic1 Magic NODELIST\n"
+                   "Password Vault  Area  " + sysop_ + "\n");
+    write_index("NODELIST;" + outside_ + "NODELIST.Z42;0; \r\nMEMBERS.ZIP;1;10 ;\r\n"
+                "OPEN.TXT;1;10 ;\r\nINNER.TXT;2;10 ;\r\nVAULT.ZIP;3;10S;\r\n");
+    put(outside_ + "NODELIST.Z42");
+    put(pub_ + "MEMBERS.ZIP");
+    put(pub_ + "OPEN.TXT");
+    put(pub2_ + "INNER.TXT");
+    put(sysop_ + "VAULT.ZIP");
+  }
+};
+
+TEST_F(PasswordTest, RightWrongAndMissingPasswords) {
+  struct Case {
+    const char* request;
+    bool secured;
+    std::vector<std::string> lines;
+    std::string listed;  // names behind their directory
+  } cases[] = {
+      {"MEMBERS.ZIP !nodes\r\n", false, {"MEMBERS.ZIP    found. "}, "pub/MEMBERS.ZIP"},
+      {"members.zip +1 !NODES\r\n", false, {"MEMBERS.ZIP    found. "}, "pub/MEMBERS.ZIP"},
+      {"MEMBERS.ZIP !wrong\r\n", false, {"MEMBERS.ZIP    not found."}, ""},
+      {"MEMBERS.ZIP !nodes1\r\n", false, {"MEMBERS.ZIP    not found."}, ""},
+      {"MEMBERS.ZIP\r\n", false, {"MEMBERS.ZIP    not found."}, ""},
+      {"MEMBERS.ZIP\r\n", true, {"MEMBERS.ZIP    not found."}, ""},
+      {"INNER.TXT !inner\r\n", false, {"INNER.TXT      found. "}, "pub2/INNER.TXT"},
+      {"INNER.TXT !nodes\r\n", false, {"INNER.TXT      not found."}, ""},
+      {"*.* !inner\r\n", false,
+       {"OPEN.TXT       found. ", "INNER.TXT      found. "}, "pub/OPEN.TXT pub2/INNER.TXT"},
+      {"*.*\r\n", true, {"OPEN.TXT       found. "}, "pub/OPEN.TXT"},
+      {"NODELIST !Magic1\r\n", false, {"NODELIST       found. "}, "outside/NODELIST.Z42"},
+      {"NODELIST\r\n", false, {"NODELIST       not found."}, ""},
+      // A secured-only area needs the password and a secured session.
+      {"VAULT.ZIP !vault\r\n", false, {"VAULT.ZIP      SECURED Sessions only."}, ""},
+      {"VAULT.ZIP !wrong\r\n", false, {"VAULT.ZIP      not found."}, ""},
+      {"VAULT.ZIP !vault\r\n", true, {"VAULT.ZIP      found. "}, "sysop/VAULT.ZIP"},
+      {"VAULT.ZIP\r\n", true, {"VAULT.ZIP      not found."}, ""},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.request, c.secured);
+    ASSERT_EQ(0, r.exit_code) << c.request << r.console;
+    EXPECT_EQ(c.lines, result_lines(r)) << c.request;
+    std::string names;
+    std::istringstream files(listed(r));
+    for (std::string line; std::getline(files, line);)
+      names += (names.empty() ? "" : " ") +
+               line.substr(dir_.path().size() + 2, line.size() - dir_.path().size() - 3);
+    EXPECT_EQ(c.listed, names) << c.request;
+  }
+  // The caller cannot tell a protected name from a missing one; the log can.
+  RunResult r = run("MEMBERS.ZIP !wrong\r\nVAULT.ZIP\r\nNOPE.ZIP\r\n", true);
+  EXPECT_EQ("+ MEMBERS.ZIP is protected and was requested with a wrong password: not found.\n"
+            "+ VAULT.ZIP is protected and was requested without a password: not found.\n"
+            "+ MEMBERS.ZIP not found.\n+ VAULT.ZIP not found.\n+ NOPE.ZIP not found.\n",
+            answer_log(r));
+  EXPECT_EQ(std::string::npos, r.log.find("wrong\n"));  // the password itself is not logged
+  EXPECT_EQ(std::string::npos, r.log.find("!"));
+}
+
+TEST_F(PasswordTest, ALinkIntoAProtectedAreaNeedsItsPassword) {
+  symlink((pub2_ + "INNER.TXT").c_str(), (pub_ + "INNER.LNK").c_str());
+  write_index(read_file(base_ + "/NAMES.KLT") + "INNER.LNK;1;10 ;\r\n");
+  EXPECT_EQ(std::vector<std::string>{"INNER.LNK      found. Not available."},
+            result_lines(run("INNER.LNK\r\n")));
+  EXPECT_EQ("+" + pub_ + "INNER.LNK\r\n", listed(run("INNER.LNK !inner\r\n")));
+}
+
+TEST_F(PasswordTest, ThreeWrongPasswordsCloseTheRestOfTheRequest) {
+  const std::string guesses = "G1 !a\r\nG2 !b\r\nMEMBERS.ZIP !nodes\r\n";
+  RunResult r = run(guesses + "G3 !c\r\nMEMBERS.* !nodes\r\nOPEN.TXT\r\n");
+  EXPECT_EQ((std::vector<std::string>{"MEMBERS.ZIP    found. ", "OPEN.TXT       found. ",
+                                      "G1             not found.", "G2             not found.",
+                                      "G3             not found.", "MEMBERS.*      not found."}),
+            result_lines(r));
+  EXPECT_NE(std::string::npos,
+            r.log.find("- Requested: G3\n? 3 wrong passwords: the rest of this request opens no "
+                       "protected file.\n- Requested: MEMBERS.*\n"));
+  EXPECT_NE(std::string::npos,
+            r.log.find("+ MEMBERS.ZIP is protected and was requested after too many wrong "
+                       "passwords: not found.\n"));
+  // Two wrong ones leave the rest open; a password of another entry is no guess.
+  r = run(guesses + "INNER.TXT !vault\r\nMEMBERS.* !nodes\r\n");
+  EXPECT_EQ((std::vector<std::string>{"MEMBERS.ZIP    found. ", "MEMBERS.ZIP    found. ",
+                                      "G1             not found.", "G2             not found.",
+                                      "INNER.TXT      not found."}),
+            result_lines(r));
+}
+
+TEST_F(PasswordTest, ASettingsFileWithABadLineEndsTheRun) {
+  write_settings("Password Nodes File MEMBERS.ZIP\nPassword Inner Folder " + pub2_ + "\n");
+  RunResult r = run("*.*\r\nOPEN.TXT\r\n");
+  EXPECT_EQ(50, r.exit_code);
+  const std::string message = "*** FATAL ***: " + base_ +
+                              "/FENWA.SET line 2: a password protects a File, an Area or a Magic "
+                              "name, not \"FOLDER\"";
+  EXPECT_NE(std::string::npos, r.console.find(message + "\n\n")) << r.console;
+  EXPECT_NE(std::string::npos, r.log.find(message)) << r.log;
+  EXPECT_EQ(std::string::npos, r.response_file.find('+'));
+}
+
+TEST_F(AnsweringTest, NewestFileMagicsBuiltByTheIndexBuilder) {
+  const std::string nodelist = dir_.file("nodelist") + "/";
+  mkdir(nodelist.c_str(), 0755);
+  put(nodelist + "NODELIST.Z35", 1700000000);
+  put(nodelist + "nodelist.z42", 1700600000);
+  put(nodelist + "NODELIST.Z4", 1800000000);  // two "?" want two characters
+  write_file(work_ + "/dirs.lst", "");
+  write_file(work_ + "/alias.lst", "NODELIST " + nodelist + "NodeList.Z??\r\n"
+                                   "NODEDIFF " + nodelist + "NODEDIFF.A??\r\n"
+                                   "FIXED " + nodelist + "NODELIST.Z35\r\n");
+  write_file(work_ + "/secure.lst", "");
+  std::string console;
+  ASSERT_EQ(0, run_program({kBin + "/kltidx2", work_ + "/dirs.lst", work_ + "/alias.lst",
+                            work_ + "/secure.lst"},
+                           {"WQ=" + base_}, work_, &console))
+      << console;
+  struct Case {
+    const char* request;
+    std::string line, listed, log;
+  } cases[] = {
+      {"nodelist\r\n", "NODELIST       found. ", "+" + nodelist + "nodelist.z42\r\n",
+       "+ NODELIST found. It is Magic " + upper(nodelist) + "NODELIST.Z??, the newest is " +
+           nodelist + "nodelist.z42\n"},
+      {"NODELIST +1700600000\r\n", "NODELIST       found. Not newer than yours.", "",
+       "+ NODELIST found. It is Magic " + upper(nodelist) + "NODELIST.Z??, the newest is " +
+           nodelist + "nodelist.z42 Held back: modified at 1700600000, not after 1700600000.\n"},
+      {"NODEDIFF\r\n", "NODEDIFF       found. Not available.", "",
+       "+ NODEDIFF found. It is Magic " + upper(nodelist) +
+           "NODEDIFF.A?? Not available: no file matches.\n"},
+      {"FIXED\r\n", "FIXED          found. ", "+" + nodelist + "NODELIST.Z35\r\n",
+       "+ FIXED found. It is Magic " + upper(nodelist) + "NODELIST.Z35\n"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = run(c.request);
+    EXPECT_EQ(std::vector<std::string>{c.line}, result_lines(r)) << c.request;
+    EXPECT_EQ(c.listed, listed(r)) << c.request;
+    EXPECT_EQ(c.log, answer_log(r)) << c.request;
+  }
+  // A magic target that is no longer a regular file is not sent either.
+  unlink((nodelist + "NODELIST.Z35").c_str());
+  mkfifo((nodelist + "NODELIST.Z35").c_str(), 0644);
+  RunResult r = run("FIXED\r\n");
+  EXPECT_EQ(std::vector<std::string>{"FIXED          found. Not available."}, result_lines(r));
+  EXPECT_EQ("", listed(r));
+}
+
+// kltidx2 renumbers the areas while requests are answered: the writer here
+// keeps replacing the index pair the way kltidx2 does, stamp first (odd),
+// then the directory index and the name index, then the stamp again
+// (even).  Each pair alone is right; a name index read with the other
+// pair's directory index sends an open file's number into the secured
+// area, where a file of the same name lies.
+TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
+  const std::string extra = dir_.file("extra") + "/";
+  mkdir(extra.c_str(), 0755);
+  put(pub_ + "PUBFILE.TXT");
+  put(sysop_ + "PUBFILE.TXT");  // the secured copy of a name that is open elsewhere
+  put(sysop_ + "SECRET.ZIP");
+  put(extra + "EXTRA.TXT");
+  struct Pair {
+    std::string names, dirs;
+    long last_open;
+  } pairs[] = {
+      {"PUBFILE.TXT;1;10 ;\r\nSECRET.ZIP;2;10S;\r\n", pub_ + "\r\n" + sysop_ + "\r\n", 1},
+      {"EXTRA.TXT;1;10 ;\r\nPUBFILE.TXT;2;10 ;\r\nSECRET.ZIP;3;10S;\r\n",
+       extra + "\r\n" + pub_ + "\r\n" + sysop_ + "\r\n", 2},
+  };
+  auto replace = [&](const std::string& name, const std::string& bytes) {
+    const std::string path = base_ + "/" + name;
+    write_file(path + ".new", bytes);
+    std::rename((path + ".new").c_str(), path.c_str());
+  };
+  std::uint64_t generation = 2;
+  replace("NAMES.KLT", pairs[0].names);
+  replace("DIRS.KLT", pairs[0].dirs);
+  replace("STAMP.KLT", "2 1\r\n");
+  std::atomic<bool> stop{false};
+  std::atomic<int> rebuilds{0};
+  std::thread builder([&] {
+    for (int i = 1; !stop; ++i) {
+      const Pair& pair = pairs[i % 2];
+      write_file(base_ + "/NAMES.KLT.new", pair.names);
+      write_file(base_ + "/DIRS.KLT.new", pair.dirs);
+      replace("STAMP.KLT", std::to_string(++generation) + " " +
+                               std::to_string(pair.last_open) + "\r\n");
+      std::rename((base_ + "/DIRS.KLT.new").c_str(), (base_ + "/DIRS.KLT").c_str());
+      std::rename((base_ + "/NAMES.KLT.new").c_str(), (base_ + "/NAMES.KLT").c_str());
+      replace("STAMP.KLT", std::to_string(++generation) + " " +
+                               std::to_string(pair.last_open) + "\r\n");
+      ++rebuilds;
+      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+  });
+  int runs = 0;
+  for (; runs < 60 || rebuilds < 50; ++runs) {
+    RunResult r = run("*.*\r\n");
+    ASSERT_EQ(0, r.exit_code) << r.console;
+    ASSERT_EQ(std::string::npos, r.response_file.find(sysop_)) << "run " << runs;
+    ASSERT_NE(std::string::npos, r.response_file.find("+" + pub_ + "PUBFILE.TXT\r\n"))
+        << "run " << runs << ": " << r.response_file;
+    for (const std::string& line : result_lines(r))
+      ASSERT_EQ(std::string::npos, line.find("Not available")) << "run " << runs;
+  }
+  stop = true;
+  builder.join();
+}
+
+}  // namespace
