@@ -15,6 +15,7 @@
 #include <set>
 
 #include "config.h"
+#include "packet_reader.h"
 #include "test_util.h"
 
 namespace {
@@ -75,29 +76,12 @@ std::vector<std::string> packets_in(const std::string& dir) {
   return found;
 }
 
-// The to-name, the subject and the text of a reply packet, and whether it
-// ends as every whole reply does.
-struct Reply {
-  std::string to, subject, text;
-  bool whole = false;
-};
+// The reply packet at |path|, read whole.
+ReplyPacket read_reply(const std::string& path) { return read_reply_packet(read_file(path)); }
 
-Reply read_reply(const std::string& bytes) {
-  Reply r;
-  std::size_t pos = 58 + 14 + 20;
-  auto next_string = [&](std::string* s) {
-    std::size_t nul = bytes.find('\0', pos);
-    if (nul == std::string::npos) return false;
-    *s = bytes.substr(pos, nul - pos);
-    pos = nul + 1;
-    return true;
-  };
-  std::string from;
-  if (bytes.size() < pos || !next_string(&r.to) || !next_string(&from) ||
-      !next_string(&r.subject) || !next_string(&r.text))
-    return r;
-  r.whole = bytes.substr(pos - 1) == std::string("\0\0\0 ", 4);
-  return r;
+// Every field in its place and the packet's end behind the message.
+bool whole(const ReplyPacket& reply) {
+  return reply.valid && reply.tail == std::string("\0\0 ", 3);
 }
 
 class BridgeTest : public ::testing::Test {
@@ -172,8 +156,8 @@ TEST_F(BridgeTest, ServesAUnixRequestListAndRenamesThePacket) {
   EXPECT_EQ(1u, packets_in(base_).size());
   EXPECT_FALSE(file_exists(base_ + "/FENWA002.PKT"));
 
-  Reply reply = read_reply(read_file(packet));
-  EXPECT_TRUE(reply.whole);
+  ReplyPacket reply = read_reply(packet);
+  EXPECT_TRUE(whole(reply));
   EXPECT_EQ("Cal Q Ler", reply.to);
   EXPECT_EQ("Your request", reply.subject);
   EXPECT_NE(std::string::npos, reply.text.find("\x01INTL 2:240/1 2:241/5\r\n"));
@@ -222,8 +206,8 @@ TEST_F(BridgeTest, AFastLineStaysFast) {
   write_srif(slow);
   ASSERT_EQ(0, run(base_).exit_code);
   EXPECT_EQ("-<packet>\r\n", response_list_with(&packet));
-  Reply reply = read_reply(read_file(packet));
-  EXPECT_TRUE(reply.whole);
+  ReplyPacket reply = read_reply(packet);
+  EXPECT_TRUE(whole(reply));
   EXPECT_NE(std::string::npos, reply.text.find("refused because your connect-speed is too slow"));
 }
 
@@ -343,8 +327,8 @@ TEST_F(BridgeTest, RequestsAtTheSameMomentGetTheirOwnReplies) {
       EXPECT_EQ(3u, std::count(text.begin(), text.end(), '\n')) << text;
       std::string packet = m[1];
       EXPECT_TRUE(names.insert(packet).second) << packet;
-      Reply reply = read_reply(read_file(packet));
-      EXPECT_TRUE(reply.whole) << packet;
+      ReplyPacket reply = read_reply(packet);
+      EXPECT_TRUE(whole(reply)) << packet;
       EXPECT_EQ("Caller " + std::to_string(round) + "-" + std::to_string(i), reply.to);
       EXPECT_NE(std::string::npos,
                 reply.text.find("INTL 2:240/" + std::to_string(100 + i) + " 2:241/5\r\n"));

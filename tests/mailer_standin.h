@@ -7,25 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "packet_reader.h"
+
 // The 324-byte session-information record.
 std::string session_info_record(const std::string& sysop_name, std::uint16_t zone,
                                 std::uint16_t net, std::uint16_t node, std::uint16_t point);
-
-// The reply packet, taken apart.
-struct ParsedPacket {
-  bool valid = false;  // header, message and end all where they belong
-  std::uint16_t orig_node = 0, dest_node = 0, year = 0, month = 0, day = 0, hour = 0,
-                minute = 0, second = 0, baud = 0, packet_type = 0, orig_net = 0, dest_net = 0;
-  std::uint8_t product_low = 0, major_revision = 0, product_high = 0, minor_revision = 0;
-  std::uint16_t orig_zone = 0, dest_zone = 0, aux_net = 0, capability_copy = 0, capability = 0,
-                orig_zone2 = 0, dest_zone2 = 0, orig_point = 0, dest_point = 0;
-  std::uint16_t message_type = 0, msg_orig_node = 0, msg_dest_node = 0, msg_orig_net = 0,
-                msg_dest_net = 0, attribute = 0, cost = 0;
-  std::string date, to, from, subject, text;
-  std::vector<std::string> lines;  // the text split at CR LF
-  std::string tail;                // the bytes behind the text's NUL
-};
-ParsedPacket parse_packet(const std::string& bytes);
 
 // One request to hand the processor.
 struct Request {
@@ -50,7 +36,7 @@ struct RunResult {
   std::string log;            // bytes of FENWA.LOG in the working directory
   std::string packet_bytes;
   bool packet_exists = false;
-  ParsedPacket packet;
+  ReplyPacket packet;
 };
 
 // Runs |request| with WQ=|base_dir| and |work_dir| as the current directory.

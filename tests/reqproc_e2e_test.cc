@@ -49,7 +49,7 @@ class ProcessorTest : public ::testing::Test {
   }
 
   // The lines of the reply text between the greeting and the footer.
-  static std::vector<std::string> result_lines(const ParsedPacket& p) {
+  static std::vector<std::string> result_lines(const ReplyPacket& p) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < p.lines.size() && p.lines[i].rfind("the following is a result", 0) != 0) ++i;
@@ -139,7 +139,7 @@ TEST_F(ProcessorTest, PacketHeaderAndMessageHeader) {
   request_.point = 7;
   RunResult r = run("");
   ASSERT_EQ(0, r.exit_code);
-  const ParsedPacket& p = r.packet;
+  const ReplyPacket& p = r.packet;
   ASSERT_TRUE(p.valid);
   EXPECT_EQ(5, p.orig_node);
   EXPECT_EQ(40000, p.dest_node);
