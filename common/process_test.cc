@@ -8,7 +8,8 @@
 
 #include <sys/stat.h>
 
-#include "test_util.h"
+#include "file_util.h"
+#include "scratch_dir.h"
 
 namespace {
 

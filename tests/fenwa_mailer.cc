@@ -10,20 +10,21 @@
 #include <cstdlib>
 #include <string>
 
-#include <limits.h>
 #include <unistd.h>
 
-#include "mailer_standin.h"
+#include "process.h"
+#include "processor_call.h"
+#include "session_record.h"
 
 namespace {
 
-std::string own_directory() {
-  char path[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return ".";
-  std::string self(path, n);
-  return self.substr(0, self.rfind('/'));
-}
+struct Request {
+  std::string speed = "9600";
+  std::string kind = "NORMAL";
+  std::string sysop_name = "Joe_Sample";
+  FidoAddress caller{2, 240, 1, 0};
+  std::string request_list;
+};
 
 int usage() {
   std::fprintf(stderr,
@@ -49,10 +50,8 @@ int main(int argc, char** argv) {
       case 'a': {
         unsigned z = 0, n = 0, f = 0, p = 0;
         if (std::sscanf(optarg, "%u:%u/%u.%u", &z, &n, &f, &p) < 3) return usage();
-        request.zone = z;
-        request.net = n;
-        request.node = f;
-        request.point = p;
+        request.caller = {static_cast<std::uint16_t>(z), static_cast<std::uint16_t>(n),
+                          static_cast<std::uint16_t>(f), static_cast<std::uint16_t>(p)};
         break;
       }
       default: return usage();
@@ -67,10 +66,21 @@ int main(int argc, char** argv) {
   const std::string work_dir = argv[optind];
   for (int i = optind + 1; i < argc; ++i) request.request_list += std::string(argv[i]) + "\r\n";
 
-  RunResult r = run_request(own_directory(), base_dir, work_dir, request);
-  print_section("Console", r.console);
-  std::printf("Exit code: %d\n\n", r.exit_code);
-  std::string response = r.response_file;
+  const CallFiles files(work_dir);
+  write_call_files(files, request.request_list,
+                   encode_session_record(request.sysop_name, request.caller));
+  std::string bin_dir;
+  own_directory(argv[0], &bin_dir);
+  ProcessSpec spec;
+  spec.program = bin_dir + "/fenwaos2";
+  spec.args = processor_arguments(files, request.speed, request.kind);
+  spec.working_directory = work_dir;
+  spec.set_env("WQ", base_dir);
+  ProcessResult ran = run_process(spec);
+  ProcessorAnswer r = read_answer(files, base_dir);
+  print_section("Console", ran.out + ran.err);
+  std::printf("Exit code: %d\n\n", ran.status());
+  std::string response = r.response_list;
   for (std::size_t p; (p = response.find("\r\n")) != std::string::npos;) response.replace(p, 2, "\n");
   print_section("Response list", response);
   std::string message;
@@ -84,5 +94,5 @@ int main(int argc, char** argv) {
                     .c_str(),
                 message);
   print_section("Log", r.log);
-  return r.exit_code;
+  return ran.status();
 }
