@@ -5,6 +5,7 @@
 const char kConfigFileName[] = "FENWA.CNF";
 const char kNameIndexFileName[] = "NAMES.KLT";
 const char kDirIndexFileName[] = "DIRS.KLT";
+const char kReplyFileName[] = "FENWA002.PKT";
 
 bool lookup_base_dir(std::string* base_dir) {
   const char* value = platform::get_env("WQ");

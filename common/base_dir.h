@@ -19,5 +19,6 @@ constexpr std::size_t kMaxSharedPath = 79;
 extern const char kConfigFileName[];     // "FENWA.CNF"
 extern const char kNameIndexFileName[];  // "NAMES.KLT"
 extern const char kDirIndexFileName[];   // "DIRS.KLT"
+extern const char kReplyFileName[];      // "FENWA002.PKT"
 
 #endif  // FENWA_COMMON_BASE_DIR_H_

@@ -40,8 +40,8 @@ bool DirectorySearch::next(DirectoryEntry* entry) {
     struct stat status;
     if (fstatat(dirfd(dir), found->d_name, &status, 0) != 0) continue;
     if (!S_ISREG(status.st_mode)) continue;
-    entry->name = found->d_name;
-    entry->size = static_cast<std::uint64_t>(status.st_size);
+    entry->Name = found->d_name;
+    entry->Size = static_cast<std::uint64_t>(status.st_size);
     return true;
   }
   return false;

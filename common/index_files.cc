@@ -72,8 +72,8 @@ void NameIndexReader::set_prefix_filter(std::vector<LinePrefix> prefixes) {
   first_two_bytes_.assign(prefixes_.empty() ? 0 : 65536 / 64, 0);
   for (const LinePrefix& p : prefixes_) {
     unsigned char mask[sizeof(std::uint64_t)], value[sizeof(std::uint64_t)];
-    std::memcpy(mask, &p.mask, sizeof mask);
-    std::memcpy(value, &p.value, sizeof value);
+    std::memcpy(mask, &p.Mask, sizeof mask);
+    std::memcpy(value, &p.Value, sizeof value);
     for (unsigned first : matching_bytes(mask[0], value[0]))
       for (unsigned second : matching_bytes(mask[1], value[1])) {
         const unsigned pair = first | second << 8;
@@ -167,7 +167,7 @@ bool NameIndexReader::passes_prefix_filter(const char* line) const {
   std::uint64_t head;
   std::memcpy(&head, line, sizeof head);
   for (const LinePrefix& p : prefixes_)
-    if ((head & p.mask) == p.value) return true;
+    if ((head & p.Mask) == p.Value) return true;
   return false;
 }
 
@@ -181,9 +181,9 @@ bool NameIndexReader::split_line(std::string_view raw, NameIndexLine* out) {
   std::size_t third = raw.find(';', second + 1);
   if (third == std::string_view::npos) return false;
   if (second - first - 1 > kMaxMagicTarget) return false;
-  out->name = raw.substr(0, first);
-  out->directory = raw.substr(first + 1, second - first - 1);
-  out->size = raw.substr(second + 1, third - second - 1);
+  out->Name = raw.substr(0, first);
+  out->DirectoryOrTarget = raw.substr(first + 1, second - first - 1);
+  out->SizeAndFlag = raw.substr(second + 1, third - second - 1);
   return true;
 }
 

@@ -19,18 +19,18 @@ constexpr std::size_t kMaxMagicTarget = 105;
 // One name-index line split at its first three ";".  The views point into
 // the reader's buffer and stay valid until the next call of next().
 struct NameIndexLine {
-  std::string_view name;       // field 1: the name a caller requests
-  std::string_view directory;  // field 2: directory number, or a magic target
-  std::string_view size;       // field 3: size in bytes and the flag character
+  std::string_view Name;               // field 1: the name a caller requests
+  std::string_view DirectoryOrTarget;  // field 2: directory number, or a magic target
+  std::string_view SizeAndFlag;        // field 3: size in bytes and the flag character
 };
 
 // The first eight bytes of a line, masked, as a quick test whether a line
-// can matter at all: a line passes when (bytes & mask) == value for any
+// can matter at all: a line passes when (bytes \& Mask) == Value for any
 // prefix.  A mask must only drop bits that cannot decide, so that the test
 // never turns away a line the full comparison would take.
 struct LinePrefix {
-  std::uint64_t mask = 0;
-  std::uint64_t value = 0;
+  std::uint64_t Mask = 0;
+  std::uint64_t Value = 0;
 };
 
 // Streams the name index, one line at a time, without holding more than a

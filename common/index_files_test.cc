@@ -17,8 +17,8 @@ std::vector<std::string> read_all(const std::string& bytes) {
   std::vector<std::string> out;
   NameIndexLine line;
   while (reader.next(&line))
-    out.push_back(std::string(line.name) + "|" + std::string(line.directory) + "|" +
-                  std::string(line.size));
+    out.push_back(std::string(line.Name) + "|" + std::string(line.DirectoryOrTarget) + "|" +
+                  std::string(line.SizeAndFlag));
   return out;
 }
 

@@ -20,7 +20,7 @@ std::vector<NameFields> read_back(const std::string& path) {
   std::vector<NameFields> out;
   NameIndexLine line;
   while (reader.next(&line))
-    out.push_back({std::string(line.name), std::string(line.directory), std::string(line.size)});
+    out.push_back({std::string(line.Name), std::string(line.DirectoryOrTarget), std::string(line.SizeAndFlag)});
   return out;
 }
 

@@ -1,9 +1,13 @@
 #include "platform.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -21,6 +25,85 @@ std::FILE* open_file(const std::string& path, const char* mode) {
 
 bool sync_file(std::FILE* f) {
   return std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+}
+
+bool file_is_missing(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+std::FILE* create_new_file(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return nullptr;
+  std::FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    const int saved = errno;
+    close(fd);
+    unlink(path.c_str());
+    errno = saved;
+  }
+  return f;
+}
+
+std::string last_error() { return std::strerror(errno ? errno : EIO); }
+
+ReplacingFile::~ReplacingFile() { abandon(); }
+
+bool ReplacingFile::create(const std::string& path) {
+  abandon();
+  error_.clear();
+  path_ = path;
+  std::string pattern = path + ".XXXXXX";
+  const int fd = mkstemp(&pattern[0]);
+  if (fd < 0) {
+    fail();
+    return false;
+  }
+  temporary_path_ = pattern;
+  // mkstemp makes the file private; the mailer may read it as another user.
+  if (fchmod(fd, 0644) != 0 || !(file_ = fdopen(fd, "wb"))) {
+    fail();
+    close(fd);
+    unlink(temporary_path_.c_str());
+    temporary_path_.clear();
+    return false;
+  }
+  return true;
+}
+
+void ReplacingFile::fail() {
+  if (error_.empty()) error_ = last_error();
+}
+
+void ReplacingFile::write(const char* bytes, std::size_t length) {
+  if (!file_ || !ok()) return;
+  errno = 0;
+  if (std::fwrite(bytes, 1, length, file_) != length) fail();
+}
+
+bool ReplacingFile::commit() {
+  if (!file_) return false;
+  errno = 0;
+  if (ok() && !sync_file(file_)) fail();
+  errno = 0;
+  if (std::fclose(file_) != 0) fail();
+  file_ = nullptr;
+  errno = 0;
+  if (ok() && std::rename(temporary_path_.c_str(), path_.c_str()) != 0) fail();
+  if (!ok()) {
+    unlink(temporary_path_.c_str());
+    temporary_path_.clear();
+    return false;
+  }
+  temporary_path_.clear();
+  return true;
+}
+
+void ReplacingFile::abandon() {
+  if (file_) std::fclose(file_);
+  file_ = nullptr;
+  if (!temporary_path_.empty()) unlink(temporary_path_.c_str());
+  temporary_path_.clear();
 }
 
 const char* get_env(const char* name) { return std::getenv(name); }

@@ -1,6 +1,8 @@
-// The little that differs between operating systems: opening files in text
-// or binary mode, the local clock, waiting, directory search and single-key
-// console input.  Everything else in the programs is portable C++.
+// The platform layer of the programs: opening files in text or binary
+// mode, the local clock, waiting, directory search and single-key console
+// input.  Each operating system has its own *-posix.cc or *-win32.cc files
+// behind this header (and behind srif/bridge_system.h for the bridge); code
+// outside such files uses nothing beyond the C++ standard library.
 #ifndef FENWA_COMMON_PLATFORM_H_
 #define FENWA_COMMON_PLATFORM_H_
 
@@ -20,6 +22,53 @@ std::FILE* open_file(const std::string& path, const char* mode);
 
 // Pushes what was written to |f| to the disk; false when that failed.
 bool sync_file(std::FILE* f);
+
+// Whether |path| names nothing at all (not even a dangling link), as
+// opposed to a file that is there but cannot be opened.
+bool file_is_missing(const std::string& path);
+
+// Creates |path| for writing in binary mode only when nothing is there,
+// without following a link planted in its place; readable by all, writable
+// by the owner only.  nullptr on failure, errno telling why.
+std::FILE* create_new_file(const std::string& path);
+
+// The system's words for the error of the last failed call.
+std::string last_error();
+
+// A file that replaces |path| whole or not at all: it is written under a
+// private temporary name beside |path| and renamed over it by commit(), so
+// that a reader sees the old file or the new one, never a part, and a link
+// planted at |path| is replaced, not followed.  Readable by all, writable
+// by the owner only.  Dropped unless committed.
+class ReplacingFile {
+ public:
+  ReplacingFile() = default;
+  ~ReplacingFile();
+  ReplacingFile(const ReplacingFile&) = delete;
+  ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+  // False when the temporary file cannot be made; error() says why.
+  bool create(const std::string& path);
+  std::FILE* file() const { return file_; }
+  // Writes |bytes|; the first failure sticks and is reported by commit().
+  void write(const char* bytes, std::size_t length);
+  void write(const std::string& bytes) { write(bytes.data(), bytes.size()); }
+  // Flushes, syncs and renames; false, the temporary file removed and
+  // |path| untouched, when any write or these steps failed.
+  bool commit();
+  // Removes the temporary file; |path| stays as it was.
+  void abandon();
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+  const std::string& temporary_path() const { return temporary_path_; }
+
+ private:
+  void fail();
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  std::string temporary_path_;
+  std::string error_;
+};
 
 // The value of an environment variable, or nullptr when it is not set.
 const char* get_env(const char* name);
@@ -45,8 +94,8 @@ void busy_wait_ms(unsigned ms);
 // Entries come in the order the system returns them.  A directory that does
 // not exist or cannot be read yields no entries.
 struct DirectoryEntry {
-  std::string name;
-  std::uint64_t size = 0;
+  std::string Name;
+  std::uint64_t Size = 0;
 };
 
 class DirectorySearch {

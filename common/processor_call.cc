@@ -7,9 +7,6 @@
 
 namespace {
 
-// The packet the processor writes when its response list names none.
-const char kFixedPacketName[] = "FENWA002.PKT";
-
 bool read_whole_file(const std::string& path, std::string* bytes) {
   bytes->clear();
   std::FILE* f = platform::open_file(path, "rb");
@@ -57,7 +54,7 @@ std::string reply_packet_path(const std::string& response_list, const std::strin
                               const std::string& work_dir) {
   const std::size_t end = response_list.find("\r\n");
   if (response_list.empty() || response_list[0] != '-' || end == std::string::npos || end < 2)
-    return shared_file_path(base_dir, kFixedPacketName);
+    return shared_file_path(base_dir, kReplyFileName);
   const std::string path = response_list.substr(1, end - 1);
   return path[0] == platform::kPathSeparator ? path : in_directory(work_dir, path.c_str());
 }

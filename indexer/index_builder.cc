@@ -6,6 +6,7 @@
 #include "index_writer.h"
 #include "list_reader.h"
 #include "platform.h"
+#include "text.h"
 #include "version.h"
 
 namespace {
@@ -78,11 +79,11 @@ void add_files(BuilderState& state, const std::string& path) {
   platform::DirectorySearch search(path);
   platform::DirectoryEntry entry;
   while (search.next(&entry)) {
-    if (is_bulletin_file(entry.name)) continue;
+    if (is_bulletin_file(entry.Name)) continue;
     Refusal refusal =
-        state.Writer.write_file_line(entry.name, state.DirectoryNumber, entry.size, state.Secured);
+        state.Writer.write_file_line(entry.Name, state.DirectoryNumber, entry.Size, state.Secured);
     if (refusal != Refusal::kNone)
-      std::printf("Refused file %s in %s: %s.\n", printable(entry.name).c_str(),
+      std::printf("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
                   printable(path).c_str(), refusal_text(refusal));
     if (!state.Writer.ok()) return;
   }
@@ -154,23 +155,6 @@ bool split_alias_line(std::string_view line, std::string_view* name, std::string
   const std::size_t start = line.find_first_not_of(' ', blank);
   if (start != std::string_view::npos) *target = line.substr(start);
   return true;
-}
-
-std::string printable(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
-      out += c;
-    } else {
-      out += "\\x";
-      out += kHex[byte >> 4];
-      out += kHex[byte & 0xF];
-    }
-  }
-  return out;
 }
 
 int run_index_builder(int argc, char** argv) {

@@ -20,7 +20,4 @@ int run_index_builder(int argc, char** argv);
 // False when the line has no blank and so no target.
 bool split_alias_line(std::string_view line, std::string_view* name, std::string_view* target);
 
-// |text| for one console line: control characters shown as \xNN.
-std::string printable(std::string_view text);
-
 #endif  // FENWA_INDEXER_INDEX_BUILDER_H_

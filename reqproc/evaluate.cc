@@ -9,6 +9,7 @@
 #include "match.h"
 #include "platform.h"
 #include "reply.h"
+#include "text.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ const char* failed_limit(const RunContext& ctx, const Totals& totals, std::uint6
 void evaluate_ordinary_file(Evaluation& ev, const NameIndexLine& line,
                             std::uint64_t size) {
   RunContext& ctx = ev.ctx;
-  const long long number = leading_number(line.directory);
+  const long long number = leading_number(line.DirectoryOrTarget);
   std::string directory;
   if (!ev.dirs.find(number > std::numeric_limits<long>::max() ? -1 : static_cast<long>(number),
                     &directory)) {
@@ -175,7 +176,7 @@ void evaluate_ordinary_file(Evaluation& ev, const NameIndexLine& line,
     put_text(ctx, denial);
   } else {
     ev.totals.Sumtime += minutes;
-    list_for_sending(ctx, directory + std::string(line.name));
+    list_for_sending(ctx, directory + std::string(line.Name));
     ev.totals.Sumfiles += 1;
     put_text(ctx, "\r\n");
     ev.totals.Sumkb += kb;
@@ -188,7 +189,7 @@ void evaluate_ordinary_file(Evaluation& ev, const NameIndexLine& line,
 bool evaluate_hit(Evaluation& ev, const NameIndexLine& line, const std::string& name,
                   RequestedName& requested) {
   RunContext& ctx = ev.ctx;
-  const bool secured_only = !line.size.empty() && to_capital(line.size.back()) == 'S';
+  const bool secured_only = !line.SizeAndFlag.empty() && to_capital(line.SizeAndFlag.back()) == 'S';
   if (secured_only && !ctx.Secured) {
     write_log(ctx, "+ " + name + " found, but SECURED only. \n", false);
     ++requested.hits;
@@ -200,13 +201,13 @@ bool evaluate_hit(Evaluation& ev, const NameIndexLine& line, const std::string& 
   std::printf("+ %s\n", name.c_str());
   ensure_directory_index(ev);
   ++requested.hits;
-  if (!starts_with_digit(line.directory)) {
-    list_for_sending(ctx, std::string(line.directory));
-    write_log(ctx, "It is Magic " + to_capitals(line.directory) + "\n", false);
+  if (!starts_with_digit(line.DirectoryOrTarget)) {
+    list_for_sending(ctx, std::string(line.DirectoryOrTarget));
+    write_log(ctx, "It is Magic " + to_capitals(line.DirectoryOrTarget) + "\n", false);
     put_text(ctx, "\r\n");
     return true;
   }
-  const long long size = leading_number(line.size);
+  const long long size = leading_number(line.SizeAndFlag);
   evaluate_ordinary_file(ev, line, size < 0 ? 0 : static_cast<std::uint64_t>(size));
   return false;
 }
@@ -225,8 +226,8 @@ LinePrefix literal_prefix(const std::string& requested) {
     value[i] = c;
   }
   LinePrefix prefix;
-  std::memcpy(&prefix.mask, mask, sizeof mask);
-  std::memcpy(&prefix.value, value, sizeof value);
+  std::memcpy(&prefix.Mask, mask, sizeof mask);
+  std::memcpy(&prefix.Value, value, sizeof value);
   return prefix;
 }
 
@@ -235,7 +236,7 @@ void install_prefix_filter(const Evaluation& ev, NameIndexReader* reader) {
   std::vector<LinePrefix> prefixes;
   for (const RequestedName& requested : ev.names) {
     LinePrefix p = literal_prefix(requested.name.text());
-    if (p.mask == 0) return;  // this name may select any line
+    if (p.Mask == 0) return;  // this name may select any line
     prefixes.push_back(p);
   }
   reader->set_prefix_filter(std::move(prefixes));
@@ -252,7 +253,7 @@ void scan_name_index(Evaluation& ev) {
   NameIndexLine line;
   CapitalName name;
   while (reader.next(&line)) {
-    name.assign(line.name);
+    name.assign(line.Name);
     for (RequestedName& requested : ev.names) {
       if (match_split(name, requested.name) && evaluate_hit(ev, line, name.text(), requested))
         break;

@@ -1,11 +1,5 @@
 #include "match.h"
 
-std::string to_capitals(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = to_capital(c);
-  return out;
-}
-
 void CapitalName::assign(std::string_view name) {
   text_.assign(name.data(), name.size());
   for (char& c : text_) c = to_capital(c);

@@ -7,9 +7,8 @@
 #include <string>
 #include <string_view>
 
-// Turns the letters a to z into capitals and leaves every other byte.
-inline char to_capital(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
-std::string to_capitals(std::string_view text);
+#include "text.h"
+
 
 // A name in capital letters, split once at its first dot into a name part
 // and an extension part, so that it can be compared with many others.

@@ -4,12 +4,12 @@
 #include <cstdlib>
 
 #include "base_dir.h"
+#include "log_stamp.h"
 #include "platform.h"
+#include "text.h"
 #include "version.h"
 
 namespace {
-
-const char kReplyFileName[] = "FENWA002.PKT";
 
 void put_byte(RunContext& ctx, int byte) { std::fputc(byte, ctx.Reply); }
 

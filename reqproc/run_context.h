@@ -63,13 +63,4 @@ void write_log(RunContext& ctx, const std::string& text, bool stamp);
 // Flushes and closes every file the run holds open.
 void close_all_files(RunContext& ctx);
 
-// "Jan" to "Dec" for months 0 to 11, as the log and the reply write them.
-const char* month_name(int month);
-
-// The 24-character log stamp: "Wed Jan  5 09:08:07 2000".
-std::string log_stamp();
-
-// Formats like printf into a std::string.
-std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-
 #endif  // FENWA_REQPROC_RUN_CONTEXT_H_

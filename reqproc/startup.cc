@@ -8,6 +8,7 @@
 #include "platform.h"
 #include "reply.h"
 #include "session_record.h"
+#include "text.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "base_dir.h"
 #include "platform.h"
+#include "text.h"
 #include "version.h"
 
 namespace {
@@ -50,8 +51,6 @@ const MenuField kMenu[] = {
 };
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-int to_upper(int key) { return key >= 'a' && key <= 'z' ? key - 'a' + 'A' : key; }
 
 const MenuField* find_field(int key) {
   for (const MenuField& field : kMenu)
@@ -177,7 +176,7 @@ int run_config_editor() {
     std::fflush(stdout);
     const int key = platform::read_key();
     if (key < 0) return stop("\n*** FATAL ****: End of input - CNF-File left as it was\n\n");
-    const int choice = to_upper(key);
+    const int choice = static_cast<unsigned char>(to_capital(static_cast<char>(key)));
     echo_key(choice);
     if (choice == '0') return save(path, record);
     if (const MenuField* field = find_field(choice)) edit_field(*field, record);

@@ -6,19 +6,18 @@
 
 #include "base_dir.h"
 #include "bridge_system.h"
-#include "caller_record.h"
 #include "config.h"
+#include "log_stamp.h"
 #include "platform.h"
 #include "process.h"
-#include "request_list.h"
+#include "processor_input.h"
 #include "response_list.h"
-#include "run_context.h"
 #include "srif_file.h"
+#include "text.h"
 
 namespace {
 
 const char kProcessorName[] = "fenwaos2";
-const char kProcessorPacketName[] = "FENWA002.PKT";
 const char kLockFileName[] = "FENWASRIF.LCK";
 // A processor run takes a fraction of a second; a lock held for minutes
 // belongs to a process that hangs, and the mailer's session would time out.
@@ -62,11 +61,11 @@ class Bridge {
   void report(const std::string& message);
   void write_log_line(const std::string& message);
   const std::string& log_path();
-  int serve(const SrifSession& session, const char* argv0);
+  int serve(const SrifSession& session, const SrifNumbers& numbers, const char* argv0);
   int answer(const std::string& processor, const std::vector<std::string>& args);
   bool name_packet(std::string* packet);
   int run_processor(const std::vector<std::string>& args, const std::string& processor);
-  int hand_over(const std::string& processor_list, const std::string& packet);
+  int hand_over(const std::string& processor_list_text, const std::string& packet);
 
   std::string base_dir_;
   bool have_base_dir_ = false;
@@ -132,32 +131,29 @@ int Bridge::run(int argc, char** argv) {
     return fail(kBridgeExitBadInput, std::string("cannot read the SRIF file ") + argv[1]);
   SrifSession session = parse_srif(text);
   response_list_ = session.ResponseList;
+  SrifNumbers numbers;
   std::string problem;
-  if (!check_srif(session, &problem)) return fail(kBridgeExitBadInput, problem);
+  if (!check_srif(session, &numbers, &problem)) return fail(kBridgeExitBadInput, problem);
   if (!have_base_dir_)
     return fail(kBridgeExitNoWq, "WQ is not set: put it into the mailer's environment");
   // The processor runs in the base directory, where a relative WQ would
   // name another place.
   base_dir_ = absolute_path(base_dir_);
   if (!set_environment("WQ", base_dir_)) return fail(kBridgeExitSystem, "cannot set WQ");
-  return serve(session, argv[0]);
+  return serve(session, numbers, argv[0]);
 }
 
-int Bridge::serve(const SrifSession& session, const char* argv0) {
+int Bridge::serve(const SrifSession& session, const SrifNumbers& numbers, const char* argv0) {
   std::string requests;
   if (!read_whole_file(session.RequestList, &requests))
     return fail(kBridgeExitBadInput, "cannot read the request list " + session.RequestList);
-  FidoAddress caller;
-  std::uint16_t speed = 0;
-  parse_fido_address(session.MainAka, &caller);
-  parse_capped_speed(session.Baud, &speed);
 
   PrivateDirectory temp;
   if (!temp.create()) return fail(kBridgeExitSystem, "cannot create a temporary directory");
   const std::string record_path = temp.file("session.dat");
   const std::string request_path = temp.file("request.req");
-  const std::string processor_list = temp.file("response.rsp");
-  if (!write_whole_file(record_path, encode_caller_record(session.Sysop, caller)) ||
+  const std::string processor_list_path = temp.file("response.rsp");
+  if (!write_whole_file(record_path, caller_session_record(session.Sysop, numbers.Caller)) ||
       !write_whole_file(request_path, with_crlf_line_ends(requests)))
     return fail(kBridgeExitSystem, "cannot write the temporary files");
 
@@ -165,8 +161,8 @@ int Bridge::serve(const SrifSession& session, const char* argv0) {
   if (!own_directory(argv0, &directory))
     return fail(kBridgeExitSystem, "cannot find the directory of fenwasrif");
   const std::string processor = directory + platform::kPathSeparator + kProcessorName;
-  return answer(processor, {std::to_string(speed), session.Protected ? "SECURE" : "NORMAL",
-                            processor_list, "0", request_path, record_path});
+  return answer(processor, {std::to_string(numbers.Speed), session.Protected ? "SECURE" : "NORMAL",
+                            processor_list_path, "0", request_path, record_path});
 }
 
 // The processor always writes the same packet: one run at a time, and each
@@ -176,7 +172,7 @@ int Bridge::answer(const std::string& processor, const std::vector<std::string>&
   const std::string lock_path = shared_file_path(base_dir_, kLockFileName);
   if (!lock.acquire(lock_path, kLockTimeoutMs))
     return fail(kBridgeExitSystem, "cannot lock " + lock_path);
-  processor_packet_ = shared_file_path(base_dir_, kProcessorPacketName);
+  processor_packet_ = shared_file_path(base_dir_, kReplyFileName);
   std::remove(processor_packet_.c_str());
   int exit_code = run_processor(args, processor);
   if (exit_code != 0) return exit_code;
@@ -187,9 +183,9 @@ int Bridge::answer(const std::string& processor, const std::vector<std::string>&
   }
   lock.release();
 
-  std::string listed;
-  read_whole_file(args[2], &listed);  // absent when the caller was refused
-  return hand_over(listed, packet);
+  std::string processor_list_text;
+  read_whole_file(args[2], &processor_list_text);  // absent when the caller was refused
+  return hand_over(processor_list_text, packet);
 }
 
 // Eight hex digits and ".PKT", the form that tossers take for a packet,
@@ -229,18 +225,18 @@ int Bridge::run_processor(const std::vector<std::string>& args, const std::strin
   return 0;
 }
 
-int Bridge::hand_over(const std::string& processor_list, const std::string& packet) {
+int Bridge::hand_over(const std::string& processor_list_text, const std::string& packet) {
   ResponseListRewrite rewrite;
-  if (!rewrite_response_list(processor_list, processor_packet_, packet, &rewrite)) {
+  if (!rewrite_response_list(processor_list_text, processor_packet_, packet, &rewrite)) {
     std::remove(packet.c_str());
     return fail(kBridgeExitSystem, "the response list of " + std::string(kProcessorName) +
                                        " does not begin with its reply packet");
   }
-  for (const std::string& path : rewrite.left_out) {
+  for (const std::string& path : rewrite.LeftOut) {
     report("left out " + path + ": the mailer cannot send a path with a blank");
     if (path == packet) std::remove(packet.c_str());
   }
-  if (!write_file_atomically(response_list_, rewrite.text)) {
+  if (!write_file_atomically(response_list_, rewrite.Text)) {
     std::remove(packet.c_str());
     return fail(kBridgeExitSystem, "cannot write the response list " + response_list_);
   }

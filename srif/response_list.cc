@@ -28,9 +28,9 @@ bool holds_blank(const std::string& path) {
 void add_line(const std::string& line, ResponseListRewrite* result) {
   std::string path = without_line_end(line).substr(line.empty() ? 0 : 1);
   if (holds_blank(path))
-    result->left_out.push_back(path);
+    result->LeftOut.push_back(path);
   else
-    result->text += line;
+    result->Text += line;
 }
 
 }  // namespace

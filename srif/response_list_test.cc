@@ -12,8 +12,8 @@ TEST(ResponseListTest, ThePacketLineNamesTheRunsOwnPacket) {
   ASSERT_TRUE(rewrite_response_list(
       "-/fido/FENWA002.PKT\r\n+/pub/README.TXT\r\n+MAGIC/FILES.LST\r\n=/pub/X\r\n",
       kProcessorPacket, kPacket, &r));
-  EXPECT_EQ("-/fido/0A1B2C3D.PKT\r\n+/pub/README.TXT\r\n+MAGIC/FILES.LST\r\n=/pub/X\r\n", r.text);
-  EXPECT_TRUE(r.left_out.empty());
+  EXPECT_EQ("-/fido/0A1B2C3D.PKT\r\n+/pub/README.TXT\r\n+MAGIC/FILES.LST\r\n=/pub/X\r\n", r.Text);
+  EXPECT_TRUE(r.LeftOut.empty());
 }
 
 TEST(ResponseListTest, PathsWithBlanksAreLeftOut) {
@@ -21,20 +21,20 @@ TEST(ResponseListTest, PathsWithBlanksAreLeftOut) {
   ASSERT_TRUE(rewrite_response_list(
       "-/fido/FENWA002.PKT\r\n+/pub/my files/A.ZIP\r\n+/pub/B.ZIP\r\n+/pub/tab\there\r\n",
       kProcessorPacket, kPacket, &r));
-  EXPECT_EQ("-/fido/0A1B2C3D.PKT\r\n+/pub/B.ZIP\r\n", r.text);
-  EXPECT_EQ((std::vector<std::string>{"/pub/my files/A.ZIP", "/pub/tab\there"}), r.left_out);
+  EXPECT_EQ("-/fido/0A1B2C3D.PKT\r\n+/pub/B.ZIP\r\n", r.Text);
+  EXPECT_EQ((std::vector<std::string>{"/pub/my files/A.ZIP", "/pub/tab\there"}), r.LeftOut);
 
   // A base directory with a blank: even the packet cannot go.
   ASSERT_TRUE(rewrite_response_list("-/my fido/FENWA002.PKT\r\n+/pub/B.ZIP\r\n",
                                     "/my fido/FENWA002.PKT", "/my fido/0A1B2C3D.PKT", &r));
-  EXPECT_EQ("+/pub/B.ZIP\r\n", r.text);
-  EXPECT_EQ(std::vector<std::string>{"/my fido/0A1B2C3D.PKT"}, r.left_out);
+  EXPECT_EQ("+/pub/B.ZIP\r\n", r.Text);
+  EXPECT_EQ(std::vector<std::string>{"/my fido/0A1B2C3D.PKT"}, r.LeftOut);
 }
 
 TEST(ResponseListTest, ARefusedCallerGetsThePacketAlone) {
   ResponseListRewrite r;
   ASSERT_TRUE(rewrite_response_list("", kProcessorPacket, kPacket, &r));
-  EXPECT_EQ("-/fido/0A1B2C3D.PKT\r\n", r.text);
+  EXPECT_EQ("-/fido/0A1B2C3D.PKT\r\n", r.Text);
 }
 
 TEST(ResponseListTest, AnotherFirstLineIsRefused) {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <sstream>
 
+#include "text.h"
+
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
@@ -14,16 +16,10 @@ std::string trimmed(const std::string& text) {
   return text.substr(begin, end - begin);
 }
 
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 void split_keyword(const std::string& line, std::string* keyword, std::string* value) {
   std::size_t end = 0;
   while (end < line.size() && !is_blank(line[end])) ++end;
-  *keyword = upper(line.substr(0, end));
+  *keyword = to_capitals(line.substr(0, end));
   *value = trimmed(line.substr(end));
 }
 
@@ -74,24 +70,22 @@ SrifSession parse_srif(const std::string& text) {
     } else if (keyword == "RESPONSELIST") {
       session.ResponseList = value;
     } else if (keyword == "REMOTESTATUS") {
-      session.Protected = upper(value) == "PROTECTED";
+      session.Protected = to_capitals(value) == "PROTECTED";
     }
   }
   return session;
 }
 
-bool check_srif(const SrifSession& session, std::string* problem) {
-  FidoAddress address;
-  std::uint16_t speed;
+bool check_srif(const SrifSession& session, SrifNumbers* numbers, std::string* problem) {
   if (session.RequestList.empty()) {
     *problem = "no RequestList in the SRIF file";
   } else if (session.ResponseList.empty()) {
     *problem = "no ResponseList in the SRIF file";
   } else if (session.MainAka.empty()) {
     *problem = "no AKA in the SRIF file";
-  } else if (!parse_fido_address(session.MainAka, &address)) {
+  } else if (!parse_fido_address(session.MainAka, &numbers->Caller)) {
     *problem = "the address \"" + session.MainAka + "\" in the SRIF file does not parse";
-  } else if (!parse_capped_speed(session.Baud, &speed)) {
+  } else if (!parse_capped_speed(session.Baud, &numbers->Speed)) {
     *problem = "the Baud value \"" + session.Baud + "\" in the SRIF file is not a number";
   } else {
     return true;

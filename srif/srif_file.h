@@ -23,9 +23,15 @@ struct SrifSession {
 // are matched without regard to letter case.
 SrifSession parse_srif(const std::string& text);
 
-// Checks that |session| holds everything the bridge needs; on failure
-// |problem| says what is wrong, in words for the sysop.
-bool check_srif(const SrifSession& session, std::string* problem);
+// The values of a session that the bridge hands the processor as numbers.
+struct SrifNumbers {
+  FidoAddress Caller;      // the main AKA
+  std::uint16_t Speed = 0; // Baud, capped
+};
+
+// Checks that |session| holds everything the bridge needs and gives its
+// numbers; on failure |problem| says what is wrong, in words for the sysop.
+bool check_srif(const SrifSession& session, SrifNumbers* numbers, std::string* problem);
 
 // "zone:net/node[.point][@domain]", each number 0 to 65535.  False when the
 // text is anything else.

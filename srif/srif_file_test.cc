@@ -26,8 +26,14 @@ TEST(SrifFileTest, ReadsWhatBinkdWrites) {
   EXPECT_EQ("/var/spool/ftn/in/e7bcff9e.req", s.RequestList);
   EXPECT_EQ("/var/spool/ftn/out/00f00001.rsp", s.ResponseList);
   EXPECT_FALSE(s.Protected);
+  SrifNumbers numbers;
   std::string problem;
-  EXPECT_TRUE(check_srif(s, &problem)) << problem;
+  EXPECT_TRUE(check_srif(s, &numbers, &problem)) << problem;
+  EXPECT_EQ(2, numbers.Caller.zone);
+  EXPECT_EQ(240, numbers.Caller.net);
+  EXPECT_EQ(1, numbers.Caller.node);
+  EXPECT_EQ(7, numbers.Caller.point);
+  EXPECT_EQ(65535, numbers.Speed);
 }
 
 TEST(SrifFileTest, CrLfLinesAnyLetterCaseAndExtraBlanks) {
@@ -48,7 +54,7 @@ TEST(SrifFileTest, CrLfLinesAnyLetterCaseAndExtraBlanks) {
 
 TEST(SrifFileTest, CheckNamesWhatIsMissingOrWrong) {
   struct Case {
-    const char* drop;  // a line of kBinkdSrif to take out, or nullptr
+    const char* drop;  // a line of kBinkdSrif to take out
     const char* replace_by;
     const char* problem;
   } cases[] = {
@@ -64,7 +70,8 @@ TEST(SrifFileTest, CheckNamesWhatIsMissingOrWrong) {
     std::string text = kBinkdSrif;
     text.replace(text.find(c.drop), std::string(c.drop).size(), c.replace_by);
     std::string problem;
-    EXPECT_FALSE(check_srif(parse_srif(text), &problem)) << c.problem;
+    SrifNumbers numbers;
+    EXPECT_FALSE(check_srif(parse_srif(text), &numbers, &problem)) << c.problem;
     EXPECT_EQ(c.problem, problem);
   }
 }

@@ -1,4 +1,11 @@
-#include "request_list.h"
+#include "processor_input.h"
+
+std::string caller_session_record(const std::string& sysop, const FidoAddress& address) {
+  std::string name = sysop;
+  for (char& c : name)
+    if (c == ' ') c = '_';
+  return encode_session_record(name, address);
+}
 
 std::string with_crlf_line_ends(const std::string& text) {
   std::string out;

@@ -1,0 +1,201 @@
+#include "settings.h"
+
+#include <cstdio>
+
+#include "platform.h"
+#include "text.h"
+
+const char kSettingsFileName[] = "FENWA.SET";
+
+namespace {
+
+constexpr int kMaxNewFilesDays = 3650;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (is_blank(text.front()) || text.front() == '\r')) text.remove_prefix(1);
+  while (!text.empty() && (is_blank(text.back()) || text.back() == '\r')) text.remove_suffix(1);
+  return text;
+}
+
+// The first word of |*rest|; |*rest| keeps what follows it, trimmed.
+std::string_view take_word(std::string_view* rest) {
+  std::size_t end = 0;
+  while (end < rest->size() && !is_blank((*rest)[end])) ++end;
+  std::string_view word = rest->substr(0, end);
+  *rest = trimmed(rest->substr(end));
+  return word;
+}
+
+bool has_control(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+bool parse_yes_no(std::string_view value, bool* flag) {
+  const std::string word = to_capitals(value);
+  if (word == "YES" || word == "ON") {
+    *flag = true;
+    return true;
+  }
+  if (word == "NO" || word == "OFF") {
+    *flag = false;
+    return true;
+  }
+  return false;
+}
+
+bool parse_days(std::string_view value, int* days) {
+  if (value.empty() || value.size() > 4) return false;
+  int number = 0;
+  for (char c : value) {
+    if (c < '0' || c > '9') return false;
+    number = number * 10 + (c - '0');
+  }
+  if (number < 1 || number > kMaxNewFilesDays) return false;
+  *days = number;
+  return true;
+}
+
+// Requestable names: no blanks (they separate the names), no wildcards
+// (a caller's pattern is matched against them), no ";" (the index's
+// separator).
+bool parse_names(std::string_view value, std::vector<std::string>* names) {
+  std::vector<std::string> parsed;
+  while (!value.empty()) {
+    std::string_view name = take_word(&value);
+    if (name.find_first_of("*?;") != std::string_view::npos) return false;
+    parsed.push_back(to_capitals(name));
+  }
+  *names = parsed;
+  return true;
+}
+
+bool parse_password(std::string_view value, PasswordRule* rule, std::string* problem) {
+  const std::string_view password = take_word(&value);
+  const std::string kind = to_capitals(take_word(&value));
+  const std::string_view target = value;
+  if (password.empty() || target.empty()) {
+    *problem = "a password line needs a password, File, Area or Magic, and a name";
+    return false;
+  }
+  if (password.size() > kMaxPassword) {
+    *problem = format("the password is longer than %zu characters", kMaxPassword);
+    return false;
+  }
+  rule->Password = std::string(password);
+  if (kind == "FILE" || kind == "MAGIC") {
+    if (target.find_first_of(" \t*?;") != std::string_view::npos) {
+      *problem = "a file or magic name holds no blank, wildcard or \";\"";
+      return false;
+    }
+    rule->What = kind == "FILE" ? PasswordRule::kFile : PasswordRule::kMagic;
+    rule->Target = to_capitals(target);
+    return true;
+  }
+  if (kind == "AREA") {
+    rule->What = PasswordRule::kArea;
+    rule->Target = std::string(target);
+    if (rule->Target.back() != platform::kPathSeparator) rule->Target += platform::kPathSeparator;
+    return true;
+  }
+  *problem = "a password protects a File, an Area or a Magic name, not \"" +
+             printable(kind) + "\"";
+  return false;
+}
+
+bool parse_line(std::string_view line, Settings* settings, std::string* problem) {
+  std::string_view rest = trimmed(line);
+  if (rest.empty() || rest.front() == '#' || rest.front() == ';') return true;
+  if (has_control(rest)) {
+    *problem = "the line holds a control character";
+    return false;
+  }
+  const std::string keyword = to_capitals(take_word(&rest));
+  if (keyword == "LINKSOUTOFAREAS") {
+    if (parse_yes_no(rest, &settings->LinksOutOfAreas)) return true;
+    *problem = "LinksOutOfAreas takes yes or no";
+  } else if (keyword == "FILELISTS") {
+    if (parse_yes_no(rest, &settings->FileLists)) return true;
+    *problem = "FileLists takes yes or no";
+  } else if (keyword == "ALLFILESNAMES") {
+    if (parse_names(rest, &settings->AllFilesNames)) return true;
+    *problem = "AllFilesNames takes names without \"*\", \"?\" or \";\"";
+  } else if (keyword == "NEWFILESNAMES") {
+    if (parse_names(rest, &settings->NewFilesNames)) return true;
+    *problem = "NewFilesNames takes names without \"*\", \"?\" or \";\"";
+  } else if (keyword == "NEWFILESDAYS") {
+    if (parse_days(rest, &settings->NewFilesDays)) return true;
+    *problem = format("NewFilesDays takes a number of days from 1 to %d", kMaxNewFilesDays);
+  } else if (keyword == "PASSWORD") {
+    PasswordRule rule;
+    if (!parse_password(rest, &rule, problem)) return false;
+    settings->Passwords.push_back(rule);
+    return true;
+  } else {
+    *problem = "unknown keyword \"" + printable(keyword) + "\"";
+  }
+  return false;
+}
+
+}  // namespace
+
+bool parse_settings(std::string_view text, const std::string& file_name, Settings* settings,
+                    std::string* problem) {
+  Settings parsed;
+  int number = 0;
+  while (!text.empty()) {
+    ++number;
+    const std::size_t lf = text.find('\n');
+    const std::string_view line = text.substr(0, lf);
+    text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+    std::string why;
+    if (line.size() + 1 > kMaxSettingsLine)
+      why = format("the line is longer than %zu characters", kMaxSettingsLine - 1);
+    else if (line.find('\0') != std::string_view::npos)
+      why = "the line holds a NUL byte";
+    if (why.empty() && parse_line(line, &parsed, &why)) continue;
+    *problem = format("%s line %d: %s", printable(file_name).c_str(), number, why.c_str());
+    return false;
+  }
+  *settings = parsed;
+  return true;
+}
+
+SettingsReadResult read_settings(const std::string& path, Settings* settings,
+                                 std::string* problem) {
+  std::FILE* f = platform::open_file(path, "rb");
+  if (!f) {
+    if (!platform::file_is_missing(path)) {
+      *problem = printable(path) + ": cannot be read";
+      return SettingsReadResult::kBad;
+    }
+    return SettingsReadResult::kMissing;
+  }
+  std::string text;
+  char buffer[8192];
+  std::size_t n;
+  // A settings file is a page of text; a huge one is a mistake, not a
+  // reason to take memory.
+  constexpr std::size_t kMaxSettingsFile = 1 << 20;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && text.size() <= kMaxSettingsFile)
+    text.append(buffer, n);
+  const bool read_error = std::ferror(f) != 0;
+  std::fclose(f);
+  if (read_error) {
+    *problem = printable(path) + ": cannot be read";
+    return SettingsReadResult::kBad;
+  }
+  if (text.size() > kMaxSettingsFile) {
+    *problem = printable(path) + ": longer than 1 MB";
+    return SettingsReadResult::kBad;
+  }
+  return parse_settings(text, path, settings, problem) ? SettingsReadResult::kRead
+                                                       : SettingsReadResult::kBad;
+}
+
+bool same_password(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && to_capitals(a) == to_capitals(b);
+}

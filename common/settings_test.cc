@@ -1,0 +1,114 @@
+#include "settings.h"
+
+#include <gtest/gtest.h>
+
+#include "file_util.h"
+#include "scratch_dir.h"
+
+namespace {
+
+Settings parse(const std::string& text) {
+  Settings s;
+  std::string problem;
+  EXPECT_TRUE(parse_settings(text, "FENWA.SET", &s, &problem)) << problem;
+  return s;
+}
+
+TEST(SettingsTest, DefaultsWhenEmptyOrOnlyComments) {
+  for (const char* text : {"", "# nothing\n\n   \r\n; also nothing\r\n"}) {
+    Settings s = parse(text);
+    EXPECT_FALSE(s.LinksOutOfAreas);
+    EXPECT_TRUE(s.FileLists);
+    EXPECT_EQ((std::vector<std::string>{"FILES", "ALLFILES"}), s.AllFilesNames);
+    EXPECT_EQ(std::vector<std::string>{"NEWFILES"}, s.NewFilesNames);
+    EXPECT_EQ(14, s.NewFilesDays);
+    EXPECT_TRUE(s.Passwords.empty());
+  }
+}
+
+TEST(SettingsTest, EveryKeywordInAnyCase) {
+  Settings s = parse(
+      "linksoutofareas YES\r\n"
+      "  FileLists   off  \n"
+      "AllFilesNames files.lst  ALL\n"
+      "NEWFILESNAMES\n"
+      "NewFilesDays 30\n"
+      "Password Secret File readme.txt\n"
+      "Password x Area /srv/my files\n"
+      "Password y area /srv/pub/\n"
+      "PASSWORD z magic nodelist\n");
+  EXPECT_TRUE(s.LinksOutOfAreas);
+  EXPECT_FALSE(s.FileLists);
+  EXPECT_EQ((std::vector<std::string>{"FILES.LST", "ALL"}), s.AllFilesNames);
+  EXPECT_TRUE(s.NewFilesNames.empty());
+  EXPECT_EQ(30, s.NewFilesDays);
+  ASSERT_EQ(4u, s.Passwords.size());
+  EXPECT_EQ(PasswordRule::kFile, s.Passwords[0].What);
+  EXPECT_EQ("Secret", s.Passwords[0].Password);
+  EXPECT_EQ("README.TXT", s.Passwords[0].Target);
+  EXPECT_EQ(PasswordRule::kArea, s.Passwords[1].What);
+  EXPECT_EQ("/srv/my files/", s.Passwords[1].Target);
+  EXPECT_EQ("/srv/pub/", s.Passwords[2].Target);
+  EXPECT_EQ(PasswordRule::kMagic, s.Passwords[3].What);
+  EXPECT_EQ("NODELIST", s.Passwords[3].Target);
+}
+
+TEST(SettingsTest, ABadLineIsNamedAndNothingIsTaken) {
+  struct Case {
+    std::string text;
+    std::string problem;
+  } cases[] = {
+      {"FileLists no\nBogus 1\n", "FENWA.SET line 2: unknown keyword \"BOGUS\""},
+      {"LinksOutOfAreas maybe\n", "FENWA.SET line 1: LinksOutOfAreas takes yes or no"},
+      {"NewFilesDays 0\n", "FENWA.SET line 1: NewFilesDays takes a number of days from 1 to 3650"},
+      {"NewFilesDays 14d\n", "FENWA.SET line 1: NewFilesDays takes a number of days from 1 to 3650"},
+      {"AllFilesNames *.LST\n",
+       "FENWA.SET line 1: AllFilesNames takes names without \"*\", \"?\" or \";\""},
+      {"Password secret\n",
+       "FENWA.SET line 1: a password line needs a password, File, Area or Magic, and a name"},
+      {"Password secret Dir /srv\n",
+       "FENWA.SET line 1: a password protects a File, an Area or a Magic name, not \"DIR\""},
+      {"Password secret File A B\n",
+       "FENWA.SET line 1: a file or magic name holds no blank, wildcard or \";\""},
+      {"Password " + std::string(65, 'p') + " File A\n",
+       "FENWA.SET line 1: the password is longer than 64 characters"},
+      {"FileLists no\x1b[2J\n", "FENWA.SET line 1: the line holds a control character"},
+      {std::string("FileLists no\0\n", 14), "FENWA.SET line 1: the line holds a NUL byte"},
+      {"# " + std::string(1100, 'x') + "\n", "FENWA.SET line 1: the line is longer than 1023 characters"},
+  };
+  for (const Case& c : cases) {
+    Settings s;
+    s.NewFilesDays = 99;
+    std::string problem;
+    EXPECT_FALSE(parse_settings(c.text, "FENWA.SET", &s, &problem)) << c.text;
+    EXPECT_EQ(c.problem, problem);
+    EXPECT_EQ(99, s.NewFilesDays) << "half applied: " << c.text;
+  }
+}
+
+TEST(SettingsTest, ReadingTheFile) {
+  ScratchDir dir;
+  Settings s;
+  std::string problem;
+  EXPECT_EQ(SettingsReadResult::kMissing, read_settings(dir.file("FENWA.SET"), &s, &problem));
+  write_file(dir.file("FENWA.SET"), "NewFilesDays 7\n");
+  EXPECT_EQ(SettingsReadResult::kRead, read_settings(dir.file("FENWA.SET"), &s, &problem));
+  EXPECT_EQ(7, s.NewFilesDays);
+  write_file(dir.file("FENWA.SET"), "NewFilesDays 7\nNewFilesDays x\n");
+  EXPECT_EQ(SettingsReadResult::kBad, read_settings(dir.file("FENWA.SET"), &s, &problem));
+  EXPECT_EQ(dir.file("FENWA.SET") + " line 2: NewFilesDays takes a number of days from 1 to 3650",
+            problem);
+  // A directory in its place is there but unreadable: never taken as "no settings".
+  const std::string odd = dir.file("odd");
+  mkdir(odd.c_str(), 0755);
+  EXPECT_EQ(SettingsReadResult::kBad, read_settings(odd, &s, &problem));
+}
+
+TEST(SettingsTest, PasswordsCompareWithoutLetterCase) {
+  EXPECT_TRUE(same_password("Secret", "sECRET"));
+  EXPECT_FALSE(same_password("Secret", "Secret1"));
+  EXPECT_FALSE(same_password("\xE4", "\xC4"));
+  EXPECT_FALSE(same_password("", "x"));
+}
+
+}  // namespace

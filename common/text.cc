@@ -1,0 +1,40 @@
+#include "text.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+std::string to_capitals(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = to_capital(c);
+  return out;
+}
+
+std::string format(const char* fmt, ...) {
+  va_list args;
+  va_start(args, fmt);
+  va_list copy;
+  va_copy(copy, args);
+  int length = std::vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  std::string out(length > 0 ? length : 0, '\0');
+  if (length > 0) std::vsnprintf(&out[0], out.size() + 1, fmt, args);
+  va_end(args);
+  return out;
+}
+
+std::string printable(std::string_view text) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    }
+  }
+  return out;
+}
