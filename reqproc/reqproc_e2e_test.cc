@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "config.h"
 #include "file_util.h"
 #include "mailer_standin.h"
@@ -571,15 +573,24 @@ TEST_F(ProcessorTest, HostileInputNeverBreaksTheRun) {
   request_.session_info.clear();
 }
 
+// Started without WQ, the processor says why, waits ten seconds and ends
+// without writing a file.  Alone in its test, so that ctest runs the wait
+// beside the other tests.
 TEST_F(ProcessorTest, MissingWqWaitsAndEndsQuietly) {
   request_.set_wq = false;
+  const auto start = std::chrono::steady_clock::now();
   ProcessorRun r = run("A\r\n");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(9500))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\n"
             "*** ERROR *** WQ-Variable not found!!!!!!!!!!!!!\n\n",
             r.console);
   EXPECT_FALSE(r.response_list_exists);
   EXPECT_EQ("", r.log);
+  EXPECT_EQ((std::vector<std::string>{"request.req", "session.dat"}), directory_entries(work_));
+  EXPECT_TRUE(directory_entries(base_).empty());
 }
 
 }  // namespace

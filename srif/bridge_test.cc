@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,21 +41,10 @@ ProcessResult run_bridge(const std::string& program, const std::string& srif,
   return run_process(spec);
 }
 
-std::vector<std::string> entries_of(const std::string& dir) {
-  std::vector<std::string> found;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-        found.push_back(e->d_name);
-    closedir(d);
-  }
-  return found;
-}
-
 std::vector<std::string> packets_in(const std::string& dir) {
   static const std::regex name("[0-9A-F]{8}\\.PKT");
   std::vector<std::string> found;
-  for (const std::string& entry : entries_of(dir))
+  for (const std::string& entry : directory_entries(dir))
     if (std::regex_match(entry, name)) found.push_back(entry);
   return found;
 }
@@ -150,7 +138,7 @@ TEST_F(BridgeTest, ServesAUnixRequestListAndRenamesThePacket) {
   EXPECT_EQ("", r.err);
   // The processor's console goes to whoever runs the mailer.
   EXPECT_EQ(0u, r.out.find("Wyncrest RequestProcessor V0.995OS2\n")) << r.out;
-  EXPECT_TRUE(entries_of(dir_.file("tmp")).empty());  // the private files are gone
+  EXPECT_TRUE(directory_entries(dir_.file("tmp")).empty());  // the private files are gone
 }
 
 // The processor runs in the base directory; a relative WQ must still name
@@ -250,7 +238,7 @@ TEST_F(BridgeTest, BadInputSendsNothing) {
     std::string logged = c.set_wq ? "? <stamp> fenwasrif: " + c.message + "; nothing is sent\n" : "";
     EXPECT_EQ(logged, unstamp(log()));
     EXPECT_TRUE(packets_in(base_).empty());
-    EXPECT_TRUE(entries_of(dir_.file("tmp")).empty());
+    EXPECT_TRUE(directory_entries(dir_.file("tmp")).empty());
   }
 }
 
@@ -320,7 +308,7 @@ TEST_F(BridgeTest, RequestsAtTheSameMomentGetTheirOwnReplies) {
     }
   }
   EXPECT_EQ(static_cast<std::size_t>(kCallers * kRounds), packets_in(base_).size());
-  EXPECT_TRUE(entries_of(dir_.file("tmp")).empty());
+  EXPECT_TRUE(directory_entries(dir_.file("tmp")).empty());
 }
 
 }  // namespace
