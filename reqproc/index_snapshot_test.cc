@@ -5,7 +5,8 @@
 #include <cstdio>
 
 #include "index_stamp.h"
-#include "test_util.h"
+#include "file_util.h"
+#include "scratch_dir.h"
 
 namespace {
 

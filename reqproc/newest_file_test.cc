@@ -6,7 +6,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
-#include "test_util.h"
+#include "file_util.h"
+#include "scratch_dir.h"
 
 namespace {
 

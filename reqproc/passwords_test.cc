@@ -6,7 +6,8 @@
 #include <unistd.h>
 
 #include "file_status.h"
-#include "test_util.h"
+#include "file_util.h"
+#include "scratch_dir.h"
 
 namespace {
 

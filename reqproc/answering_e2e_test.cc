@@ -20,8 +20,11 @@
 
 #include "config.h"
 #include "file_status.h"
+#include "file_util.h"
 #include "mailer_standin.h"
-#include "test_util.h"
+#include "process.h"
+#include "sample_config.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -55,13 +58,11 @@ class AnsweringTest : public ::testing::Test {
     outside_ = dir_.file("outside") + "/";
     for (const std::string& d : {base_, work_, pub_, pub2_, sysop_, outside_})
       mkdir(d.c_str(), 0755);
-    config_ = new_configuration();
-    config_.SysopName = "Ada Lovelace";
-    config_.Minbps = 0;
+    config_ = sample_config();
     write_config();
   }
 
-  void write_config() { write_file(base_ + "/FENWA.CNF", encode_config(config_)); }
+  void write_config() { write_sample_config(base_, config_); }
   void write_settings(const std::string& text) { write_file(base_ + "/FENWA.SET", text); }
 
   // NAMES.KLT as given; DIRS.KLT with pub and pub2 open, sysop secured-only;
@@ -75,7 +76,7 @@ class AnsweringTest : public ::testing::Test {
       std::remove((base_ + "/STAMP.KLT").c_str());
   }
 
-  RunResult run(const std::string& request_list, bool secured = false) {
+  ProcessorRun run(const std::string& request_list, bool secured = false) {
     request_.kind = secured ? "SECURE" : "NORMAL";
     request_.request_list = request_list;
     std::remove((work_ + "/FENWA.LOG").c_str());
@@ -83,7 +84,7 @@ class AnsweringTest : public ::testing::Test {
   }
 
   // The lines of the reply text between the greeting and the footer.
-  static std::vector<std::string> result_lines(const RunResult& r) {
+  static std::vector<std::string> result_lines(const ProcessorRun& r) {
     const std::vector<std::string>& lines = r.packet.lines;
     std::vector<std::string> out;
     std::size_t i = 0;
@@ -93,14 +94,25 @@ class AnsweringTest : public ::testing::Test {
     return out;
   }
 
+  // Builds the index from the three lists in the working directory.
+  void run_index_builder() {
+    ProcessSpec spec;
+    spec.program = kBin + "/kltidx2";
+    spec.args = {work_ + "/dirs.lst", work_ + "/alias.lst", work_ + "/secure.lst"};
+    spec.set_env("WQ", base_);
+    spec.working_directory = work_;
+    const ProcessResult ran = run_process(spec);
+    ASSERT_EQ(0, ran.status()) << ran.out << ran.err;
+  }
+
   // The files of the response list, behind the packet's line.
-  static std::string listed(const RunResult& r) {
-    const std::size_t first = r.response_file.find("\r\n");
-    return first == std::string::npos ? r.response_file : r.response_file.substr(first + 2);
+  static std::string listed(const ProcessorRun& r) {
+    const std::size_t first = r.response_list.find("\r\n");
+    return first == std::string::npos ? r.response_list : r.response_list.substr(first + 2);
   }
 
   // The log lines of the answer, without the start and the end of the run.
-  static std::string answer_log(const RunResult& r) {
+  static std::string answer_log(const ProcessorRun& r) {
     std::string out;
     std::size_t start = 0, end;
     while ((end = r.log.find('\n', start)) != std::string::npos) {
@@ -189,7 +201,7 @@ TEST_F(AnsweringTest, FilesThatChangedAfterIndexing) {
   for (const Case& c : cases) {
     write_settings(c.settings);
     write_index(read_file(base_ + "/NAMES.KLT"), c.stamp);
-    RunResult r;
+    ProcessorRun r;
     EXPECT_FALSE(had_to_unblock(pub_ + "PIPE.TXT", [&] { r = run("*.*\r\n", c.secured); }))
         << c.what << ": the FIFO was opened";
     ASSERT_EQ(0, r.exit_code) << c.what << r.console;
@@ -205,7 +217,7 @@ TEST_F(AnsweringTest, FilesThatChangedAfterIndexing) {
   // The log names each path and why it was not sent.
   write_settings("");
   write_index(read_file(base_ + "/NAMES.KLT"));
-  RunResult r = run("*.*\r\n");
+  ProcessorRun r = run("*.*\r\n");
   const std::string in_pub = "It should be in " + pub_ + " and is 0kB/0 min.";
   EXPECT_EQ("+ README.TXT found. " + in_pub + " Not available: " + pub_ + "README.TXT leads to " +
                 resolved(sysop_ + "SECRET.ZIP") + " in a secured-only area.\n"
@@ -227,7 +239,7 @@ TEST_F(AnsweringTest, AnOpenAreaSwappedForALinkIntoTheSecuredOne) {
   put(sysop_ + "SECRET.ZIP");
   rmdir(pub2_.c_str());
   symlink(sysop_.c_str(), dir_.file("pub2").c_str());
-  RunResult r = run("SECRET.ZIP\r\n");
+  ProcessorRun r = run("SECRET.ZIP\r\n");
   EXPECT_EQ(std::vector<std::string>{"SECRET.ZIP     found. Not available."}, result_lines(r));
   EXPECT_EQ("", listed(r));
   EXPECT_NE(std::string::npos, r.log.find(" Not available: " + pub2_ +
@@ -246,24 +258,20 @@ TEST_F(AnsweringTest, LinksPlantedBeforeIndexing) {
   write_file(work_ + "/secure.lst", sysop_ + "\r\n");
   for (bool links_out : {false, true}) {
     write_settings(links_out ? "LinksOutOfAreas yes\n" : "");
-    std::string console;
-    ASSERT_EQ(0, run_program({kBin + "/kltidx2", work_ + "/dirs.lst", work_ + "/alias.lst",
-                              work_ + "/secure.lst"},
-                             {"WQ=" + base_}, work_, &console))
-        << console;
+    run_index_builder();
     // Without an index stamp nothing tells which areas are secured-only, so
     // no link out of its directory goes to an ordinary session.
     const bool stamped = file_exists(base_ + "/STAMP.KLT");
-    RunResult r = run("SECRET.LNK\r\nFENWA.CNF\r\nPLAIN.TXT\r\n");
+    ProcessorRun r = run("SECRET.LNK\r\nFENWA.CNF\r\nPLAIN.TXT\r\n");
     ASSERT_EQ(0, r.exit_code) << r.console;
     // Whether the index builder leaves such links out or the processor
     // refuses them, no secured file reaches an ordinary session, and the
     // mailer's configuration only where links out of the areas are allowed.
-    EXPECT_EQ(std::string::npos, r.response_file.find(sysop_)) << r.response_file;
-    EXPECT_EQ(std::string::npos, r.response_file.find("SECRET")) << r.response_file;
-    EXPECT_EQ(links_out && stamped, r.response_file.find("FENWA.CNF") != std::string::npos)
-        << r.response_file;
-    EXPECT_NE(std::string::npos, r.response_file.find("+" + pub_ + "PLAIN.TXT\r\n"));
+    EXPECT_EQ(std::string::npos, r.response_list.find(sysop_)) << r.response_list;
+    EXPECT_EQ(std::string::npos, r.response_list.find("SECRET")) << r.response_list;
+    EXPECT_EQ(links_out && stamped, r.response_list.find("FENWA.CNF") != std::string::npos)
+        << r.response_list;
+    EXPECT_NE(std::string::npos, r.response_list.find("+" + pub_ + "PLAIN.TXT\r\n"));
     for (const std::string& line : result_lines(r)) {
       if (line.rfind("SECRET.LNK", 0) != 0) continue;
       EXPECT_TRUE(line == "SECRET.LNK     found. Not available." ||
@@ -282,7 +290,7 @@ TEST_F(AnsweringTest, LongNames) {
   put(pub_ + medium);
   put(pub_ + "PLAIN.TXT");
   const std::string too_long(196, 'x');
-  RunResult r = run(longest + "\r\nA-LONG-NAME-*.TAR.GZ\r\n" + too_long + "\r\n" +
+  ProcessorRun r = run(longest + "\r\nA-LONG-NAME-*.TAR.GZ\r\n" + too_long + "\r\n" +
                     std::string(300, 'y') + "\r\nPLAIN.TXT\r\n");
   ASSERT_EQ(0, r.exit_code);
   EXPECT_EQ((std::vector<std::string>{
@@ -313,7 +321,7 @@ TEST_F(AnsweringTest, UpdateRequests) {
   put(outside_ + "nodes.lst", 1700000000);
   put(pub_ + "OLD.TXT", 1600000000);
   put(pub_ + "NEW.TXT", 1700000000);
-  RunResult r = run(
+  ProcessorRun r = run(
       "OLD.TXT +1650000000\r\n"
       "NEW.TXT +1650000000\r\n"
       "NEW.TXT -1650000000\r\n"
@@ -395,7 +403,7 @@ TEST_F(PasswordTest, RightWrongAndMissingPasswords) {
       {"VAULT.ZIP\r\n", true, {"VAULT.ZIP      not found."}, ""},
   };
   for (const Case& c : cases) {
-    RunResult r = run(c.request, c.secured);
+    ProcessorRun r = run(c.request, c.secured);
     ASSERT_EQ(0, r.exit_code) << c.request << r.console;
     EXPECT_EQ(c.lines, result_lines(r)) << c.request;
     std::string names;
@@ -406,7 +414,7 @@ TEST_F(PasswordTest, RightWrongAndMissingPasswords) {
     EXPECT_EQ(c.listed, names) << c.request;
   }
   // The caller cannot tell a protected name from a missing one; the log can.
-  RunResult r = run("MEMBERS.ZIP !wrong\r\nVAULT.ZIP\r\nNOPE.ZIP\r\n", true);
+  ProcessorRun r = run("MEMBERS.ZIP !wrong\r\nVAULT.ZIP\r\nNOPE.ZIP\r\n", true);
   EXPECT_EQ("+ MEMBERS.ZIP is protected and was requested with a wrong password: not found.\n"
             "+ VAULT.ZIP is protected and was requested without a password: not found.\n"
             "+ MEMBERS.ZIP not found.\n+ VAULT.ZIP not found.\n+ NOPE.ZIP not found.\n",
@@ -425,7 +433,7 @@ TEST_F(PasswordTest, ALinkIntoAProtectedAreaNeedsItsPassword) {
 
 TEST_F(PasswordTest, ThreeWrongPasswordsCloseTheRestOfTheRequest) {
   const std::string guesses = "G1 !a\r\nG2 !b\r\nMEMBERS.ZIP !nodes\r\n";
-  RunResult r = run(guesses + "G3 !c\r\nMEMBERS.* !nodes\r\nOPEN.TXT\r\n");
+  ProcessorRun r = run(guesses + "G3 !c\r\nMEMBERS.* !nodes\r\nOPEN.TXT\r\n");
   EXPECT_EQ((std::vector<std::string>{"MEMBERS.ZIP    found. ", "OPEN.TXT       found. ",
                                       "G1             not found.", "G2             not found.",
                                       "G3             not found.", "MEMBERS.*      not found."}),
@@ -446,14 +454,14 @@ TEST_F(PasswordTest, ThreeWrongPasswordsCloseTheRestOfTheRequest) {
 
 TEST_F(PasswordTest, ASettingsFileWithABadLineEndsTheRun) {
   write_settings("Password Nodes File MEMBERS.ZIP\nPassword Inner Folder " + pub2_ + "\n");
-  RunResult r = run("*.*\r\nOPEN.TXT\r\n");
+  ProcessorRun r = run("*.*\r\nOPEN.TXT\r\n");
   EXPECT_EQ(50, r.exit_code);
   const std::string message = "*** FATAL ***: " + base_ +
                               "/FENWA.SET line 2: a password protects a File, an Area or a Magic "
                               "name, not \"FOLDER\"";
   EXPECT_NE(std::string::npos, r.console.find(message + "\n\n")) << r.console;
   EXPECT_NE(std::string::npos, r.log.find(message)) << r.log;
-  EXPECT_EQ(std::string::npos, r.response_file.find('+'));
+  EXPECT_EQ(std::string::npos, r.response_list.find('+'));
 }
 
 TEST_F(AnsweringTest, NewestFileMagicsBuiltByTheIndexBuilder) {
@@ -467,11 +475,7 @@ TEST_F(AnsweringTest, NewestFileMagicsBuiltByTheIndexBuilder) {
                                    "NODEDIFF " + nodelist + "NODEDIFF.A??\r\n"
                                    "FIXED " + nodelist + "NODELIST.Z35\r\n");
   write_file(work_ + "/secure.lst", "");
-  std::string console;
-  ASSERT_EQ(0, run_program({kBin + "/kltidx2", work_ + "/dirs.lst", work_ + "/alias.lst",
-                            work_ + "/secure.lst"},
-                           {"WQ=" + base_}, work_, &console))
-      << console;
+  run_index_builder();
   struct Case {
     const char* request;
     std::string line, listed, log;
@@ -489,7 +493,7 @@ TEST_F(AnsweringTest, NewestFileMagicsBuiltByTheIndexBuilder) {
        "+ FIXED found. It is Magic " + upper(nodelist) + "NODELIST.Z35\n"},
   };
   for (const Case& c : cases) {
-    RunResult r = run(c.request);
+    ProcessorRun r = run(c.request);
     EXPECT_EQ(std::vector<std::string>{c.line}, result_lines(r)) << c.request;
     EXPECT_EQ(c.listed, listed(r)) << c.request;
     EXPECT_EQ(c.log, answer_log(r)) << c.request;
@@ -497,7 +501,7 @@ TEST_F(AnsweringTest, NewestFileMagicsBuiltByTheIndexBuilder) {
   // A magic target that is no longer a regular file is not sent either.
   unlink((nodelist + "NODELIST.Z35").c_str());
   mkfifo((nodelist + "NODELIST.Z35").c_str(), 0644);
-  RunResult r = run("FIXED\r\n");
+  ProcessorRun r = run("FIXED\r\n");
   EXPECT_EQ(std::vector<std::string>{"FIXED          found. Not available."}, result_lines(r));
   EXPECT_EQ("", listed(r));
 }
@@ -551,11 +555,11 @@ TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
   });
   int runs = 0;
   for (; runs < 60 || rebuilds < 50; ++runs) {
-    RunResult r = run("*.*\r\n");
+    ProcessorRun r = run("*.*\r\n");
     ASSERT_EQ(0, r.exit_code) << r.console;
-    ASSERT_EQ(std::string::npos, r.response_file.find(sysop_)) << "run " << runs;
-    ASSERT_NE(std::string::npos, r.response_file.find("+" + pub_ + "PUBFILE.TXT\r\n"))
-        << "run " << runs << ": " << r.response_file;
+    ASSERT_EQ(std::string::npos, r.response_list.find(sysop_)) << "run " << runs;
+    ASSERT_NE(std::string::npos, r.response_list.find("+" + pub_ + "PUBFILE.TXT\r\n"))
+        << "run " << runs << ": " << r.response_list;
     for (const std::string& line : result_lines(r))
       ASSERT_EQ(std::string::npos, line.find("Not available")) << "run " << runs;
   }
