@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -21,7 +22,23 @@ FileStatus status_of(int result, const struct stat& status) {
   else
     out.Kind = FileKind::kOther;
   out.ModificationTime = static_cast<std::int64_t>(status.st_mtime);
+  out.Size = static_cast<std::uint64_t>(status.st_size);
   return out;
+}
+
+FileKind kind_of(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+      return FileKind::kRegular;
+    case DT_LNK:
+      return FileKind::kLink;
+    case DT_DIR:
+      return FileKind::kDirectory;
+    case DT_UNKNOWN:
+      return FileKind::kUnknown;
+    default:
+      return FileKind::kOther;
+  }
 }
 
 }  // namespace
@@ -36,6 +53,19 @@ FileStatus file_status(const std::string& path) {
   struct stat status;
   const int result = stat(path.c_str(), &status);
   return status_of(result, status);
+}
+
+bool list_directory_kinds(const std::string& directory,
+                          const std::function<void(std::string_view, FileKind)>& take) {
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return false;
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    take(name, kind_of(entry->d_type));
+  }
+  closedir(dir);
+  return true;
 }
 
 bool resolve_path(const std::string& path, std::string* resolved) {

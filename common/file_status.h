@@ -8,7 +8,9 @@
 #define FENWA_COMMON_FILE_STATUS_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -18,11 +20,13 @@ enum class FileKind {
   kLink,       // only from link_status(): a symbolic link, not followed
   kDirectory,
   kOther,      // FIFO, device, socket: never a file to send
+  kUnknown,    // only in a directory listing that does not record kinds
 };
 
 struct FileStatus {
   FileKind Kind = FileKind::kMissing;
   std::int64_t ModificationTime = 0;  // seconds since 1970, UTC
+  std::uint64_t Size = 0;             // in bytes; for a directory, what it takes on disk
 };
 
 // The status of |path| itself: a symbolic link is reported as kLink.
@@ -30,6 +34,13 @@ FileStatus link_status(const std::string& path);
 
 // The status of what |path| leads to, links followed.
 FileStatus file_status(const std::string& path);
+
+// Hands |take| every name in |directory| (hidden ones included) with its
+// kind as the directory records it, links not followed: one read of the
+// directory instead of a status call per name.  False when it cannot be
+// read.
+bool list_directory_kinds(const std::string& directory,
+                          const std::function<void(std::string_view, FileKind)>& take);
 
 // The absolute path of |path| with every link, "." and ".." resolved;
 // false when some part of it does not exist.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -58,6 +61,27 @@ TEST(FileStatusTest, ResolvePathFollowsEveryLink) {
   ASSERT_TRUE(platform::resolve_path(dir.file("alias/"), &resolved));
   EXPECT_EQ(top + "/real", resolved);
   EXPECT_FALSE(platform::resolve_path(dir.file("alias/none"), &resolved));
+}
+
+TEST(FileStatusTest, DirectoryListingAgreesWithTheStatusOfEachName) {
+  ScratchDir dir;
+  write_file(dir.file("file"), "x");
+  write_file(dir.file(".hidden"), "x");
+  mkdir(dir.file("dir").c_str(), 0755);
+  mkfifo(dir.file("fifo").c_str(), 0644);
+  symlink("file", dir.file("link").c_str());
+  std::vector<std::pair<std::string, FileKind>> entries;
+  ASSERT_TRUE(platform::list_directory_kinds(dir.path(), [&](std::string_view name, FileKind kind) {
+    entries.emplace_back(std::string(name), kind);
+  }));
+  std::sort(entries.begin(), entries.end());
+  ASSERT_EQ(5u, entries.size());
+  for (const auto& entry : entries) {
+    if (entry.second == FileKind::kUnknown) continue;  // a file system that records no kinds
+    EXPECT_EQ(platform::link_status(dir.file(entry.first)).Kind, entry.second) << entry.first;
+  }
+  EXPECT_EQ(".hidden", entries[0].first);
+  EXPECT_FALSE(platform::list_directory_kinds(dir.file("missing"), [](std::string_view, FileKind) {}));
 }
 
 }  // namespace

@@ -154,10 +154,11 @@ bool find_directory(Evaluation& ev, const NameIndexLine& line, long* number,
 
 // Why a file is not sent, for the log; empty when it is sent.
 std::string refusal_reason(const FileCheck& check, const std::string& path) {
+  if (check.Verdict == Sendable::kYes) return std::string();
   const std::string shown = printable(path);
   switch (check.Verdict) {
     case Sendable::kYes:
-      return std::string();
+      break;
     case Sendable::kGone:
       return shown + " is gone";
     case Sendable::kNotRegular:
@@ -253,7 +254,8 @@ void evaluate_ordinary_file(Evaluation& ev, const NameIndexLine& line,
                    static_cast<unsigned long long>(kb), minutes),
             false);
   const std::string path = directory + std::string(line.Name);
-  const FileCheck check = ev.sendable->check_file(number, directory, line.Name);
+  const FileCheck check = ev.sendable->check_file(number, directory, line.Name,
+                                                  requested.update != UpdateTest::kNone);
   std::string why = refusal_reason(check, path);
   if (why.empty()) why = linked_area_refusal(ev, requested, check, path);
   if (refused_as_not_available(ctx, why) ||

@@ -1,11 +1,11 @@
 #include "sendable.h"
 
-#include "file_status.h"
 #include "platform.h"
 
 namespace {
 
 using platform::FileKind;
+
 
 FileCheck verdict(Sendable sendable, std::int64_t modification_time = 0) {
   FileCheck check;
@@ -34,9 +34,11 @@ std::string with_separator(const std::string& directory) {
 }  // namespace
 
 FileCheck SendableCheck::check_file(long number, const std::string& directory,
-                                    std::string_view name) {
+                                    std::string_view name, bool need_time) {
   const std::string path = directory + std::string(name);
-  const platform::FileStatus status = platform::link_status(path);
+  platform::FileStatus status;
+  status.Kind = need_time ? FileKind::kUnknown : kinds_.kind(number, directory, name);
+  if (status.Kind == FileKind::kUnknown) status = platform::link_status(path);
   if (status.Kind == FileKind::kLink) return check_link(number, path);
   if (status.Kind != FileKind::kRegular) return verdict(by_kind(status.Kind));
   // A directory swapped for a link into a secured-only area turns up here.

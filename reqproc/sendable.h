@@ -15,8 +15,10 @@
 // nothing is known about which areas are secured-only: a link that leaves
 // its own directory counts as leading outside, and as possibly secured-only.
 //
-// The cost is one status call per file, one resolution per link, and one
-// per directory and run.  Nothing is ever opened.
+// The cost is at most one status call per file, one resolution per link,
+// and one per directory and run.  Where a request hits many files of one
+// directory, one read of the directory, which records the kind of each
+// entry, takes the place of the status calls.  Nothing is ever opened.
 #ifndef FENWA_REQPROC_SENDABLE_H_
 #define FENWA_REQPROC_SENDABLE_H_
 
@@ -26,6 +28,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "directory_kinds.h"
+#include "file_status.h"
 #include "index_files.h"
 
 enum class Sendable {
@@ -54,11 +58,14 @@ struct AreaRules {
 
 class SendableCheck {
  public:
-  explicit SendableCheck(const AreaRules& rules) : rules_(rules) {}
+  explicit SendableCheck(const AreaRules& rules)
+      : rules_(rules), kinds_(rules.Directories ? rules.Directories->size() : 0) {}
 
   // An ordinary file: |name| in directory |number|, whose path (closing
-  // separator included) is |directory|.
-  FileCheck check_file(long number, const std::string& directory, std::string_view name);
+  // separator included) is |directory|.  The modification time is read
+  // only for |need_time|, or when the file is reached through a link.
+  FileCheck check_file(long number, const std::string& directory, std::string_view name,
+                       bool need_time);
 
   // A magic target: the operator offered it, wherever it lies.
   FileCheck check_magic(const std::string& path);
@@ -80,6 +87,7 @@ class SendableCheck {
   std::vector<Area> areas_;             // by directory number
   std::vector<std::string> resolved_;   // by directory number; filled as needed
   std::vector<bool> resolved_known_;
+  DirectoryKinds kinds_;
   bool secured_areas_known_ = false;
   std::unordered_set<std::string> secured_areas_;
   std::vector<std::string> secured_prefixes_;  // each with its closing separator

@@ -26,6 +26,8 @@ class SendableCheckTest : public ::testing::Test {
       write_file(dir_.file(f), "x");
     const timeval times[2] = {{1600000000, 0}, {1650000000, 0}};
     utimes(dir_.file("pub2/file").c_str(), times);
+    const timeval later[2] = {{1700000000, 0}, {1700000000, 0}};
+    utimes(dir_.file("pub/regular").c_str(), later);
     symlink(dir_.file("pub2").c_str(), dir_.file("alias-of-pub2").c_str());
     symlink(dir_.file("sysop").c_str(), dir_.file("swapped").c_str());
     mkfifo(dir_.file("pub/fifo").c_str(), 0644);
@@ -49,11 +51,18 @@ class SendableCheckTest : public ::testing::Test {
     ASSERT_TRUE(dirs_.load(dir_.file("DIRS.KLT")));
   }
 
+  // The verdict of a status call on the file; the read of its directory,
+  // which takes over after many hits there, must give the same.
   Sendable check(const AreaRules& rules, long number, const std::string& name) {
     std::string directory;
     dirs_.find(number, &directory);
-    SendableCheck check(rules);
-    return check.check_file(number, directory, name).Verdict;
+    const Sendable by_status = SendableCheck(rules).check_file(number, directory, name, true).Verdict;
+    SendableCheck reading(rules);
+    Sendable by_listing = Sendable::kYes;
+    for (int hit = 0; hit < 40; ++hit)
+      by_listing = reading.check_file(number, directory, name, false).Verdict;
+    EXPECT_EQ(by_status, by_listing) << name;
+    return by_status;
   }
 
   AreaRules rules(bool stamp, bool links_out, bool secured) {
@@ -111,13 +120,15 @@ TEST_F(SendableCheckTest, ModificationTimeAndWhereALinkLeads) {
   SendableCheck check(rules(true, false, false));
   std::string pub;
   dirs_.find(1, &pub);
-  const FileCheck file = check.check_file(1, pub, "to-pub2");
+  const FileCheck file = check.check_file(1, pub, "to-pub2", false);
   EXPECT_EQ(Sendable::kYes, file.Verdict);
   EXPECT_EQ(1650000000, file.ModificationTime);
   std::string real;
   ASSERT_TRUE(platform::resolve_path(dir_.file("pub2/file"), &real));
   EXPECT_EQ(real, file.LeadsTo);
-  EXPECT_EQ("", check.check_file(1, pub, "regular").LeadsTo);
+  const FileCheck regular = check.check_file(1, pub, "regular", true);
+  EXPECT_EQ("", regular.LeadsTo);
+  EXPECT_EQ(1700000000, regular.ModificationTime);
 }
 
 TEST_F(SendableCheckTest, MagicTargetsAreOfferedWhereverTheyLie) {
