@@ -1,17 +1,26 @@
 #include "reply.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 #include "base_dir.h"
 #include "log_stamp.h"
 #include "platform.h"
+#include "response_file.h"
 #include "text.h"
 #include "version.h"
 
 namespace {
 
-void put_byte(RunContext& ctx, int byte) { std::fputc(byte, ctx.Reply); }
+[[noreturn]] void packet_write_failed(RunContext& ctx) {
+  fatal_write_error(ctx, "Reply-Packet", ctx.ReplyPath, platform::last_error());
+}
+
+void put_byte(RunContext& ctx, int byte) {
+  errno = 0;
+  if (std::fputc(byte, ctx.Reply) == EOF) packet_write_failed(ctx);
+}
 
 void put_zero_bytes(RunContext& ctx, int count) {
   for (int i = 0; i < count; ++i) put_byte(ctx, 0);
@@ -56,10 +65,16 @@ void write_packet_header(RunContext& ctx, const platform::LocalTime& now) {
 }
 
 std::string to_name(const std::string& remote_name) {
-  std::string name = remote_name.substr(0, kMaxPackedName);
+  std::string name = without_control_bytes(remote_name).substr(0, kMaxPackedName);
   for (char& c : name)
     if (c == '_') c = ' ';
   return name;
+}
+
+// The caller's first name, as far as the first "_".
+std::string greeting_name(const std::string& remote_name) {
+  const std::string name = without_control_bytes(remote_name);
+  return name.substr(0, name.find('_'));
 }
 
 void write_message_header(RunContext& ctx, const platform::LocalTime& now) {
@@ -87,7 +102,7 @@ void write_control_lines_and_greeting(RunContext& ctx) {
                        own.zone, own.net, own.node));
   put_text(ctx, format("\x01PID: FENWA %s\r\n", ctx.Build.VersionText));
   if (remote.point != 0) put_text(ctx, format("\x01TOPT %u\r\n", remote.point));
-  put_text(ctx, "\r\nHello " + ctx.RemoteName.substr(0, ctx.RemoteName.find('_')));
+  put_text(ctx, "\r\nHello " + greeting_name(ctx.RemoteName));
   put_text(ctx, format(",\r\n\r\nthe following is a result of your filerequest at %u:%u/%u.%u:\r\n\r\n",
                        own.zone, own.net, own.node, own.point));
 }
@@ -102,18 +117,17 @@ void write_footer(RunContext& ctx, bool with_empty_line) {
 void write_packet_end(RunContext& ctx) {
   put_zero_bytes(ctx, 3);  // end of text, then the two-byte packet end
   put_byte(ctx, 0x20);
-  std::fflush(ctx.Reply);
 }
 
+// The refusal is an answer of its own: the response list names the packet
+// that says why, and no file.
 [[noreturn]] void refuse_for_speed(RunContext& ctx) {
   put_text(ctx, "Your request was refused because your connect-speed is too slow.\r\n\r\n");
   write_log(ctx, "? Refused because of speed\n", false);
   write_footer(ctx, false);
   write_packet_end(ctx);
-  write_log(ctx, "--- ", false);
-  write_log(ctx, "   FENWA down.\n\n", true);
-  close_all_files(ctx);
-  std::exit(0);
+  start_response_file(ctx);
+  end_run(ctx, "   FENWA down.\n\n");
 }
 
 }  // namespace
@@ -128,13 +142,24 @@ void put_spaces(RunContext& ctx, int count) {
 }
 
 void put_text(RunContext& ctx, const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), ctx.Reply);
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), ctx.Reply) != text.size()) packet_write_failed(ctx);
+}
+
+std::string without_control_bytes(std::string_view text) {
+  std::string kept;
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7F) kept.push_back(c);
+  }
+  return kept;
 }
 
 void start_reply(RunContext& ctx) {
   ctx.ReplyPath = shared_file_path(ctx.BaseDir, kReplyFileName);
   ctx.Reply = platform::open_file(ctx.ReplyPath, "wb");
   if (!ctx.Reply) fatal_error(ctx, "*** FATAL ***: Could not create Reply-Packet " + ctx.ReplyPath);
+  ctx.ReplyCreated = true;
   const platform::LocalTime now = platform::local_now();
   write_packet_header(ctx, now);
   write_message_header(ctx, now);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "run_context.h"
 
@@ -16,7 +17,7 @@ constexpr std::size_t kMaxPackedName = 35;
 // when the packet cannot be created or the connection is too slow.
 void start_reply(RunContext& ctx);
 
-// Writes the footer and the packet end, and flushes the packet.
+// Writes the footer and the packet end; end_run closes the packet.
 void finish_reply(RunContext& ctx);
 
 // Writes a 16-bit number low byte first.
@@ -25,5 +26,10 @@ void put_word(RunContext& ctx, std::uint16_t value);
 void put_spaces(RunContext& ctx, int count);
 // Writes text into the message.
 void put_text(RunContext& ctx, const std::string& text);
+
+// |text| without bytes below 0x20 and 0x7F: how the caller's own name goes
+// into the packet, so that it can neither end a field nor steer a terminal
+// that shows the message.  Code-page letters (0x80 to 0xFF) stay.
+std::string without_control_bytes(std::string_view text);
 
 #endif  // FENWA_REQPROC_REPLY_H_
