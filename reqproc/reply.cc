@@ -1,8 +1,12 @@
 #include "reply.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <random>
+#include <vector>
 
 #include "base_dir.h"
 #include "log_stamp.h"
@@ -12,6 +16,10 @@
 #include "version.h"
 
 namespace {
+
+constexpr char kPacketNamePrefix[] = "FE";
+constexpr int kPacketNameTries = 100;
+constexpr long kOldPacketSeconds = 24L * 60 * 60;
 
 [[noreturn]] void packet_write_failed(RunContext& ctx) {
   fatal_write_error(ctx, "Reply-Packet", ctx.ReplyPath, platform::last_error());
@@ -130,6 +138,44 @@ void write_packet_end(RunContext& ctx) {
   end_run(ctx, "   FENWA down.\n\n");
 }
 
+// A random number for a packet name; the clock where the system offers
+// no random source.
+unsigned random_number() {
+  try {
+    static std::random_device device;
+    return device();
+  } catch (const std::exception&) {
+    static unsigned counter = 0;
+    return static_cast<unsigned>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count() + ++counter * 7919);
+  }
+}
+
+// Runs side by side must never share a packet: each creates one of its own
+// under a random name, only where nothing is yet.
+std::FILE* create_packet(RunContext& ctx) {
+  for (int i = 0; i < kPacketNameTries; ++i) {
+    const std::string name = format("%s%06X.PKT", kPacketNamePrefix, random_number() & 0xFFFFFF);
+    ctx.ReplyPath = shared_file_path(ctx.BaseDir, name.c_str());
+    errno = 0;
+    if (std::FILE* packet = platform::create_new_file(ctx.ReplyPath)) return packet;
+    if (errno != EEXIST) break;
+  }
+  return nullptr;
+}
+
+// A mailer that does not remove what it sent leaves the packets behind;
+// a day after their run nobody sends them any more.
+void remove_old_packets(const std::string& base_dir) {
+  std::vector<std::string> names;
+  platform::DirectorySearch search(base_dir);
+  platform::DirectoryEntry entry;
+  while (search.next(&entry))
+    if (is_reply_packet_name(entry.Name)) names.push_back(entry.Name);
+  for (const std::string& name : names)
+    platform::remove_if_older_than(shared_file_path(base_dir, name.c_str()), kOldPacketSeconds);
+}
+
 }  // namespace
 
 void put_word(RunContext& ctx, std::uint16_t value) {
@@ -155,9 +201,17 @@ std::string without_control_bytes(std::string_view text) {
   return kept;
 }
 
+bool is_reply_packet_name(std::string_view name) {
+  if (name.size() != 12 || name.substr(0, 2) != kPacketNamePrefix || name.substr(8) != ".PKT")
+    return false;
+  for (char c : name.substr(2, 6))
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  return true;
+}
+
 void start_reply(RunContext& ctx) {
-  ctx.ReplyPath = shared_file_path(ctx.BaseDir, kReplyFileName);
-  ctx.Reply = platform::open_file(ctx.ReplyPath, "wb");
+  remove_old_packets(ctx.BaseDir);
+  ctx.Reply = create_packet(ctx);
   if (!ctx.Reply) fatal_error(ctx, "*** FATAL ***: Could not create Reply-Packet " + ctx.ReplyPath);
   ctx.ReplyCreated = true;
   const platform::LocalTime now = platform::local_now();

@@ -1,5 +1,6 @@
-// The reply: one private netmail in a type-2+ packet "FENWA002.PKT" in the
-// base directory, telling the caller name by name what became of the request.
+// The reply: one private netmail in a type-2+ packet of the run's own in
+// the base directory, "FE" and six hex digits ".PKT", telling the caller
+// name by name what became of the request.
 #ifndef FENWA_REQPROC_REPLY_H_
 #define FENWA_REQPROC_REPLY_H_
 
@@ -13,12 +14,16 @@
 // NUL); tossers drop a packet with a longer one.
 constexpr std::size_t kMaxPackedName = 35;
 
-// Creates the packet and writes everything up to the greeting.  Ends the run
+// Removes the packets of earlier runs that are older than a day, creates
+// this run's packet and writes everything up to the greeting.  Ends the run
 // when the packet cannot be created or the connection is too slow.
 void start_reply(RunContext& ctx);
 
 // Writes the footer and the packet end; end_run closes the packet.
 void finish_reply(RunContext& ctx);
+
+// Whether |name| is one that start_reply gives a packet.
+bool is_reply_packet_name(std::string_view name);
 
 // Writes a 16-bit number low byte first.
 void put_word(RunContext& ctx, std::uint16_t value);

@@ -5,12 +5,18 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <regex>
+#include <set>
+#include <thread>
 
 #include "config.h"
 #include "file_util.h"
 #include "mailer_standin.h"
+#include "packet_reader.h"
 #include "match_cases.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
@@ -105,6 +111,24 @@ class ProcessorTest : public ::testing::Test {
     return out;
   }
 
+  // The packets in the base directory.
+  std::vector<std::string> packets() const {
+    std::vector<std::string> found;
+    for (const std::string& name : directory_entries(base_))
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".PKT") == 0) found.push_back(name);
+    return found;
+  }
+  void remove_packets() const {
+    for (const std::string& name : packets()) std::remove((base_ + "/" + name).c_str());
+  }
+  // The one packet in the base directory, for a run whose response list
+  // names none.
+  ReplyPacket only_packet() const {
+    const std::vector<std::string> found = packets();
+    EXPECT_EQ(1u, found.size());
+    return found.empty() ? ReplyPacket() : read_reply_packet(read_file(base_ + "/" + found[0]));
+  }
+
   ScratchDir dir_;
   std::string base_, work_, pub_, sysop_;
   ConfigRecord config_;
@@ -121,7 +145,12 @@ TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
   ProcessorRun r = run("readme.txt\r\n*.zip\r\n%HELP\r\nFILES\r\nNOPE.ARJ\r\n");
   ASSERT_EQ(0, r.exit_code) << r.console;
 
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + magic + "\r\n+" + pub_ + "readme.txt\r\n",
+  // The packet is the run's own: "FE", six hex digits, ".PKT".
+  ASSERT_EQ(0u, r.packet_path.rfind(base_ + "/", 0)) << r.packet_path;
+  EXPECT_TRUE(std::regex_match(r.packet_path.substr(base_.size() + 1),
+                               std::regex("FE[0-9A-F]{6}\\.PKT")))
+      << r.packet_path;
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + magic + "\r\n+" + pub_ + "readme.txt\r\n",
             r.response_list);
 
   ASSERT_TRUE(r.packet.valid);
@@ -582,7 +611,7 @@ TEST_F(ProcessorTest, MatchingIsCaseBlindForLettersOnly) {
               "[A].TXT;1;1 ;\r\nR;1;1 ;\r\nREAD;1;1 ;\r\n");
   write_standard_dirs();
   ProcessorRun r = run("readme.TXT\r\n[a].txt\r\nr\r\nREADME\r\n");
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "readme.txt\r\n+" + pub_ +
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "readme.txt\r\n+" + pub_ +
                 "README.TXT\r\n+" + pub_ + "ReadMe.\r\n+" + pub_ + "[A].TXT\r\n+" + pub_ +
                 "R\r\n",
             r.response_list);
@@ -611,7 +640,7 @@ TEST_F(ProcessorTest, ResponseListKeepsTheCaseOfTheFileSystem) {
   write_dirs(pub_ + "\r\n" + dir_.file("Sysop/") + "\r\n");
   request_.kind = "SECURE";
   ProcessorRun r = run("README.TXT\r\nNOTES\r\nSECRET.ZIP\r\n");
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "ReadMe.Txt\r\n+/Data/Notes.LST\r\n+" +
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "ReadMe.Txt\r\n+/Data/Notes.LST\r\n+" +
                 sysop_ + "secret.zip\r\n",
             r.response_list);
   EXPECT_EQ((std::vector<std::string>{"README.TXT     found. ", "NOTES          found. ",
@@ -631,7 +660,7 @@ TEST_F(ProcessorTest, IndexLinesThatCannotBeTrusted) {
   write_standard_dirs();
   ProcessorRun r = run("Y\r\nGHOST\r\nZERO\r\nBIG\r\nOK\r\n");
   ASSERT_EQ(0, r.exit_code);
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "OK\r\n", r.response_list);
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "OK\r\n", r.response_list);
   EXPECT_EQ((std::vector<std::string>{"GHOST          found. Not available.",
                                       "ZERO           found. Not available.",
                                       "BIG            found. Not available.",
@@ -647,6 +676,7 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
   {  // the request list cannot be opened
     request_.extra_args = {"9600", "X", work_ + "/response.rsp", "u", work_ + "/missing.req",
                            work_ + "/session.dat"};
+    remove_packets();
     ProcessorRun r = run("");
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not get requestfiles!\n\n"));
@@ -654,27 +684,30 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
               unstamp(r.log).find("? <stamp> *** FATAL ***: Could not get requestfiles!"));
     EXPECT_TRUE(r.response_list_exists);
     EXPECT_EQ("", r.response_list);
-    ASSERT_GE(r.packet.lines.size(), 6u);
-    EXPECT_EQ("the following is a result of your filerequest at 2:241/5.0:", r.packet.lines[5]);
+    const ReplyPacket packet = only_packet();
+    ASSERT_GE(packet.lines.size(), 6u);
+    EXPECT_EQ("the following is a result of your filerequest at 2:241/5.0:", packet.lines[5]);
     request_.extra_args.clear();
   }
   {  // the response list cannot be created
     request_.extra_args = {"9600", "X", work_ + "/no/such/dir/r.rsp", "u", work_ + "/request.req",
                            work_ + "/session.dat"};
+    remove_packets();
     ProcessorRun r = run("%X\r\nA\r\n");
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, unstamp(r.log).find(
                                      "? ERROR opening RR-File\n\n? <stamp> *** FATAL ***: Could not "
                                      "open RequestResponseFile"));
-    ASSERT_FALSE(r.packet.lines.empty());
-    EXPECT_EQ("%X             Unknown Metacommand.", r.packet.lines.back());
+    const ReplyPacket packet = only_packet();
+    ASSERT_FALSE(packet.lines.empty());
+    EXPECT_EQ("%X             Unknown Metacommand.", packet.lines.back());
     request_.extra_args.clear();
   }
   {  // the name index cannot be opened
     std::rename((base_ + "/NAMES.KLT").c_str(), (base_ + "/names.bak").c_str());
     ProcessorRun r = run("A\r\n");
     EXPECT_EQ(50, r.exit_code);
-    EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n", r.response_list);
+    EXPECT_EQ("-" + r.packet_path + "\r\n", r.response_list);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not open Name-Index-File\n\n"));
     std::rename((base_ + "/names.bak").c_str(), (base_ + "/NAMES.KLT").c_str());
   }
@@ -689,12 +722,10 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
               unstamp(r.log).find("+ B found. ? ERROR opening Dir-Index? <stamp> *** FATAL ***: "
                                   "Could not open Dir-Index-File"));
   }
-  {  // the packet cannot be created
-    write_standard_dirs();
-    std::remove((base_ + "/FENWA002.PKT").c_str());
-    mkdir((base_ + "/FENWA002.PKT").c_str(), 0755);
+  {  // the packet cannot be created: WQ names no directory
     std::remove((work_ + "/response.rsp").c_str());
-    ProcessorRun r = run("A\r\n");
+    request_.request_list = "A\r\n";
+    ProcessorRun r = run_request(kBin, base_ + "/gone", work_, request_);
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not create Reply-Packet"));
     EXPECT_TRUE(r.response_list_exists);
@@ -769,6 +800,94 @@ TEST_F(ProcessorTest, ALogThatCannotBeWrittenNeverStopsTheAnswer) {
       << r.console;
 }
 
+// Two mailer lines answer two callers at the same moment: each run writes
+// a packet of its own, named in its own response list.
+TEST_F(ProcessorTest, RunsSideBySideGetPacketsOfTheirOwn) {
+  write_config();
+  write_names("SECRET.ZIP;2;10S;\r\n");
+  write_standard_dirs();
+  write_file(sysop_ + "SECRET.ZIP", "s");
+  constexpr int kRuns = 8;
+  std::vector<ProcessorRun> runs(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string work = dir_.file("work" + std::to_string(i));
+    mkdir(work.c_str(), 0755);
+    threads.emplace_back([this, i, work, &runs] {
+      Request request;
+      request.kind = i % 2 ? "SECURE" : "NORMAL";
+      request.sysop_name = "Caller_" + std::to_string(i);
+      request.request_list = "SECRET.ZIP\r\n";
+      runs[i] = run_request(kBin, base_, work, request);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::set<std::string> paths;
+  for (int i = 0; i < kRuns; ++i) {
+    const ProcessorRun& r = runs[i];
+    ASSERT_EQ(0, r.exit_code) << i;
+    paths.insert(r.packet_path);
+    EXPECT_EQ("Caller " + std::to_string(i), r.packet.to) << r.packet_path;
+    EXPECT_EQ(i % 2 ? "SECRET.ZIP     found. " : "SECRET.ZIP     SECURED Sessions only.",
+              result_lines(r.packet).at(0))
+        << i;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(kRuns), paths.size());
+  EXPECT_EQ(static_cast<std::size_t>(kRuns), packets().size());
+}
+
+// A local user who plants links where the processor writes changes nothing
+// through them: the files it makes are new files or replace the link.
+TEST_F(ProcessorTest, PlantedLinksAreNotFollowed) {
+  write_config();
+  write_names("A;1;10 ;\r\n");
+  write_standard_dirs();
+  const std::string victim = dir_.file("victim");
+  write_file(victim, "precious");
+  ASSERT_EQ(0, symlink(victim.c_str(), (work_ + "/response.rsp").c_str()));
+  ASSERT_EQ(0, symlink(victim.c_str(), (base_ + "/FENWA002.PKT").c_str()));
+  ProcessorRun r = run("A\r\n");
+  ASSERT_EQ(0, r.exit_code);
+  EXPECT_EQ("precious", read_file(victim));
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "A\r\n", r.response_list);
+  for (const std::string& path : {work_ + "/response.rsp", r.packet_path}) {
+    struct stat status;
+    ASSERT_EQ(0, lstat(path.c_str(), &status)) << path;
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << path;
+    EXPECT_EQ(0u, status.st_mode & 022u) << path << ": no other user may change it";
+  }
+}
+
+// A mailer that never removes what it sent leaves packets behind: a run
+// removes its kind that are older than a day, and nothing else.
+TEST_F(ProcessorTest, PacketsOlderThanADayAreRemoved) {
+  write_config();
+  write_names("");
+  write_dirs("");
+  const auto plant = [this](const std::string& name, long age_seconds) {
+    write_file(base_ + "/" + name, "old");
+    timeval times[2];
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= age_seconds;
+    times[1] = times[0];
+    lutimes((base_ + "/" + name).c_str(), times);
+  };
+  plant("FE0A0B0C.PKT", 25 * 3600);  // a day old: goes
+  plant("FE0A0B0D.PKT", 23 * 3600);  // younger: stays, a mailer may still send it
+  plant("0A0B0C0D.PKT", 48 * 3600);  // not the processor's name: stays
+  plant("FE0A0B0C.ZIP", 48 * 3600);
+  plant("target", 48 * 3600);
+  ASSERT_EQ(0, symlink((base_ + "/target").c_str(), (base_ + "/FE0A0B0E.PKT").c_str()));
+  ProcessorRun r = run("");
+  ASSERT_EQ(0, r.exit_code);
+  std::vector<std::string> left = directory_entries(base_);
+  const std::string own = r.packet_path.substr(base_.size() + 1);
+  left.erase(std::find(left.begin(), left.end(), own));
+  EXPECT_EQ((std::vector<std::string>{"0A0B0C0D.PKT", "DIRS.KLT", "FE0A0B0C.ZIP", "FE0A0B0D.PKT",
+                                      "FE0A0B0E.PKT", "FENWA.CNF", "NAMES.KLT", "target"}),
+            left);
+}
+
 TEST_F(ProcessorTest, MoreThanAThousandNames) {
   write_config();
   write_names("N1000;1;1 ;\r\nN1001;1;1 ;\r\n");
@@ -777,7 +896,7 @@ TEST_F(ProcessorTest, MoreThanAThousandNames) {
   for (int i = 1; i <= 1001; ++i) list += "N" + std::to_string(i) + "\r\n";
   ProcessorRun r = run(list);
   ASSERT_EQ(0, r.exit_code);
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "N1000\r\n", r.response_list);
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "N1000\r\n", r.response_list);
   EXPECT_NE(std::string::npos,
             r.log.find("- Requested: N1000\n? More than 1000 names requested, the rest is ignored.\n"));
   EXPECT_EQ(std::string::npos, r.log.find("N1001 not found"));
