@@ -80,7 +80,8 @@ def write_node(base, file_count, dir_count, extra_lines=()):
             directory = i // per_dir + 1
             if directory > dir_count:
                 directory = dir_count
-            chunk.append("%s;%d;%d ;\r\n" % (file_name(i), directory, 1000 + i * 79193 % 90000000000))
+            size = 1000 + i * 79193 % 90000000000
+            chunk.append("%s;%d;%d ;\r\n" % (file_name(i), directory, size))
             if len(chunk) == 10000:
                 names.write("".join(chunk).encode())
                 chunk = []
@@ -158,7 +159,8 @@ def main():
         processor = median_time(args, env, work)
         listed = listed_files(work)
         scan_ratio = processor / wc
-        print("scan: 5,000,000 index lines, 14 names with literal starts (%d files listed)" % listed)
+        print("scan: 5,000,000 index lines, 14 names with literal starts (%d files listed)"
+              % listed)
         print("  fenwaos2 %.3f s   wc -l %.3f s   ratio %.2f (target <= 2.0) %s"
               % (processor, wc, scan_ratio, verdict(scan_ratio, 2.0)))
 

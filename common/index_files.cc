@@ -30,7 +30,8 @@ std::size_t first_semicolon(const char* line, std::size_t length) {
   const __m128i semicolons = _mm_set1_epi8(';');
   for (std::size_t i = 0; i < length; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
-    const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, semicolons)));
+    const unsigned marks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, semicolons)));
     if (marks != 0) {
       const std::size_t at = i + __builtin_ctz(marks);
       return at < length ? at : length;

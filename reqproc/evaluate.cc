@@ -49,16 +49,16 @@ struct Evaluation {
 
 // An ordinary file as the limits see it.
 struct FileEstimate {
-  bool in_directory_index = false;  // false: its directory number names no directory
-  long long number = 0;             // the directory number
-  std::string directory;
-  std::uint64_t kb = 0;
-  std::uint16_t minutes = 0;
+  bool InDirectoryIndex = false;  // false: its directory number names no directory
+  long long Number = 0;           // the directory number
+  std::string Directory;
+  std::uint64_t Kb = 0;
+  std::uint16_t Minutes = 0;
 };
 
 struct Denial {
-  const char* log_text;
-  const char* reply_text;
+  const char* LogText;
+  const char* ReplyText;
 };
 
 // Reads one request-list line the way a bounded fgets() would: up to and
@@ -157,25 +157,26 @@ void ensure_directory_index(Evaluation& ev) {
 // when it passes them all.
 const Denial* failed_limit(const RunContext& ctx, const Totals& totals, const FileEstimate& file) {
   static const Denial kFiles{"exceeded maximum Files.", "Denied because number-limit reached.\r\n"};
-  static const Denial kKilobytes{"exceeded maximum Kilobytes.", "Denied because limit reached.\r\n"};
+  static const Denial kKilobytes{"exceeded maximum Kilobytes.",
+                                 "Denied because limit reached.\r\n"};
   static const Denial kTime{"exceeded maximum Time.", "Denied because time-limit reached.\r\n"};
   if (ctx.Maxfiles != 0 && !(totals.Sumfiles < ctx.Maxfiles)) return &kFiles;
-  if (ctx.Maxkb != 0 && !(totals.Sumkb + file.kb <= ctx.Maxkb)) return &kKilobytes;
-  if (ctx.Maxtime != 0 && !(totals.Sumtime + file.minutes <= ctx.Maxtime)) return &kTime;
+  if (ctx.Maxkb != 0 && !(totals.Sumkb + file.Kb <= ctx.Maxkb)) return &kKilobytes;
+  if (ctx.Maxtime != 0 && !(totals.Sumtime + file.Minutes <= ctx.Maxtime)) return &kTime;
   return nullptr;
 }
 
 // Needs the directory index loaded.
 FileEstimate estimate_file(const Evaluation& ev, const NameIndexLine& line) {
   FileEstimate file;
-  file.number = leading_number(line.DirectoryOrTarget);
-  file.in_directory_index =
-      ev.dirs.find(file.number > std::numeric_limits<long>::max() ? -1 : static_cast<long>(file.number),
-                   &file.directory);
+  file.Number = leading_number(line.DirectoryOrTarget);
+  const long number =
+      file.Number > std::numeric_limits<long>::max() ? -1 : static_cast<long>(file.Number);
+  file.InDirectoryIndex = ev.dirs.find(number, &file.Directory);
   const long long size = leading_number(line.SizeAndFlag);
   const std::uint64_t bytes = size < 0 ? 0 : static_cast<std::uint64_t>(size);
-  file.kb = bytes / 1024;
-  file.minutes = estimate_minutes(bytes, ev.ctx.Speed);
+  file.Kb = bytes / 1024;
+  file.Minutes = estimate_minutes(bytes, ev.ctx.Speed);
   return file;
 }
 
@@ -190,9 +191,9 @@ bool is_magic(const NameIndexLine& line) { return !starts_with_digit(line.Direct
 // index.
 bool is_summed_denial(const Evaluation& ev, const NameIndexLine& line,
                       const RequestedName& requested) {
-  if (requested.shown_denials < kShownDenials || is_magic(line)) return false;
+  if (requested.shown_denials < kShownDenials || is_magic(line) || !ev.dirs_loaded) return false;
   const FileEstimate file = estimate_file(ev, line);
-  return file.in_directory_index && failed_limit(ev.ctx, ev.totals, file) != nullptr;
+  return file.InDirectoryIndex && failed_limit(ev.ctx, ev.totals, file) != nullptr;
 }
 
 void refuse_secured_only(Evaluation& ev, const std::string& name) {
@@ -215,28 +216,28 @@ void send_magic_target(Evaluation& ev, const NameIndexLine& line) {
 
 // The one place where an ordinary file is taken into the answer.
 void accept_file(Evaluation& ev, const FileEstimate& file, const NameIndexLine& line) {
-  ev.totals.Sumtime += file.minutes;
-  list_for_sending(ev.ctx, file.directory + std::string(line.Name));
+  ev.totals.Sumtime += file.Minutes;
+  list_for_sending(ev.ctx, file.Directory + std::string(line.Name));
   ev.totals.Sumfiles += 1;
   put_text(ev.ctx, "\r\n");
-  ev.totals.Sumkb += file.kb;
+  ev.totals.Sumkb += file.Kb;
 }
 
 void evaluate_ordinary_file(Evaluation& ev, const NameIndexLine& line, RequestedName& requested) {
   RunContext& ctx = ev.ctx;
   const FileEstimate file = estimate_file(ev, line);
-  if (!file.in_directory_index) {
-    write_log(ctx, format("? Directory %lld is not in the Dir-Index.\n", file.number), false);
+  if (!file.InDirectoryIndex) {
+    write_log(ctx, format("? Directory %lld is not in the Dir-Index.\n", file.Number), false);
     put_text(ctx, "Not available.\r\n");
     return;
   }
   write_log(ctx,
-            format("It should be in %s and is %llukB/%u min.", file.directory.c_str(),
-                   static_cast<unsigned long long>(file.kb), file.minutes),
+            format("It should be in %s and is %llukB/%u min.", file.Directory.c_str(),
+                   static_cast<unsigned long long>(file.Kb), file.Minutes),
             false);
   if (const Denial* denial = failed_limit(ctx, ev.totals, file)) {
-    write_log(ctx, denial->log_text, false);
-    put_text(ctx, denial->reply_text);
+    write_log(ctx, denial->LogText, false);
+    put_text(ctx, denial->ReplyText);
     ++requested.shown_denials;
   } else {
     accept_file(ev, file, line);

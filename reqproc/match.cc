@@ -45,7 +45,9 @@ bool match_name(std::string_view index_name, std::string_view requested_name) {
 
 namespace {
 
-bool has_wildcard(std::string_view part) { return part.find_first_of("*?") != std::string_view::npos; }
+bool has_wildcard(std::string_view part) {
+  return part.find_first_of("*?") != std::string_view::npos;
+}
 
 // The characters of |part| before its first wildcard.
 std::string_view literal_start(std::string_view part) {

@@ -307,7 +307,8 @@ TEST_F(ProcessorTest, SpeedCheck) {
     request_.speed = c.speed;
     std::remove((work_ + "/FENWA.LOG").c_str());
     // The list of a secured caller before, at the path the mailer reuses.
-    write_file(work_ + "/response.rsp", "-" + base_ + "/0000CAFE.PKT\r\n+" + sysop_ + "SECRET.ZIP\r\n");
+    write_file(work_ + "/response.rsp",
+               "-" + base_ + "/0000CAFE.PKT\r\n+" + sysop_ + "SECRET.ZIP\r\n");
     ProcessorRun r = run("FOO\r\n");
     EXPECT_EQ(0, r.exit_code);
     // Served or refused, the list names this run's packet and nothing else:
@@ -600,8 +601,8 @@ TEST_F(ProcessorTest, RequestListLines) {
   EXPECT_EQ(std::string::npos, r.log.find("LAST"));
   EXPECT_NE(std::string::npos, r.log.find("- Requested: \n"));
   EXPECT_NE(std::string::npos, r.log.find("- Requested: X\n- Requested: MAG*\n"));
-  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "FOURTEEN.CHARS\r\n+" + pub_ + "X\r\n+/m/one\r\n+" +
-                pub_ + "A_VERY_LONG_INDEX_NAME.TXT\r\n",
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "FOURTEEN.CHARS\r\n+" + pub_ +
+                "X\r\n+/m/one\r\n+" + pub_ + "A_VERY_LONG_INDEX_NAME.TXT\r\n",
             r.response_list);
 }
 
