@@ -837,6 +837,32 @@ TEST_F(ProcessorTest, RunsSideBySideGetPacketsOfTheirOwn) {
   EXPECT_EQ(static_cast<std::size_t>(kRuns), packets().size());
 }
 
+// From its start on, a run leaves no earlier caller's list at the path the
+// mailer reuses, so that a run that never ends (killed, or hanging on its
+// request list) hands on nothing.
+TEST_F(ProcessorTest, AnEarlierListIsGoneWhileTheRunIsUnderWay) {
+  write_config();
+  write_names("A;1;10 ;\r\n");
+  write_standard_dirs();
+  write_file(work_ + "/response.rsp", "-" + base_ + "/0000CAFE.PKT\r\n+" + sysop_ + "SECRET\r\n");
+  const std::string fifo = work_ + "/request.fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  request_.extra_args = {"9600", "NORMAL", work_ + "/response.rsp", "u", fifo,
+                         work_ + "/session.dat"};
+  ProcessorRun r;
+  std::thread run_thread([this, &r] { r = run(""); });
+  // Opening the pipe waits for the processor to open it: the run is past its
+  // start-up then, and hangs until the request comes.
+  std::FILE* request = std::fopen(fifo.c_str(), "wb");
+  ASSERT_NE(nullptr, request);
+  EXPECT_EQ("", read_file(work_ + "/response.rsp"));
+  std::fputs("A\r\n", request);
+  std::fclose(request);
+  run_thread.join();
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "A\r\n", r.response_list);
+}
+
 // A local user who plants links where the processor writes changes nothing
 // through them: the files it makes are new files or replace the link.
 TEST_F(ProcessorTest, PlantedLinksAreNotFollowed) {

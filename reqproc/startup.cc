@@ -7,6 +7,7 @@
 #include "evaluate.h"
 #include "platform.h"
 #include "reply.h"
+#include "response_file.h"
 #include "session_record.h"
 #include "text.h"
 
@@ -105,6 +106,9 @@ void run_request_processor(int argc, char** argv, const BuildFlavor& build) {
   ctx.Speed = parse_speed(argv[1]);
   ctx.Secured = std::string(argv[2]) == "SECURE";
   ctx.ResponseFilePath = argv[3];
+  // Whatever ends this run, the mailer must not find an earlier caller's
+  // list at the path it reuses.
+  leave_empty_response_file(ctx);
   ctx.RequestListPath = argv[5];
   ctx.SessionInfoPath = argv[6];
   if (!lookup_base_dir(&ctx.BaseDir)) stop_without_wq(ctx);
