@@ -317,40 +317,41 @@ TEST_F(AnsweringTest, LongNames) {
 TEST_F(AnsweringTest, UpdateRequests) {
   config_.Maxfiles = 2;
   write_config();
-  write_index("NODES;" + outside_ + "nodes.lst;0; \r\nOLD.TXT;1;10 ;\r\nNEW.TXT;1;10 ;\r\n");
+  write_index("NODES;" + outside_ + "nodes.lst;0; \r\nOLD1.TXT;1;10 ;\r\nNEW1.TXT;1;10 ;\r\n"
+              "NEW2.TXT;1;10 ;\r\nOLD2.TXT;1;10 ;\r\nNEW3.TXT;1;10 ;\r\n");
   put(outside_ + "nodes.lst", 1700000000);
-  put(pub_ + "OLD.TXT", 1600000000);
-  put(pub_ + "NEW.TXT", 1700000000);
+  for (const char* name : {"OLD1.TXT", "OLD2.TXT"}) put(pub_ + name, 1600000000);
+  for (const char* name : {"NEW1.TXT", "NEW2.TXT", "NEW3.TXT"}) put(pub_ + name, 1700000000);
   ProcessorRun r = run(
-      "OLD.TXT +1650000000\r\n"
-      "NEW.TXT +1650000000\r\n"
-      "NEW.TXT -1650000000\r\n"
-      "OLD.TXT -1600000000\r\n"  // at the time asked for: sent
-      "NEW.TXT +17000000x0\r\n"  // a time that cannot be read: a plain request
+      "OLD1.TXT +1650000000\r\n"
+      "NEW1.TXT +1650000000\r\n"
+      "NEW2.TXT -1650000000\r\n"
+      "OLD2.TXT -1600000000\r\n"  // at the time asked for: sent
+      "NEW3.TXT +17000000x0\r\n"  // a time that cannot be read: a plain request
       "NODES +1700000000\r\n");
   ASSERT_EQ(0, r.exit_code);
   // Held-back files count against no limit: the plain request meets the
   // limit of two after the two files that were sent.
   EXPECT_EQ((std::vector<std::string>{
                 "NODES          found. Not newer than yours.",
-                "OLD.TXT        found. Not newer than yours.",
-                "OLD.TXT        found. ",
-                "NEW.TXT        found. ",
-                "NEW.TXT        found. Newer than asked for.",
-                "NEW.TXT        found. Denied because number-limit reached.",
+                "OLD1.TXT       found. Not newer than yours.",
+                "NEW1.TXT       found. ",
+                "NEW2.TXT       found. Newer than asked for.",
+                "OLD2.TXT       found. ",
+                "NEW3.TXT       found. Denied because number-limit reached.",
             }),
             result_lines(r));
-  EXPECT_EQ("+" + pub_ + "OLD.TXT\r\n+" + pub_ + "NEW.TXT\r\n", listed(r));
+  EXPECT_EQ("+" + pub_ + "NEW1.TXT\r\n+" + pub_ + "OLD2.TXT\r\n", listed(r));
   const std::string in_pub = "It should be in " + pub_ + " and is 0kB/0 min.";
   EXPECT_EQ("+ NODES found. It is Magic " + upper(outside_) +
                 "NODES.LST Held back: modified at 1700000000, not after 1700000000.\n"
-                "+ OLD.TXT found. " + in_pub +
+                "+ OLD1.TXT found. " + in_pub +
                 " Held back: modified at 1600000000, not after 1650000000.\n"
-                "+ OLD.TXT found. " + in_pub + "\n"
-                "+ NEW.TXT found. " + in_pub + "\n"
-                "+ NEW.TXT found. " + in_pub +
+                "+ NEW1.TXT found. " + in_pub + "\n"
+                "+ NEW2.TXT found. " + in_pub +
                 " Held back: modified at 1700000000, after 1650000000.\n"
-                "+ NEW.TXT found. " + in_pub + "exceeded maximum Files.\n",
+                "+ OLD2.TXT found. " + in_pub + "\n"
+                "+ NEW3.TXT found. " + in_pub + "exceeded maximum Files.\n",
             answer_log(r));
   // The time is the file's when the request is answered, not the index's.
   put(outside_ + "nodes.lst", 1700000001);
@@ -389,6 +390,9 @@ TEST_F(PasswordTest, RightWrongAndMissingPasswords) {
       {"MEMBERS.ZIP !nodes1\r\n", false, {"MEMBERS.ZIP    not found."}, ""},
       {"MEMBERS.ZIP\r\n", false, {"MEMBERS.ZIP    not found."}, ""},
       {"MEMBERS.ZIP\r\n", true, {"MEMBERS.ZIP    not found."}, ""},
+      // A name that may not have the file leaves it to the next that may.
+      {"MEMBERS.ZIP !wrong\r\nMEMBERS.* !nodes\r\n", false,
+       {"MEMBERS.ZIP    found. ", "MEMBERS.ZIP    not found."}, "pub/MEMBERS.ZIP"},
       {"INNER.TXT !inner\r\n", false, {"INNER.TXT      found. "}, "pub2/INNER.TXT"},
       {"INNER.TXT !nodes\r\n", false, {"INNER.TXT      not found."}, ""},
       {"*.* !inner\r\n", false,
@@ -423,6 +427,26 @@ TEST_F(PasswordTest, RightWrongAndMissingPasswords) {
   EXPECT_EQ(std::string::npos, r.log.find("!"));
 }
 
+TEST_F(PasswordTest, RefusalsOfOneNameAreLoggedAFewOnly) {
+  std::string names = read_file(base_ + "/NAMES.KLT");
+  for (int i = 1; i <= 8; ++i) {
+    const std::string name = "INNER" + std::to_string(i) + ".TXT";
+    names += name + ";2;10 ;\r\n";
+    put(pub2_ + name);
+  }
+  write_index(names);
+  ProcessorRun r = run("INNER*.TXT\r\n");
+  EXPECT_EQ(std::vector<std::string>{"INNER*.TXT     not found."}, result_lines(r));
+  EXPECT_EQ("+ INNER.TXT is protected and was requested without a password: not found.\n"
+            "+ INNER1.TXT is protected and was requested without a password: not found.\n"
+            "+ INNER2.TXT is protected and was requested without a password: not found.\n"
+            "+ INNER3.TXT is protected and was requested without a password: not found.\n"
+            "+ INNER4.TXT is protected and was requested without a password: not found.\n"
+            "+ INNER*.TXT: 4 more protected files not given.\n"
+            "+ INNER*.TXT not found.\n",
+            answer_log(r));
+}
+
 TEST_F(PasswordTest, ALinkIntoAProtectedAreaNeedsItsPassword) {
   symlink((pub2_ + "INNER.TXT").c_str(), (pub_ + "INNER.LNK").c_str());
   write_index(read_file(base_ + "/NAMES.KLT") + "INNER.LNK;1;10 ;\r\n");
@@ -445,10 +469,9 @@ TEST_F(PasswordTest, ThreeWrongPasswordsCloseTheRestOfTheRequest) {
             r.log.find("+ MEMBERS.ZIP is protected and was requested after too many wrong "
                        "passwords: not found.\n"));
   // Two wrong ones leave the rest open; a password of another entry is no guess.
-  r = run(guesses + "INNER.TXT !vault\r\nMEMBERS.* !nodes\r\n");
-  EXPECT_EQ((std::vector<std::string>{"MEMBERS.ZIP    found. ", "MEMBERS.ZIP    found. ",
-                                      "G1             not found.", "G2             not found.",
-                                      "INNER.TXT      not found."}),
+  r = run("G1 !a\r\nG2 !b\r\nINNER.TXT !vault\r\nMEMBERS.* !nodes\r\n");
+  EXPECT_EQ((std::vector<std::string>{"MEMBERS.ZIP    found. ", "G1             not found.",
+                                      "G2             not found.", "INNER.TXT      not found."}),
             result_lines(r));
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include "base_dir.h"
@@ -15,6 +16,7 @@
 #include "platform.h"
 #include "reply.h"
 #include "request_line.h"
+#include "response_file.h"
 #include "sendable.h"
 #include "settings.h"
 #include "text.h"
@@ -23,14 +25,24 @@ namespace {
 
 // Result lines put their verdict behind a name padded to this width.
 constexpr int kResultColumn = 14;
+// Files of one requested name that a limit denies are answered one by one
+// up to this many; the rest are summed into one line, so that a small
+// request cannot make a huge reply, log and console.
+constexpr unsigned kShownDenials = 5;
+// The same for the protected files that a requested name may not have, in
+// the log.
+constexpr unsigned kLoggedRefusals = 5;
 
 struct RequestedName {
   CapitalName name;
-  unsigned hits = 0;
   bool too_long = false;  // selects nothing; answered not found
   CallerPassword password;
   UpdateTest update = UpdateTest::kNone;
   std::int64_t update_time = 0;
+  unsigned long long hits = 0;
+  unsigned shown_denials = 0;
+  unsigned long long summed_denials = 0;
+  unsigned long long refusals = 0;  // protected files it may not have
 };
 
 struct Totals {
@@ -43,12 +55,39 @@ struct Evaluation {
   explicit Evaluation(RunContext& run) : ctx(run) {}
   RunContext& ctx;
   Settings settings;
+  std::unique_ptr<PasswordRules> passwords;
   std::vector<RequestedName> names;
   Totals totals;
   IndexSnapshot index;
-  std::unique_ptr<PasswordRules> passwords;
   std::unique_ptr<SendableCheck> sendable;
+  CapitalName line_name;  // the name of the index line under evaluation
 };
+
+// An ordinary file as the limits see it.
+struct FileEstimate {
+  bool InDirectoryIndex = false;  // false: its directory number names no directory
+  long long Number = 0;           // the directory number
+  std::string Directory;
+  std::uint64_t Kb = 0;
+  std::uint16_t Minutes = 0;
+};
+
+struct Denial {
+  const char* LogText;
+  const char* ReplyText;
+};
+
+// The same name with the same password and time: it could only select the
+// same files the same way.
+bool already_requested(const Evaluation& ev, const RequestedName& name) {
+  for (const RequestedName& requested : ev.names)
+    if (requested.name.text() == name.name.text() &&
+        requested.password.Given == name.password.Given &&
+        requested.password.Word == name.password.Word && requested.update == name.update &&
+        requested.update_time == name.update_time)
+      return true;
+  return false;
+}
 
 // A password that opens nothing counts as a guess; after too many, the
 // rest of the request opens no protected entry.
@@ -63,6 +102,19 @@ CallerPassword take_password(RunContext& ctx, PasswordGuard& guard, const Reques
   return password;
 }
 
+RequestedName requested_name(const RequestLine& line, const CallerPassword& password) {
+  RequestedName requested;
+  requested.name.assign(line.Name);
+  requested.too_long = line.TooLong;
+  requested.password = password;
+  requested.update = line.Update;
+  requested.update_time = line.UpdateTime;
+  return requested;
+}
+
+// Every name line is logged and counts against kMaxRequestedNames, so that
+// the log stays bounded; a line requested again is not kept a second time,
+// since it could only select the same files.
 void read_request_list(Evaluation& ev) {
   RunContext& ctx = ev.ctx;
   std::FILE* f = platform::open_file(ctx.RequestListPath, "rb");
@@ -70,51 +122,34 @@ void read_request_list(Evaluation& ev) {
   RequestListReader reader(f);
   PasswordGuard guard(*ev.passwords);
   RequestLine line;
+  int name_lines = 0;
   while (reader.next(&line)) {
     const std::string& name = line.Name;
-    if (name[0] != '%' && static_cast<int>(ev.names.size()) == kMaxRequestedNames) {
+    const bool metacommand = !name.empty() && name[0] == '%';
+    if (!metacommand && name_lines == kMaxRequestedNames) {
       write_log(ctx, format("? More than %d names requested, the rest is ignored.\n",
                             kMaxRequestedNames),
                 false);
       break;
     }
-    write_log(ctx, "- Requested: " + name + "\n", false);
-    std::printf("- %s\n", name.c_str());
-    if (!name.empty() && name[0] == '%') {
+    write_log(ctx, "- Requested: " + printable(name) + "\n", false);
+    std::printf("- %s\n", printable(name).c_str());
+    if (metacommand) {
       write_log(ctx, "? Unknown Metacommand.\n", false);
       put_result(ctx, kUnknownMetacommand, name);
       continue;
     }
+    ++name_lines;
     if (line.TooLong)
       write_log(ctx,
                 format("? The name is longer than %zu characters, the longest the index can "
                        "hold.\n",
                        kMaxRequestedName),
                 false);
-    RequestedName requested;
-    requested.name.assign(name);
-    requested.too_long = line.TooLong;
-    requested.password = take_password(ctx, guard, line);
-    requested.update = line.Update;
-    requested.update_time = line.UpdateTime;
-    ev.names.push_back(std::move(requested));
+    RequestedName requested = requested_name(line, take_password(ctx, guard, line));
+    if (!already_requested(ev, requested)) ev.names.push_back(std::move(requested));
   }
   std::fclose(f);
-}
-
-void start_response_file(RunContext& ctx) {
-  ctx.ResponseFile = platform::open_file(ctx.ResponseFilePath, "wb");
-  if (!ctx.ResponseFile) {
-    write_log(ctx, "? ERROR opening RR-File\n\n", false);
-    fatal_error(ctx, "*** FATAL ***: Could not open RequestResponseFile");
-  }
-  std::string first = "-" + ctx.ReplyPath + "\r\n";
-  std::fwrite(first.data(), 1, first.size(), ctx.ResponseFile);
-}
-
-void list_for_sending(RunContext& ctx, const std::string& path) {
-  std::string line = "+" + path + "\r\n";
-  std::fwrite(line.data(), 1, line.size(), ctx.ResponseFile);
 }
 
 // The decimal number at the start of |text| after blanks and a sign;
@@ -144,12 +179,63 @@ const DirectoryIndex& directory_index(Evaluation& ev) {
   return *dirs;
 }
 
-// The directory of a file line; false when the index holds no such number.
-bool find_directory(Evaluation& ev, const NameIndexLine& line, long* number,
-                    std::string* directory) {
-  const long long n = leading_number(line.DirectoryOrTarget);
-  *number = n > std::numeric_limits<long>::max() ? -1 : static_cast<long>(n);
-  return directory_index(ev).find(*number, directory);
+long directory_number(const NameIndexLine& line) {
+  const long long number = leading_number(line.DirectoryOrTarget);
+  return number > std::numeric_limits<long>::max() ? -1 : static_cast<long>(number);
+}
+
+// The limits in their order: the first that |file| would break, or nullptr
+// when it passes them all.
+const Denial* failed_limit(const RunContext& ctx, const Totals& totals, const FileEstimate& file) {
+  static const Denial kFiles{"exceeded maximum Files.", "Denied because number-limit reached.\r\n"};
+  static const Denial kKilobytes{"exceeded maximum Kilobytes.",
+                                 "Denied because limit reached.\r\n"};
+  static const Denial kTime{"exceeded maximum Time.", "Denied because time-limit reached.\r\n"};
+  if (ctx.Maxfiles != 0 && !(totals.Sumfiles < ctx.Maxfiles)) return &kFiles;
+  if (ctx.Maxkb != 0 && !(totals.Sumkb + file.Kb <= ctx.Maxkb)) return &kKilobytes;
+  if (ctx.Maxtime != 0 && !(totals.Sumtime + file.Minutes <= ctx.Maxtime)) return &kTime;
+  return nullptr;
+}
+
+// Needs the directory index.
+FileEstimate estimate_file(const Evaluation& ev, const NameIndexLine& line) {
+  FileEstimate file;
+  file.Number = leading_number(line.DirectoryOrTarget);
+  file.InDirectoryIndex = ev.index.directories()->find(directory_number(line), &file.Directory);
+  const long long size = leading_number(line.SizeAndFlag);
+  const std::uint64_t bytes = size < 0 ? 0 : static_cast<std::uint64_t>(size);
+  file.Kb = bytes / 1024;
+  file.Minutes = estimate_minutes(bytes, ev.ctx.Speed);
+  return file;
+}
+
+bool is_secured_only(const NameIndexLine& line) {
+  return !line.SizeAndFlag.empty() && to_capital(line.SizeAndFlag.back()) == 'S';
+}
+
+bool is_magic(const NameIndexLine& line) { return !starts_with_digit(line.DirectoryOrTarget); }
+
+// Whether this hit is one of the denials past the first few of |requested|,
+// which are only counted.  Only the limits decide here: such a file is
+// not sent either way.
+bool is_summed_denial(const Evaluation& ev, const NameIndexLine& line,
+                      const RequestedName& requested) {
+  if (requested.shown_denials < kShownDenials || is_magic(line) || !ev.index.directories())
+    return false;
+  const FileEstimate file = estimate_file(ev, line);
+  return file.InDirectoryIndex && failed_limit(ev.ctx, ev.totals, file) != nullptr;
+}
+
+void refuse_secured_only(Evaluation& ev, const std::string& name) {
+  write_log(ev.ctx, "+ " + printable(name) + " found, but SECURED only. \n", false);
+  put_result(ev.ctx, kSecuredOnly, name);
+}
+
+// Opens the result line of a hit that is served or denied.
+void announce_found(Evaluation& ev, const std::string& name) {
+  write_log(ev.ctx, "+ " + printable(name) + " found. ", false);
+  put_result(ev.ctx, kFound, name);
+  std::printf("+ %s\n", printable(name).c_str());
 }
 
 // Why a file is not sent, for the log; empty when it is sent.
@@ -199,7 +285,7 @@ bool refused_as_not_available(RunContext& ctx, const std::string& why) {
 }
 
 // The update test of "+time" and "-time"; true when the file is held back,
-// with its own result line.
+// with its own result line.  It counts against no limit.
 bool held_back_by_time(RunContext& ctx, const RequestedName& requested,
                        std::int64_t modification_time) {
   const long long modified = static_cast<long long>(modification_time);
@@ -218,71 +304,12 @@ bool held_back_by_time(RunContext& ctx, const RequestedName& requested,
   return false;
 }
 
-// Checks the limits in their order; returns the reply completion and log
-// text of the first that fails, or nullptr when the file passes.
-const char* failed_limit(const RunContext& ctx, const Totals& totals, std::uint64_t kb,
-                         std::uint16_t minutes, const char** log_text) {
-  if (ctx.Maxfiles != 0 && !(totals.Sumfiles < ctx.Maxfiles)) {
-    *log_text = "exceeded maximum Files.";
-    return "Denied because number-limit reached.\r\n";
-  }
-  if (ctx.Maxkb != 0 && !(totals.Sumkb + kb <= ctx.Maxkb)) {
-    *log_text = "exceeded maximum Kilobytes.";
-    return "Denied because limit reached.\r\n";
-  }
-  if (ctx.Maxtime != 0 && !(totals.Sumtime + minutes <= ctx.Maxtime)) {
-    *log_text = "exceeded maximum Time.";
-    return "Denied because time-limit reached.\r\n";
-  }
-  return nullptr;
-}
-
-void evaluate_ordinary_file(Evaluation& ev, const NameIndexLine& line,
-                            const RequestedName& requested, std::uint64_t size) {
-  RunContext& ctx = ev.ctx;
-  long number;
-  std::string directory;
-  if (!find_directory(ev, line, &number, &directory)) {
-    write_log(ctx, format("? Directory %ld is not in the Dir-Index.\n", number), false);
-    put_text(ctx, "Not available.\r\n");
-    return;
-  }
-  const std::uint16_t minutes = estimate_minutes(size, ctx.Speed);
-  const std::uint64_t kb = size / 1024;
-  write_log(ctx,
-            format("It should be in %s and is %llukB/%u min.", directory.c_str(),
-                   static_cast<unsigned long long>(kb), minutes),
-            false);
-  const std::string path = directory + std::string(line.Name);
-  const FileCheck check = ev.sendable->check_file(number, directory, line.Name,
-                                                  requested.update != UpdateTest::kNone);
-  std::string why = refusal_reason(check, path);
-  if (why.empty()) why = linked_area_refusal(ev, requested, check, path);
-  if (refused_as_not_available(ctx, why) ||
-      held_back_by_time(ctx, requested, check.ModificationTime)) {
-    write_log(ctx, "\n", false);
-    return;
-  }
-  const char* log_text = nullptr;
-  if (const char* denial = failed_limit(ctx, ev.totals, kb, minutes, &log_text)) {
-    write_log(ctx, log_text, false);
-    put_text(ctx, denial);
-  } else {
-    ev.totals.Sumtime += minutes;
-    list_for_sending(ctx, path);
-    ev.totals.Sumfiles += 1;
-    put_text(ctx, "\r\n");
-    ev.totals.Sumkb += kb;
-  }
-  write_log(ctx, "\n", false);
-}
-
 // A magic hit: the operator's target, or for a target that ends in a
 // pattern the newest file it selects.
 void evaluate_magic(Evaluation& ev, const NameIndexLine& line, const RequestedName& requested) {
   RunContext& ctx = ev.ctx;
   const std::string target(line.DirectoryOrTarget);
-  write_log(ctx, "It is Magic " + to_capitals(target), false);
+  write_log(ctx, "It is Magic " + printable(to_capitals(target)), false);
   std::string path = target;
   if (names_newest_file(target)) {
     if (!find_newest_file(target, &path)) {
@@ -301,25 +328,88 @@ void evaluate_magic(Evaluation& ev, const NameIndexLine& line, const RequestedNa
   write_log(ctx, "\n", false);
 }
 
-// Whether the caller may have a protected entry; a refusal is answered as
-// a name that is not there, so nobody can probe for protected names.
-bool password_refuses(Evaluation& ev, const NameIndexLine& line, const std::string& name,
-                      const RequestedName& requested) {
-  if (ev.passwords->empty()) return false;
-  Access access;
-  if (starts_with_digit(line.DirectoryOrTarget)) {
-    long number;
-    std::string directory;
-    find_directory(ev, line, &number, &directory);
-    access = ev.passwords->file_access(name, directory, requested.password);
-  } else {
-    access = ev.passwords->magic_access(name, requested.password);
+// The one place where an ordinary file is taken into the answer.
+void accept_file(Evaluation& ev, const FileEstimate& file, const NameIndexLine& line) {
+  ev.totals.Sumtime += file.Minutes;
+  list_for_sending(ev.ctx, file.Directory + std::string(line.Name));
+  ev.totals.Sumfiles += 1;
+  put_text(ev.ctx, "\r\n");
+  ev.totals.Sumkb += file.Kb;
+}
+
+void evaluate_ordinary_file(Evaluation& ev, const NameIndexLine& line, RequestedName& requested) {
+  RunContext& ctx = ev.ctx;
+  const FileEstimate file = estimate_file(ev, line);
+  if (!file.InDirectoryIndex) {
+    write_log(ctx, format("? Directory %lld is not in the Dir-Index.\n", file.Number), false);
+    put_text(ctx, "Not available.\r\n");
+    return;
   }
+  write_log(ctx,
+            format("It should be in %s and is %llukB/%u min.", file.Directory.c_str(),
+                   static_cast<unsigned long long>(file.Kb), file.Minutes),
+            false);
+  // The file as it is now, not as the index found it.
+  const std::string path = file.Directory + std::string(line.Name);
+  const FileCheck check = ev.sendable->check_file(directory_number(line), file.Directory,
+                                                  line.Name, requested.update != UpdateTest::kNone);
+  std::string why = refusal_reason(check, path);
+  if (why.empty()) why = linked_area_refusal(ev, requested, check, path);
+  if (refused_as_not_available(ctx, why) ||
+      held_back_by_time(ctx, requested, check.ModificationTime)) {
+    write_log(ctx, "\n", false);
+    return;
+  }
+  if (const Denial* denial = failed_limit(ctx, ev.totals, file)) {
+    write_log(ctx, denial->LogText, false);
+    put_text(ctx, denial->ReplyText);
+    ++requested.shown_denials;
+  } else {
+    accept_file(ev, file, line);
+  }
+  write_log(ctx, "\n", false);
+}
+
+// Answers the hit of |line| for |requested|, the first requested name that
+// selects it.
+void evaluate_hit(Evaluation& ev, const NameIndexLine& line, const std::string& name,
+                  RequestedName& requested) {
+  ++requested.hits;
+  if (is_secured_only(line) && !ev.ctx.Secured) {
+    refuse_secured_only(ev, name);
+    return;
+  }
+  if (is_summed_denial(ev, line, requested)) {
+    ++requested.summed_denials;
+    return;
+  }
+  announce_found(ev, name);
+  directory_index(ev);
+  if (is_magic(line))
+    evaluate_magic(ev, line, requested);
+  else
+    evaluate_ordinary_file(ev, line, requested);
+}
+
+Access entry_access(Evaluation& ev, const NameIndexLine& line, const RequestedName& requested) {
+  const std::string& name = ev.line_name.text();
+  if (is_magic(line)) return ev.passwords->magic_access(name, requested.password);
+  std::string directory;
+  if (const DirectoryIndex* dirs = ev.index.directories())
+    dirs->find(directory_number(line), &directory);
+  return ev.passwords->file_access(name, directory, requested.password);
+}
+
+// Whether |requested| may have the entry of |line|.  A protected entry
+// without its password is answered as a name that is not there, so that
+// nobody can probe for protected names; the log says what happened.
+bool may_have(Evaluation& ev, const NameIndexLine& line, RequestedName& requested) {
+  if (ev.passwords->empty()) return true;
   const char* why = nullptr;
-  switch (access) {
+  switch (entry_access(ev, line, requested)) {
     case Access::kUnprotected:
     case Access::kGranted:
-      return false;
+      return true;
     case Access::kMissing:
       why = "requested without a password";
       break;
@@ -330,65 +420,43 @@ bool password_refuses(Evaluation& ev, const NameIndexLine& line, const std::stri
       why = "requested after too many wrong passwords";
       break;
   }
-  write_log(ev.ctx, "+ " + name + " is protected and was " + why + ": not found.\n", false);
-  return true;
-}
-
-// Evaluates a hit of |line| for |requested|; true when the line is magic,
-// which ends its comparison with further names.
-bool evaluate_hit(Evaluation& ev, const NameIndexLine& line, const std::string& name,
-                  RequestedName& requested) {
-  RunContext& ctx = ev.ctx;
-  if (password_refuses(ev, line, name, requested)) return false;
-  const bool secured_only = !line.SizeAndFlag.empty() && to_capital(line.SizeAndFlag.back()) == 'S';
-  if (secured_only && !ctx.Secured) {
-    write_log(ctx, "+ " + name + " found, but SECURED only. \n", false);
-    ++requested.hits;
-    put_result(ctx, kSecuredOnly, name);
-    return false;
-  }
-  write_log(ctx, "+ " + name + " found. ", false);
-  put_result(ctx, kFound, name);
-  std::printf("+ %s\n", name.c_str());
-  directory_index(ev);
-  ++requested.hits;
-  if (!starts_with_digit(line.DirectoryOrTarget)) {
-    evaluate_magic(ev, line, requested);
-    return true;
-  }
-  const long long size = leading_number(line.SizeAndFlag);
-  evaluate_ordinary_file(ev, line, requested, size < 0 ? 0 : static_cast<std::uint64_t>(size));
+  if (++requested.refusals <= kLoggedRefusals)
+    write_log(ev.ctx,
+              "+ " + printable(ev.line_name.text()) + " is protected and was " + why +
+                  ": not found.\n",
+              false);
   return false;
 }
 
-// The bytes an index line must begin with for |requested| to select it:
-// the pattern up to its first wildcard, letters in either case.  Empty
-// when the pattern begins with a wildcard.
-LinePrefix literal_prefix(const std::string& requested) {
-  unsigned char mask[sizeof(std::uint64_t)] = {};
-  unsigned char value[sizeof(std::uint64_t)] = {};
-  for (std::size_t i = 0; i < requested.size() && i < sizeof mask; ++i) {
-    const unsigned char c = static_cast<unsigned char>(requested[i]);
-    if (c == '*' || c == '?') break;
-    const bool letter = c >= 'A' && c <= 'Z';
-    mask[i] = letter ? 0xDF : 0xFF;  // 0xDF lets the small letter through too
-    value[i] = c;
+// An index line is answered once, for the first requested name that selects
+// it and may have it: a file is listed and counted once however many names
+// select it.  The other names that select it count the hit, so that they
+// are not reported as not found.
+void evaluate_line(Evaluation& ev, const NameIndexLine& line) {
+  ev.line_name.assign(line.Name);
+  RequestedName* first = nullptr;
+  for (RequestedName& requested : ev.names) {
+    if (requested.too_long || !match_split(ev.line_name, requested.name) ||
+        !may_have(ev, line, requested))
+      continue;
+    if (first)
+      ++requested.hits;
+    else
+      first = &requested;
   }
-  LinePrefix prefix;
-  std::memcpy(&prefix.Mask, mask, sizeof mask);
-  std::memcpy(&prefix.Value, value, sizeof value);
-  return prefix;
+  if (first) evaluate_hit(ev, line, ev.line_name.text(), *first);
 }
 
 // Lets the reader skip lines that no requested name can select.
-void install_prefix_filter(const Evaluation& ev, NameIndexReader* reader) {
-  std::vector<LinePrefix> prefixes;
+void install_line_filter(const Evaluation& ev, NameIndexReader* reader) {
+  std::vector<LineTest> tests;
   for (const RequestedName& requested : ev.names) {
-    LinePrefix p = literal_prefix(requested.name.text());
-    if (p.Mask == 0) return;  // this name may select any line
-    prefixes.push_back(p);
+    for (const LineTest& t : line_tests(requested.name)) {
+      if (t.StartMask == 0 && t.NameEndMask == 0) return;  // this name may select any line
+      tests.push_back(t);
+    }
   }
-  reader->set_prefix_filter(std::move(prefixes));
+  reader->set_line_filter(std::move(tests));
 }
 
 void wait_for_index(const RunContext& ctx, unsigned ms) {
@@ -398,6 +466,7 @@ void wait_for_index(const RunContext& ctx, unsigned ms) {
     platform::sleep_ms(ms);
 }
 
+// The name index and the directory index of one run of the index builder.
 void open_index(Evaluation& ev) {
   RunContext& ctx = ev.ctx;
   const IndexPaths paths{ctx.NameIndexPath, ctx.DirIndexPath,
@@ -426,23 +495,39 @@ void open_index(Evaluation& ev) {
 void scan_name_index(Evaluation& ev) {
   open_index(ev);
   NameIndexReader& reader = ev.index.names();
-  install_prefix_filter(ev, &reader);
+  install_line_filter(ev, &reader);
   NameIndexLine line;
-  CapitalName name;
-  while (reader.next(&line)) {
-    name.assign(line.Name);
-    for (RequestedName& requested : ev.names) {
-      if (!requested.too_long && match_split(name, requested.name) &&
-          evaluate_hit(ev, line, name.text(), requested))
-        break;
-    }
+  while (reader.next(&line)) evaluate_line(ev, line);
+}
+
+void report_summed_denials(Evaluation& ev) {
+  for (const RequestedName& requested : ev.names) {
+    if (requested.summed_denials == 0) continue;
+    const std::string& name = requested.name.text();
+    const std::string text =
+        format("and %llu more %s denied because a limit was reached.", requested.summed_denials,
+               requested.summed_denials == 1 ? "file" : "files");
+    write_log(ev.ctx, "+ " + printable(name) + " " + text + "\n", false);
+    put_result_text(ev.ctx, name, text + "\r\n");
+  }
+}
+
+// The log only: the caller hears nothing of protected files.
+void report_summed_refusals(Evaluation& ev) {
+  for (const RequestedName& requested : ev.names) {
+    if (requested.refusals <= kLoggedRefusals) continue;
+    write_log(ev.ctx,
+              format("+ %s: %llu more protected files not given.\n",
+                     printable(requested.name.text()).c_str(),
+                     requested.refusals - kLoggedRefusals),
+              false);
   }
 }
 
 void report_not_found(Evaluation& ev) {
   for (const RequestedName& requested : ev.names) {
     if (requested.hits != 0) continue;
-    write_log(ev.ctx, "+ " + requested.name.text() + " not found.\n", false);
+    write_log(ev.ctx, "+ " + printable(requested.name.text()) + " not found.\n", false);
     put_result(ev.ctx, kNotFound, requested.name.text());
   }
 }
@@ -452,9 +537,13 @@ void report_not_found(Evaluation& ev) {
 void put_result(RunContext& ctx, ResultKind kind, const std::string& name) {
   static const char* const kVerdicts[] = {"not found.\r\n", "found. ", "Unknown Metacommand.\r\n",
                                           "SECURED Sessions only.\r\n"};
+  put_result_text(ctx, name, kVerdicts[kind]);
+}
+
+void put_result_text(RunContext& ctx, const std::string& name, const std::string& verdict) {
   put_text(ctx, name + " ");
   put_spaces(ctx, kResultColumn - static_cast<int>(name.size()));
-  put_text(ctx, kVerdicts[kind]);
+  put_text(ctx, verdict);
 }
 
 std::uint16_t estimate_minutes(std::uint64_t size, std::uint16_t speed) {
@@ -479,12 +568,14 @@ void read_settings_file(Evaluation& ev) {
 }  // namespace
 
 void evaluate_requests(RunContext& ctx) {
-  Evaluation ev{ctx};
+  Evaluation ev(ctx);
   ev.names.reserve(kMaxRequestedNames);
   read_settings_file(ev);
   read_request_list(ev);
   start_response_file(ctx);
   scan_name_index(ev);
+  report_summed_denials(ev);
+  report_summed_refusals(ev);
   report_not_found(ev);
   finish_reply(ctx);
   end_run(ctx);
