@@ -30,6 +30,9 @@ inline const MatchCase kMatchCases[] = {
     {"NODELIST", "NODELIST.", true},      {"*.QQQ", "A.QQQ", true},
     {"*.QQQ", "A.B.QQQ", false},          {"*.B.QQQ", "A.B.QQQ", true},
     {"LONGNAME1.TXT", "longname1.txt", true},
+    // The README's examples.
+    {"*.gz", "x.tar.gz", false},          {"*.tar.gz", "x.tar.gz", true},
+    {"NODELIST*", "NODELIST.Z42", false}, {"NODELIST.*", "NODELIST.Z42", true},
 };
 
 #endif  // FENWA_REQPROC_MATCH_CASES_H_
