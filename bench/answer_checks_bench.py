@@ -13,7 +13,7 @@ Target: at most 1.5 times the time of the build without the checks.
 Usage: bench/answer_checks_bench.py [BIN-DIR] [BASELINE]
   BIN-DIR   the processor to measure (default build/bin)
   BASELINE  a directory holding a fenwaos2 built without the checks, or a
-            git revision to build it from (default 6542558, the main
+            git revision to build it from (default 6d341d4, the main
             line just before the checks came), built as the project builds
             by default
 """
@@ -25,7 +25,7 @@ import sys
 import tempfile
 import time
 
-BASELINE_REVISION = "6542558"
+BASELINE_REVISION = "6d341d4"
 FILES = 200000
 AREAS = 20
 RUNS = 9
@@ -97,10 +97,14 @@ def processor_args(binary, work):
 
 
 def timed(args, env, cwd):
+    """Wall time and processor time (user and system) of one run.  On a
+    machine that others share the processor time is the steadier figure
+    of the two; both are printed, and the target is judged on it."""
     start = time.perf_counter()
-    subprocess.run(args, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                   check=False)
-    return time.perf_counter() - start
+    with open(os.devnull, "wb") as null:
+        child = subprocess.Popen(args, env=env, cwd=cwd, stdout=null, stderr=null)
+        _, _, usage = os.wait4(child.pid, 0)
+    return time.perf_counter() - start, usage.ru_utime + usage.ru_stime
 
 
 def files_listed(work):
@@ -131,12 +135,16 @@ def main():
             listed = files_listed(work)
             if listed != FILES:
                 sys.exit("%s listed %d files, not %d" % (label, listed, FILES))
-        checked = statistics.median(timings["with checks"][2])
-        plain = statistics.median(timings["without"][2])
-        ratio = checked / plain
+        def median(label, which):
+            return statistics.median(t[which] for t in timings[label][2])
+        wall_ratio = median("with checks", 0) / median("without", 0)
+        ratio = median("with checks", 1) / median("without", 1)
         print("answer: *.* over %d files in %d areas, every file listed" % (FILES, AREAS))
-        print("  with checks %.3f s   without %.3f s   ratio %.2f (target <= %.1f) %s"
-              % (checked, plain, ratio, TARGET, "ok" if ratio <= TARGET else "MISSED"))
+        print("  wall time: with checks %.3f s   without %.3f s   ratio %.2f"
+              % (median("with checks", 0), median("without", 0), wall_ratio))
+        print("  processor time: with checks %.3f s   without %.3f s   ratio %.2f "
+              "(target <= %.1f) %s" % (median("with checks", 1), median("without", 1), ratio,
+                                       TARGET, "ok" if ratio <= TARGET else "MISSED"))
         return 0 if ratio <= TARGET else 1
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

@@ -350,11 +350,14 @@ void evaluate_ordinary_file(Evaluation& ev, const NameIndexLine& line, Requested
                    static_cast<unsigned long long>(file.Kb), file.Minutes),
             false);
   // The file as it is now, not as the index found it.
-  const std::string path = file.Directory + std::string(line.Name);
   const FileCheck check = ev.sendable->check_file(directory_number(line), file.Directory,
                                                   line.Name, requested.update != UpdateTest::kNone);
-  std::string why = refusal_reason(check, path);
-  if (why.empty()) why = linked_area_refusal(ev, requested, check, path);
+  std::string why;
+  if (check.Verdict != Sendable::kYes || !check.LeadsTo.empty()) {
+    const std::string path = file.Directory + std::string(line.Name);
+    why = refusal_reason(check, path);
+    if (why.empty()) why = linked_area_refusal(ev, requested, check, path);
+  }
   if (refused_as_not_available(ctx, why) ||
       held_back_by_time(ctx, requested, check.ModificationTime)) {
     write_log(ctx, "\n", false);

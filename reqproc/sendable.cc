@@ -35,11 +35,10 @@ std::string with_separator(const std::string& directory) {
 
 FileCheck SendableCheck::check_file(long number, const std::string& directory,
                                     std::string_view name, bool need_time) {
-  const std::string path = directory + std::string(name);
   platform::FileStatus status;
   status.Kind = need_time ? FileKind::kUnknown : kinds_.kind(number, directory, name);
-  if (status.Kind == FileKind::kUnknown) status = platform::link_status(path);
-  if (status.Kind == FileKind::kLink) return check_link(number, path);
+  if (status.Kind == FileKind::kUnknown) status = platform::link_status(directory + std::string(name));
+  if (status.Kind == FileKind::kLink) return check_link(number, directory + std::string(name));
   if (status.Kind != FileKind::kRegular) return verdict(by_kind(status.Kind));
   // A directory swapped for a link into a secured-only area turns up here.
   if (!rules_.SecuredSession && rules_.HasStamp && area_of_directory(number) == Area::kSecured)
