@@ -573,9 +573,19 @@ TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
       replace("STAMP.KLT", std::to_string(++generation) + " " +
                                std::to_string(pair.last_open) + "\r\n");
       ++rebuilds;
-      std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      // Far more often than any operator runs kltidx2, and still with a
+      // pause in which a complete index stands.
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   });
+  struct StopAndJoin {  // also when an assertion ends the test
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~StopAndJoin() {
+      stop = true;
+      thread.join();
+    }
+  } stop_and_join{stop, builder};
   int runs = 0;
   for (; runs < 60 || rebuilds < 50; ++runs) {
     ProcessorRun r = run("*.*\r\n");
@@ -586,8 +596,6 @@ TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
     for (const std::string& line : result_lines(r))
       ASSERT_EQ(std::string::npos, line.find("Not available")) << "run " << runs;
   }
-  stop = true;
-  builder.join();
 }
 
 }  // namespace
