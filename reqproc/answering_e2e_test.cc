@@ -290,9 +290,15 @@ TEST_F(AnsweringTest, LongNames) {
   put(pub_ + medium);
   put(pub_ + "PLAIN.TXT");
   const std::string too_long(196, 'x');
-  ProcessorRun r = run(longest + "\r\nA-LONG-NAME-*.TAR.GZ\r\n" + too_long + "\r\n" +
-                    std::string(300, 'y') + "\r\nPLAIN.TXT\r\n");
+  const std::string request = longest + "\r\nA-LONG-NAME-*.TAR.GZ\r\n" + too_long + "\r\n" +
+                              std::string(300, 'y') + "\r\nPLAIN.TXT\r\n";
+  ProcessorRun r = run(request);
   ASSERT_EQ(0, r.exit_code);
+  request_.program = "fenwa";  // both builds read requests alike
+  const ProcessorRun second_build = run(request);
+  request_.program = "fenwaos2";
+  EXPECT_EQ(result_lines(r), result_lines(second_build));
+  EXPECT_EQ(listed(r), listed(second_build));
   EXPECT_EQ((std::vector<std::string>{
                 upper(longest) + " found. ",
                 upper(medium) + " found. ",
@@ -484,7 +490,8 @@ TEST_F(PasswordTest, ASettingsFileWithABadLineEndsTheRun) {
                               "name, not \"FOLDER\"";
   EXPECT_NE(std::string::npos, r.console.find(message + "\n\n")) << r.console;
   EXPECT_NE(std::string::npos, r.log.find(message)) << r.log;
-  EXPECT_EQ(std::string::npos, r.response_list.find('+'));
+  EXPECT_TRUE(r.response_list_exists);
+  EXPECT_EQ("", r.response_list);  // the mailer sends nothing
 }
 
 TEST_F(AnsweringTest, NewestFileMagicsBuiltByTheIndexBuilder) {
