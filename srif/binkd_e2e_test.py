@@ -7,7 +7,8 @@ puts a file request for the answering node 2:241/5 into its outbound and
 polls once; the answering node's binkd runs fenwasrif, which runs fenwaos2.
 The test then looks at what arrived in the calling node's inbound, and
 tosses the reply packet with crashmail into a *.MSG netmail area and reads
-the message back.
+the message back.  One round asks as today's callers do: a long name,
+update requests, passwords and the newest nodelist by its magic name.
 
 Usage: binkd_e2e_test.py BIN-DIR   (the directory holding fenwasrif and fenwaos2)
 """
@@ -39,6 +40,15 @@ MAGIC_NAME, MAGIC_TARGET = "FILES", "magic/allfiles.lst"
 MAGIC_CONTENT = b"All our files, listed.\n"
 
 REQUEST = ["README.TXT", "*.ZIP", MAGIC_NAME, "SECRET.ARC"]
+
+# What today's callers send as well: a long name, update requests,
+# passwords (FENWA.SET) and a magic name for the newest nodelist.
+LONG_NAME = "a-long-file-name-from-a-unix-area.tar.gz"
+LONG_CONTENT = b"long names are read whole\n"
+PROTECTED_FILES = {"MEMBERS.LST": (b"for those who know the word\n", "Members"),
+                   "PRIVATE.LST": (b"not for guessers\n", "Private")}
+NODELISTS = {"NODELIST.Z35": (b"nodelist, issue 35\n", 1701388800),
+             "NODELIST.Z42": (b"nodelist, issue 42\n", 1702598400)}
 
 
 class TestFailure(Exception):
@@ -132,6 +142,18 @@ class Scene:
         magic_path = os.path.join(root, MAGIC_TARGET)
         write(magic_path, MAGIC_CONTENT)
         names = "%s;%s;0; \r\n" % (MAGIC_NAME, magic_path)
+        for name, (data, modified) in NODELISTS.items():
+            write(os.path.join(root, "nodelist", name), data)
+            os.utime(os.path.join(root, "nodelist", name), (modified, modified))
+        names += "NODELIST;%s;0; \r\n" % os.path.join(root, "nodelist", "NODELIST.Z??")
+        write(pub + LONG_NAME, LONG_CONTENT)
+        names += "%s;1;%d ;\r\n" % (LONG_NAME, len(LONG_CONTENT))
+        settings = ""
+        for name, (data, password) in PROTECTED_FILES.items():
+            write(pub + name, data)
+            names += "%s;1;%d ;\r\n" % (name, len(data))
+            settings += "Password %s File %s\n" % (password, name)
+        write(os.path.join(self.base, "FENWA.SET"), settings.encode())
         for name, data in OPEN_FILES.items():
             names += "%s;1;%d ;\r\n" % (name, len(data))
         for name, data in SECRET_FILES.items():
@@ -294,6 +316,22 @@ def lf(lines):
     return "".join(l + "\n" for l in lines).encode()
 
 
+def today_round():
+    """A long name, +time and -time each sending and holding back, a right
+    and a wrong password, and the newest nodelist by its magic name."""
+    future = int(time.time()) + 86400  # the files were all written before
+    request = ["%s -%d" % (LONG_NAME, future), "README.TXT +1000000000", "A.ZIP +%d" % future,
+               "B.ZIP -1000000000", "MEMBERS.LST !members", "PRIVATE.LST !Members", "NODELIST"]
+    expected = {LONG_NAME: LONG_CONTENT, "README.TXT": OPEN_FILES["README.TXT"],
+                "MEMBERS.LST": PROTECTED_FILES["MEMBERS.LST"][0],
+                "NODELIST.Z42": NODELISTS["NODELIST.Z42"][0]}
+    result_lines = [LONG_NAME.upper() + " found. ", "README.TXT     found. ",
+                    "A.ZIP          found. Not newer than yours.",
+                    "B.ZIP          found. Newer than asked for.", "MEMBERS.LST    found. ",
+                    "NODELIST       found. ", "PRIVATE.LST    not found."]
+    return ("today", OPEN_CALLER, None, crlf(request), expected, result_lines)
+
+
 def run_rounds(scene):
     scene.set_up_answering_node()
     open_reply = dict(OPEN_FILES, **{os.path.basename(MAGIC_TARGET): MAGIC_CONTENT})
@@ -307,6 +345,7 @@ def run_rounds(scene):
          found + ["SECRET.ARC     found. "]),
         ("unix-lines", OPEN_CALLER, None, lf(REQUEST), open_reply,
          found + ["SECRET.ARC     SECURED Sessions only."]),
+        today_round(),
     ]
     for name, caller, password, request, expected, result_lines in rounds:
         inbound = scene.poll(name, caller, password, request)
