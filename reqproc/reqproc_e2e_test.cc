@@ -96,7 +96,7 @@ class ProcessorTest : public ::testing::Test {
   }
 
   ProcessorRun run(const std::string& request_list) {
-    if (plant_indexed_files_) plant_indexed_files();
+    plant_indexed_files();
     request_.request_list = request_list;
     ProcessorRun r = run_request(kBin, base_, work_, request_);
     EXPECT_EQ("", r.errors) << "the processor writes to standard output alone";
@@ -129,7 +129,7 @@ class ProcessorTest : public ::testing::Test {
       if (path.rfind(dir_.path() + "/", 0) != 0 || file_exists(path)) continue;
       std::system(("mkdir -p '" + path.substr(0, path.rfind('/')) + "'").c_str());
       write_file(path, "");
-      if (truncate(path.c_str(), std::strtoll(fields[2].c_str(), nullptr, 10)) != 0) continue;
+      EXPECT_EQ(0, truncate(path.c_str(), std::strtoll(fields[2].c_str(), nullptr, 10))) << path;
     }
   }
 
@@ -165,7 +165,6 @@ class ProcessorTest : public ::testing::Test {
   std::string base_, work_, pub_, sysop_;
   ConfigRecord config_;
   Request request_;
-  bool plant_indexed_files_ = true;
 };
 
 TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
