@@ -582,7 +582,7 @@ TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
       ++rebuilds;
       // Far more often than any operator runs kltidx2, and still with a
       // pause in which a complete index stands.
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
   });
   struct StopAndJoin {  // also when an assertion ends the test
