@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,7 @@ class IndexBuilderTest : public ::testing::Test {
     base_ = dir_.file("base");
     work_ = dir_.file("work");
     for (const std::string& d : {base_, work_}) mkdir(d.c_str(), 0755);
+    write_file(settings_path(), "FileLists no\n");
   }
 
   // A directory under the scratch directory with |files| (name and bytes).
@@ -80,15 +82,64 @@ class IndexBuilderTest : public ::testing::Test {
   std::string secure_list() const { return work_ + "/secure.lst"; }
   std::string names_path() const { return base_ + "/NAMES.KLT"; }
   std::string dirs_path() const { return base_ + "/DIRS.KLT"; }
+  std::string stamp_path() const { return base_ + "/STAMP.KLT"; }
+  std::string settings_path() const { return base_ + "/FENWA.SET"; }
 
-  BuildResult build(std::vector<std::string> args = {}, const std::string& wq_change = "") {
+  void write_previous_index() {
+    write_file(names_path(), "old");
+    write_file(dirs_path(), "old");
+    write_file(stamp_path(), "2 1\r\n");
+  }
+  // The index of write_previous_index(), and nothing else in the base
+  // directory: no temporary file of the run that failed.
+  void expect_previous_index(const BuildResult& r, const std::string& what) {
+    EXPECT_EQ("old", r.names) << what;
+    EXPECT_EQ("old", r.dirs) << what;
+    EXPECT_EQ("2 1\r\n", read_file(stamp_path())) << what;
+    EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "NAMES.KLT", "STAMP.KLT"}),
+              base_entries())
+        << what;
+  }
+  // Every name in the base directory.
+  std::vector<std::string> base_entries() const {
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(base_.c_str())) {
+      while (const dirent* entry = readdir(dir))
+        if (std::string(".") != entry->d_name && std::string("..") != entry->d_name)
+          names.push_back(entry->d_name);
+      closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  BuildResult build(std::vector<std::string> args = {}, const std::string& wq_change = "",
+                    const std::vector<std::string>& wrapper = {}) {
     if (args.empty()) args = {dirs_list(), alias_list(), secure_list()};
     args.insert(args.begin(), kBin + "/kltidx2");
+    args.insert(args.begin(), wrapper.begin(), wrapper.end());
     BuildResult r;
     r.exit_code = run_program(args, {wq_change.empty() ? "WQ=" + base_ : wq_change}, work_,
                               &r.console);
     r.names = read_index(names_path());
     r.dirs = read_index(dirs_path());
+    return r;
+  }
+
+  // The run with files limited to |bytes| (in 512-byte blocks, as the
+  // shell counts them): writing past the limit fails instead of killing.
+  // The console goes through a pipe, which no limit cuts, and the exit
+  // code behind it.
+  BuildResult build_with_file_size_limit(int bytes) {
+    BuildResult r = build({}, "", {"/bin/sh", "-c",
+                                   "{ (trap '' XFSZ; ulimit -f " + std::to_string(bytes / 512) +
+                                       " && exec \"$@\"); echo \"<exit $?>\"; } | cat",
+                                   "sh"});
+    const std::size_t tail = r.console.rfind("<exit ");
+    EXPECT_NE(std::string::npos, tail) << r.console;
+    if (tail == std::string::npos) return r;
+    r.exit_code = std::atoi(r.console.c_str() + tail + 6);
+    r.console.resize(tail);
     return r;
   }
 
@@ -147,24 +198,33 @@ TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
   EXPECT_EQ(a + "/\r\n" + b + "/\r\n" + gone + "/\r\n" + empty + "/\r\n" + s1 + "/\r\n" + s2 +
                 "/\r\n",
             r.dirs);
+  // Directories 1 to 4 are open; the generation is even: complete.
+  EXPECT_EQ("2 4\r\n", read_file(stamp_path()));
+  EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "NAMES.KLT", "STAMP.KLT"}),
+            base_entries());
+  ASSERT_EQ(0, build().exit_code);
+  EXPECT_EQ("4 4\r\n", read_file(stamp_path()));
 }
 
 TEST_F(IndexBuilderTest, OffersTheRegularFilesOfADirectory) {
   const std::string a = area("a", {{"one.zip", "12345"}, {"no_dot", "1"}, {".hidden", "1"}});
   area("a/subdir", {{"deep.txt", "1"}});
-  area("elsewhere", {{"target.bin", "1234567"}});
-  symlink((dir_.file("elsewhere") + "/target.bin").c_str(), (a + "/link.bin").c_str());
-  symlink(dir_.file("elsewhere").c_str(), (a + "/dirlink").c_str());
+  const std::string elsewhere = area("elsewhere", {{"target.bin", "1234567"}});
+  symlink((elsewhere + "/target.bin").c_str(), (a + "/link.bin").c_str());
+  symlink(elsewhere.c_str(), (a + "/dirlink").c_str());
   symlink((a + "/missing").c_str(), (a + "/dangling").c_str());
+  ASSERT_EQ(0, mkfifo((a + "/fifo").c_str(), 0644));
+  symlink((a + "/fifo").c_str(), (a + "/fifolink").c_str());
+  symlink("/dev/zero", (a + "/devlink").c_str());
   write_file(a + "/huge.iso", "");
   ASSERT_EQ(0, truncate((a + "/huge.iso").c_str(), 5000000000LL));
-  write_lists(a + "\n", "", "");
+  write_lists(a + "\n" + elsewhere + "\n", "", "");
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
   std::vector<std::string> lines = split_crlf_lines(r.names);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ((std::vector<std::string>{"huge.iso;1;5000000000 ;", "link.bin;1;7 ;",
-                                      "no_dot;1;1 ;", "one.zip;1;5 ;"}),
+                                      "no_dot;1;1 ;", "one.zip;1;5 ;", "target.bin;2;7 ;"}),
             lines);
 }
 
@@ -187,12 +247,24 @@ TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
        {"", "Done unsecure.", "Processing #  1: " + c + "/*.* (Secured only)"},
        "C;1;1S;\r\n", c + "/\r\n"},
       {"last lines without LF", a + "\n" + b, "M1 /m\nM2 /n", c + "\n" + d,
-       {"Magic M1 in /m.", "Processing #  1: " + a + "/*.*", "", "Done unsecure.",
+       {"Magic M1 in /m.",
+        "Skipped line 2 of Alias-File " + alias_list() + ": the list ends before its line end.",
+        "Skipped line 2 of Directory-File " + dirs_list() +
+            ": the list ends before its line end.",
+        "Skipped line 2 of Secure-Directory-File " + secure_list() +
+            ": the list ends before its line end.",
+        "Processing #  1: " + a + "/*.*", "", "Done unsecure.",
         "Processing #  2: " + c + "/*.* (Secured only)", "", "", "Done.", ""},
        "M1;/m;0; \r\nA;1;1 ;\r\nC;2;1S;\r\n", a + "/\r\n" + c + "/\r\n"},
       {"Ctrl-Z ends a list", a + "\n" + b + "\x1a\n", "", "",
-       {"Processing #  1: " + a + "/*.*", "", "Done unsecure.", "", "", "Done.", ""},
+       {"Skipped line 2 of Directory-File " + dirs_list() +
+            ": the list ends before its line end.",
+        "Processing #  1: " + a + "/*.*", "", "Done unsecure.", "", "", "Done.", ""},
        "A;1;1 ;\r\n", a + "/\r\n"},
+      {"nothing lost at the end", a + "\n\x1a" + b + "\n", "M1 /m\n\r", "",
+       {"Magic M1 in /m.", "Processing #  1: " + a + "/*.*", "", "Done unsecure.", "", "",
+        "Done.", ""},
+       "M1;/m;0; \r\nA;1;1 ;\r\n", a + "/\r\n"},
   };
   for (const Case& c : cases) {
     write_lists(c.directories, c.aliases, c.secured);
@@ -204,65 +276,111 @@ TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
   }
 }
 
-TEST_F(IndexBuilderTest, FailuresLeaveTheFilesAsFarAsTheRunGot) {
+// A run that fails keeps the previous index and its stamp, so requests go
+// on being answered from it, and leaves no file of its own behind.
+TEST_F(IndexBuilderTest, FailuresKeepThePreviousIndex) {
   const std::string a = area("a", {{"A", "a"}});
   const std::string usage = "Bad args.\n\nUsage: " + kBin +
                             "/kltidx2 [Directory-file] [Alias-file] [Secure-Directory-File]\n\n";
   const std::string missing = dir_.file("missing.lst");
+  const std::string no_file = ": No such file or directory\n\n";
   struct Case {
     const char* what;
     std::vector<std::string> args;  // empty: the three lists
+    std::string settings;           // FENWA.SET
     int exit_code;
     std::string console;  // behind the banner
-    std::string names, dirs;
   } cases[] = {
-      {"two arguments", {dirs_list(), alias_list()}, 50, usage, "old", "old"},
-      {"four arguments", {dirs_list(), alias_list(), secure_list(), "x"}, 50, usage, "old", "old"},
-      {"no Alias-File", {dirs_list(), missing, secure_list()}, 20,
-       "*** FATAL ***: Could not open Alias-File\n\n", "", ""},
-      {"no Directory-File", {missing, alias_list(), secure_list()}, 20,
-       "Magic M in /m.\n*** FATAL ***: Could not open Directory-File\n\n", "M;/m;0; \r\n", ""},
-      {"no Secure-Directory-File", {dirs_list(), alias_list(), missing}, 20,
-       "Magic M in /m.\nProcessing #  1: " + a + "/*.*\n\nDone unsecure.\n"
-       "*** FATAL ***: Could not open Secure-Directory-File\n\n",
-       "M;/m;0; \r\nA;1;1 ;\r\n", a + "/\r\n"},
-      {"a list that cannot be read", {dirs_list(), work_, secure_list()}, 20,
-       "*** FATAL ***: Could not read Alias-File\n\n", "", ""},
+      {"two arguments", {dirs_list(), alias_list()}, "", 50, usage},
+      {"four arguments", {dirs_list(), alias_list(), secure_list(), "x"}, "", 50, usage},
+      {"no Alias-File", {dirs_list(), missing, secure_list()}, "", 20,
+       "*** FATAL ***: Could not open Alias-File: " + missing + no_file},
+      {"no Directory-File", {missing, alias_list(), secure_list()}, "", 20,
+       "Magic M in /m.\n*** FATAL ***: Could not open Directory-File: " + missing + no_file},
+      {"no Secure-Directory-File", {dirs_list(), alias_list(), missing}, "", 20,
+       "Magic M in /m.\n*** FATAL ***: Could not open Secure-Directory-File: " + missing +
+           no_file},
+      // Each bad list is named, by its own path.
+      {"neither directory list", {missing + "1", alias_list(), missing + "3"}, "", 20,
+       "Magic M in /m.\n*** FATAL ***: Could not open Directory-File: " + missing + "1" +
+           no_file + "*** FATAL ***: Could not open Secure-Directory-File: " + missing + "3" +
+           no_file},
+      {"an Alias-File that cannot be read", {dirs_list(), work_, secure_list()}, "", 20,
+       "*** FATAL ***: Could not read Alias-File: " + work_ + ": Is a directory\n\n"},
+      {"a Directory-File that cannot be read", {work_, alias_list(), secure_list()}, "", 20,
+       "Magic M in /m.\n*** FATAL ***: Could not read Directory-File: " + work_ +
+           ": Is a directory\n\n"},
+      {"bad settings", {}, "FileLists no\nBogus 1\n", 20,
+       "*** FATAL ***: Could not use the settings: " + base_ +
+           "/FENWA.SET line 2: unknown keyword \"BOGUS\"\n\n"},
   };
   for (const Case& c : cases) {
     write_lists(a + "\n", "M /m\n", "");
-    write_file(names_path(), "old");
-    write_file(dirs_path(), "old");
+    write_previous_index();
+    write_file(settings_path(), c.settings.empty() ? "FileLists no\n" : c.settings);
     BuildResult r = build(c.args);
     EXPECT_EQ(c.exit_code, r.exit_code) << c.what;
     EXPECT_EQ(banner() + c.console, r.console) << c.what;
-    EXPECT_EQ(c.names, r.names) << c.what;
-    EXPECT_EQ(c.dirs, r.dirs) << c.what;
+    expect_previous_index(r, c.what);
   }
 }
 
 TEST_F(IndexBuilderTest, StopsWhenAnIndexFileCannotBeMadeOrWritten) {
   write_lists(area("a", {{"A", "a"}}) + "\n", "M /m\n", "");
-  // NAMES.KLT is a directory: it cannot be created, DIRS.KLT is emptied all the same.
-  mkdir(names_path().c_str(), 0755);
-  write_file(dirs_path(), "old");
-  BuildResult r = build();
-  EXPECT_EQ(100, r.exit_code);
-  EXPECT_EQ(banner() + "*** FATAL ***: Could not open an index-file\n\n", r.console);
-  EXPECT_EQ("", r.dirs);
-  rmdir(names_path().c_str());
+  // Directories in the place of the files: none can be renamed over.
+  for (const std::string& blocked : {names_path(), dirs_path(), stamp_path()}) {
+    write_previous_index();
+    std::remove(blocked.c_str());
+    ASSERT_EQ(0, mkdir(blocked.c_str(), 0755));
+    BuildResult r = build();
+    EXPECT_EQ(100, r.exit_code) << blocked;
+    const std::string verb = blocked == stamp_path() ? "write" : "open";
+    EXPECT_EQ(banner() + (blocked == stamp_path() ? "Magic M in /m.\nProcessing #  1: " +
+                                                        dir_.file("a") + "/*.*\n\nDone unsecure.\n"
+                                                  : "") +
+                  "*** FATAL ***: Could not " + verb + " an index-file: " + blocked +
+                  ": Is a directory\n\n",
+              r.console);
+    rmdir(blocked.c_str());
+    write_file(blocked, blocked == stamp_path() ? "2 1\r\n" : "old");
+    r.names = read_index(names_path());
+    r.dirs = read_index(dirs_path());
+    expect_previous_index(r, blocked);
+  }
 
-  for (const std::string& full : {names_path(), dirs_path()}) {
-    unlink(names_path().c_str());
-    unlink(dirs_path().c_str());
-    ASSERT_EQ(0, symlink("/dev/full", full.c_str()));
-    r = build();
-    EXPECT_EQ(100, r.exit_code) << full;
+  BuildResult r = build({}, "WQ=" + dir_.file("nowhere"));
+  EXPECT_EQ(100, r.exit_code);
+  EXPECT_EQ(banner() + "*** FATAL ***: Could not open an index-file: " + dir_.file("nowhere") +
+                "/NAMES.KLT: No such file or directory\n\n",
+            r.console);
+}
+
+// A file-size limit stands in for a full disk: whichever index file
+// reaches it first, the run ends with 100 and the previous index stays.
+TEST_F(IndexBuilderTest, AFullDiskKeepsThePreviousIndex) {
+  const std::string many_files = area("many");
+  for (int i = 0; i < 500; ++i)
+    write_file(many_files + "/" + std::string(100, 'F') + std::to_string(i), "");
+  std::string many_directories;
+  for (int i = 0; i < 500; ++i) many_directories += "/nonexistent/" + std::string(100, 'D') + "\n";
+  struct Case {
+    std::string directories;
+    std::string full;
+  } cases[] = {
+      {many_files + "\n", names_path()},
+      {many_directories, dirs_path()},
+  };
+  for (const Case& c : cases) {
+    write_lists(c.directories, "M /m\n", "");
+    write_previous_index();
+    BuildResult r = build_with_file_size_limit(16384);
+    EXPECT_EQ(100, r.exit_code) << c.full;
     EXPECT_NE(std::string::npos,
-              r.console.find("*** FATAL ***: Could not write an index-file: " + full +
-                             ": No space left on device\n\n"))
+              r.console.find("*** FATAL ***: Could not write an index-file: " + c.full +
+                             ": File too large\n\n"))
         << r.console;
     EXPECT_EQ(std::string::npos, r.console.find("Done.")) << r.console;
+    expect_previous_index(r, c.full);
   }
 }
 
@@ -305,6 +423,8 @@ TEST_F(IndexBuilderTest, RefusesAliasLinesTheIndexCannotCarry) {
               "BLANKS   \n"
               "FORGE /m/x;2;1S\n"
               "TAB /m/\tx\n"
+              "DEL\x7f /m/x\n"
+              "DELTARGET /m/\x7fx\n"
               "LONG " + target_105 + "t\n"
               "EDGE " + target_105 + "\n"
               "DIGIT 2\n"
@@ -320,6 +440,8 @@ TEST_F(IndexBuilderTest, RefusesAliasLinesTheIndexCannotCarry) {
                            "Refused magic name BLANKS: the target is empty.",
                            "Refused magic name FORGE: the target holds a \";\".",
                            "Refused magic name TAB: the target holds a control character.",
+                           "Refused magic name DEL\\x7F: the name holds a control character.",
+                           "Refused magic name DELTARGET: the target holds a control character.",
                            "Refused magic name LONG: the target is longer than 105 characters.",
                            "Magic EDGE in " + target_105 + ".",
                            "Refused magic name DIGIT: the target begins with a digit and would "
@@ -416,6 +538,7 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
       "c\rSECRET.ZIP",
       "tab\tname",
       "esc\x1b[2J",
+      "del\x7f\x7f\x7fSECRET.ZIP",
       std::string(180, 'L') + "SECRET.ZIP;2;10 ;",
       std::string(255, 'M'),
   };
@@ -432,6 +555,9 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
   EXPECT_EQ(hostile.size(), refused) << r.console;
   EXPECT_NE(std::string::npos,
             r.console.find("Refused file X;3;1 ; in " + upload + "/: the name holds a \";\".\n"));
+  EXPECT_NE(std::string::npos,
+            r.console.find("Refused file del\\x7F\\x7F\\x7FSECRET.ZIP in " + upload +
+                           "/: the name holds a control character.\n"));
   EXPECT_NE(std::string::npos,
             r.console.find("Refused file tab\\x09name in " + upload +
                            "/: the name holds a control character.\n"));
@@ -452,6 +578,86 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
 
   got = request("SECRET.ZIP\r\n", "SECURE");
   EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + secured + "/SECRET.ZIP\r\n", got.response_file);
+}
+
+// Links planted in the areas before indexing: one into a secured-only
+// directory stays secured-only wherever it lies, one out of every listed
+// directory (to the node's own FENWA.CNF, say) is refused unless the
+// operator allows it, and a link to another open directory stays open.
+TEST_F(IndexBuilderTest, LinksNeverOpenWhatTheListsDoNot) {
+  const std::string config = base_ + "/FENWA.CNF";
+  write_file(config, "session passwords");
+  const std::string pub = area("pub", {{"README.TXT", "hello"}});
+  area("pub/sub", {{"INNER.TXT", "inner"}});
+  const std::string nodelist = area("nodelist", {{"NODELIST.123", "nodes"}});
+  const std::string sysop = area("sysop", {{"SECRET.ZIP", "top secret"}});
+  area("sysop/sub", {{"DEEP.ZIP", "deeper"}});
+  const std::string back_door = dir_.file("backdoor");
+  ASSERT_EQ(0, symlink(sysop.c_str(), back_door.c_str()));
+  const struct {
+    std::string link, target;
+  } links[] = {
+      {pub + "/SECRET.LNK", sysop + "/SECRET.ZIP"},
+      {pub + "/DEEP.LNK", sysop + "/sub/DEEP.ZIP"},
+      {pub + "/CONFIG.LNK", config},
+      {pub + "/INNER.LNK", pub + "/sub/INNER.TXT"},
+      {pub + "/NODELIST.LNK", nodelist + "/NODELIST.123"},
+      {pub + "/SELF.LNK", "README.TXT"},
+      {nodelist + "/TOSEC.LNK", "../sysop/SECRET.ZIP"},
+      {pub + "/CHAIN.LNK", nodelist + "/TOSEC.LNK"},
+      {sysop + "/OUT.LNK", config},
+  };
+  for (const auto& l : links) ASSERT_EQ(0, symlink(l.target.c_str(), l.link.c_str())) << l.link;
+  write_lists(pub + "\n" + nodelist + "\n" + back_door + "\n", "", sysop + "\n");
+
+  BuildResult r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  std::vector<std::string> lines = split_crlf_lines(r.names);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ((std::vector<std::string>{"CHAIN.LNK;1;10S;", "DEEP.LNK;1;6S;",
+                                      "NODELIST.123;2;5 ;", "NODELIST.LNK;1;5 ;",
+                                      "README.TXT;1;5 ;", "SECRET.LNK;1;10S;", "SECRET.ZIP;3;10S;",
+                                      "SECRET.ZIP;4;10S;", "SELF.LNK;1;5 ;", "TOSEC.LNK;2;10S;"}),
+            lines);
+  for (const std::string& line : {
+           "Secured only: SECRET.LNK in " + pub + "/ leads into a secured-only directory.\n",
+           "Secured only: TOSEC.LNK in " + nodelist + "/ leads into a secured-only directory.\n",
+           "Processing #  3: " + back_door +
+               "/*.*\nSecured only: directory #  3 lies in a secured-only directory.\n",
+           "Refused file CONFIG.LNK in " + pub +
+               "/: the link leads out of the listed directories.\n",
+           "Refused file INNER.LNK in " + pub +
+               "/: the link leads out of the listed directories.\n",
+           "Refused file OUT.LNK in " + sysop +
+               "/: the link leads out of the listed directories.\n",
+       })
+    EXPECT_NE(std::string::npos, r.console.find(line)) << line << r.console;
+
+  // An ordinary session gets nothing that really lies in the secured
+  // directory or outside the lists.
+  RunResult got = request("*.*\r\n");
+  ASSERT_EQ(0, got.exit_code) << got.console;
+  std::vector<std::string> sent = split_crlf_lines(got.response_file);
+  ASSERT_EQ(5u, sent.size()) << got.response_file;
+  for (std::size_t i = 1; i < sent.size(); ++i) {
+    char* real = realpath(sent[i].substr(1).c_str(), nullptr);
+    ASSERT_NE(nullptr, real) << sent[i];
+    EXPECT_TRUE(std::string(real).rfind(pub + "/", 0) == 0 ||
+                std::string(real).rfind(nodelist + "/", 0) == 0)
+        << sent[i] << " is " << real;
+    free(real);
+  }
+
+  // Allowed by the operator, links out of the lists are offered as the
+  // directory they stand in offers its files.
+  write_file(settings_path(), "FileLists no\nLinksOutOfAreas yes\n");
+  r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  lines = split_crlf_lines(r.names);
+  for (const char* line :
+       {"CONFIG.LNK;1;17 ;", "INNER.LNK;1;5 ;", "OUT.LNK;3;17S;", "OUT.LNK;4;17S;"})
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), line)) << line;
+  EXPECT_EQ(std::string::npos, r.console.find("Refused")) << r.console;
 }
 
 TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
