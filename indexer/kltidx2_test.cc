@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -658,6 +661,51 @@ TEST_F(IndexBuilderTest, LinksNeverOpenWhatTheListsDoNot) {
        {"CONFIG.LNK;1;17 ;", "INNER.LNK;1;5 ;", "OUT.LNK;3;17S;", "OUT.LNK;4;17S;"})
     EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), line)) << line;
   EXPECT_EQ(std::string::npos, r.console.find("Refused")) << r.console;
+}
+
+// Requests answered in a loop while kltidx2 renumbers the areas again and
+// again (an open area added ahead of the others, and taken out again):
+// each request is answered from one complete index, old or new.  Paired
+// across two runs, a file line of one would name a directory of the other,
+// the secured one among them.  Needs the request processor's check of the
+// index stamp; runs once the processor has it.
+TEST_F(IndexBuilderTest, DISABLED_RequestsDuringRebuildsGetOneWholeIndex) {
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 0; i < 300; ++i) many.push_back({"FILE" + std::to_string(i) + ".ZIP", "z"});
+  many.push_back({"PUB.TXT", "public"});
+  const std::string pub = area("pub", many);
+  const std::string added = area("added", {{"NEW.TXT", "new"}});
+  const std::string sysop = area("sysop", {{"SECRET.TXT", "secret"}, {"PUB.TXT", "wrong"}});
+  const std::string layouts[] = {pub + "\n", added + "\n" + pub + "\n"};
+  write_lists(layouts[0], "", sysop + "\n");
+  ASSERT_EQ(0, build().exit_code);
+
+  std::atomic<bool> done(false);
+  std::atomic<int> failed_builds(0);
+  std::thread rebuilds([&] {
+    for (int i = 1; i <= 100; ++i) {
+      write_file(dirs_list(), layouts[i % 2]);
+      if (build().exit_code != 0) ++failed_builds;
+    }
+    done = true;
+  });
+  const std::string requests = dir_.file("requests");
+  mkdir(requests.c_str(), 0755);
+  int answered = 0;
+  while (!done || answered < 20) {
+    Request req;
+    req.request_list = "*.TXT\r\nPUB.TXT\r\n";
+    RunResult got = run_request(kBin, base_, requests, req);
+    ++answered;
+    ASSERT_EQ(0, got.exit_code) << got.console;
+    EXPECT_EQ(std::string::npos, got.response_file.find(sysop)) << got.response_file;
+    EXPECT_NE(std::string::npos, got.response_file.find("+" + pub + "/PUB.TXT\r\n"))
+        << got.response_file;
+    EXPECT_EQ(std::string::npos, got.packet.text.find("Not available")) << got.packet.text;
+    if (HasFailure()) break;
+  }
+  rebuilds.join();
+  EXPECT_EQ(0, failed_builds);
 }
 
 TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
