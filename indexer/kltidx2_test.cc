@@ -7,14 +7,15 @@
 #include <atomic>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_util.h"
 #include "index_files.h"
 #include "mailer_standin.h"
-#include "test_util.h"
+#include "process.h"
+#include "scratch_dir.h"
 #include "version.h"
 
 namespace {
@@ -100,30 +101,36 @@ class IndexBuilderTest : public ::testing::Test {
     EXPECT_EQ("old", r.dirs) << what;
     EXPECT_EQ("2 1\r\n", read_file(stamp_path())) << what;
     EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "NAMES.KLT", "STAMP.KLT"}),
-              base_entries())
+              directory_entries(base_))
         << what;
   }
-  // Every name in the base directory.
-  std::vector<std::string> base_entries() const {
-    std::vector<std::string> names;
-    if (DIR* dir = opendir(base_.c_str())) {
-      while (const dirent* entry = readdir(dir))
-        if (std::string(".") != entry->d_name && std::string("..") != entry->d_name)
-          names.push_back(entry->d_name);
-      closedir(dir);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
 
-  BuildResult build(std::vector<std::string> args = {}, const std::string& wq_change = "",
-                    const std::vector<std::string>& wrapper = {}) {
-    if (args.empty()) args = {dirs_list(), alias_list(), secure_list()};
-    args.insert(args.begin(), kBin + "/kltidx2");
-    args.insert(args.begin(), wrapper.begin(), wrapper.end());
+  // Runs kltidx2 with |args| (empty: the three lists) and WQ=|wq| (empty:
+  // the base directory).
+  BuildResult build(const std::vector<std::string>& args = {}, const std::string& wq = "") {
+    ProcessSpec spec = kltidx2(args);
+    spec.set_env("WQ", wq.empty() ? base_ : wq);
+    return build(spec);
+  }
+  BuildResult build_without_wq() {
+    ProcessSpec spec = kltidx2({});
+    spec.unset_env("WQ");
+    return build(spec);
+  }
+  ProcessSpec kltidx2(const std::vector<std::string>& args) const {
+    ProcessSpec spec;
+    spec.program = kBin + "/kltidx2";
+    spec.args = args.empty() ? std::vector<std::string>{dirs_list(), alias_list(), secure_list()}
+                             : args;
+    spec.working_directory = work_;
+    return spec;
+  }
+  BuildResult build(const ProcessSpec& spec) {
+    ProcessResult ran = run_process(spec);
+    EXPECT_EQ("", ran.err) << "kltidx2 writes to standard output alone";
     BuildResult r;
-    r.exit_code = run_program(args, {wq_change.empty() ? "WQ=" + base_ : wq_change}, work_,
-                              &r.console);
+    r.exit_code = ran.status();
+    r.console = ran.out;
     r.names = read_index(names_path());
     r.dirs = read_index(dirs_path());
     return r;
@@ -131,26 +138,25 @@ class IndexBuilderTest : public ::testing::Test {
 
   // The run with files limited to |bytes| (in 512-byte blocks, as the
   // shell counts them): writing past the limit fails instead of killing.
-  // The console goes through a pipe, which no limit cuts, and the exit
-  // code behind it.
   BuildResult build_with_file_size_limit(int bytes) {
-    BuildResult r = build({}, "", {"/bin/sh", "-c",
-                                   "{ (trap '' XFSZ; ulimit -f " + std::to_string(bytes / 512) +
-                                       " && exec \"$@\"); echo \"<exit $?>\"; } | cat",
-                                   "sh"});
-    const std::size_t tail = r.console.rfind("<exit ");
-    EXPECT_NE(std::string::npos, tail) << r.console;
-    if (tail == std::string::npos) return r;
-    r.exit_code = std::atoi(r.console.c_str() + tail + 6);
-    r.console.resize(tail);
-    return r;
+    ProcessSpec spec = kltidx2({});
+    spec.set_env("WQ", base_);
+    spec.args.insert(spec.args.begin(),
+                     {"-c",
+                      "trap '' XFSZ; ulimit -f " + std::to_string(bytes / 512) +
+                          " && exec \"$0\" \"$@\"",
+                      spec.program});
+    spec.program = "/bin/sh";
+    return build(spec);
   }
 
-  RunResult request(const std::string& names, const std::string& kind = "NORMAL") {
+  ProcessorRun request(const std::string& names, const std::string& kind = "NORMAL") {
     Request req;
     req.kind = kind;
     req.request_list = names;
-    return run_request(kBin, base_, work_, req);
+    ProcessorRun r = run_request(kBin, base_, work_, req);
+    EXPECT_EQ("", r.errors);
+    return r;
   }
 
   ScratchDir dir_;
@@ -204,7 +210,7 @@ TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
   // Directories 1 to 4 are open; the generation is even: complete.
   EXPECT_EQ("2 4\r\n", read_file(stamp_path()));
   EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "NAMES.KLT", "STAMP.KLT"}),
-            base_entries());
+            directory_entries(base_));
   ASSERT_EQ(0, build().exit_code);
   EXPECT_EQ("4 4\r\n", read_file(stamp_path()));
 }
@@ -351,7 +357,7 @@ TEST_F(IndexBuilderTest, StopsWhenAnIndexFileCannotBeMadeOrWritten) {
     expect_previous_index(r, blocked);
   }
 
-  BuildResult r = build({}, "WQ=" + dir_.file("nowhere"));
+  BuildResult r = build({}, dir_.file("nowhere"));
   EXPECT_EQ(100, r.exit_code);
   EXPECT_EQ(banner() + "*** FATAL ***: Could not open an index-file: " + dir_.file("nowhere") +
                 "/NAMES.KLT: No such file or directory\n\n",
@@ -389,7 +395,7 @@ TEST_F(IndexBuilderTest, AFullDiskKeepsThePreviousIndex) {
 
 TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
   write_lists(area("a", {{"A", "a"}}) + "\n", "", "");
-  BuildResult r = build({}, "-WQ");
+  BuildResult r = build_without_wq();
   EXPECT_EQ(100, r.exit_code);
   EXPECT_EQ(banner() + "*** FATAL ***: WQ is not set; it must name the base directory\n\n",
             r.console);
@@ -405,9 +411,9 @@ TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
     mkdir(d.c_str(), 0755);
     write_file(d + "/NAMES.KLT", "old");
   }
-  EXPECT_EQ(0, build({}, "WQ=" + longest).exit_code);
+  EXPECT_EQ(0, build({}, longest).exit_code);
   EXPECT_EQ("A;1;1 ;\r\n", read_file(longest + "/NAMES.KLT"));
-  r = build({}, "WQ=" + too_long);
+  r = build({}, too_long);
   EXPECT_EQ(100, r.exit_code);
   EXPECT_EQ(banner() +
                 "*** FATAL ***: WQ is too long: the paths of the index files must fit 79 "
@@ -502,10 +508,10 @@ TEST_F(IndexBuilderTest, RefusesDirectoryLinesTheIndexCannotCarry) {
   EXPECT_EQ(a + "/\r\n/dev/null/\r\n" + deep + "/\r\n/dev/null/\r\n" + b + "/\r\n/dev/null/\r\n",
             r.dirs);
 
-  RunResult got = request("DEEP\r\nB\r\n");
+  ProcessorRun got = request("DEEP\r\nB\r\n");
   ASSERT_EQ(0, got.exit_code) << got.console;
   EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + deep + "/DEEP\r\n+" + b + "/B\r\n",
-            got.response_file);
+            got.response_list);
 }
 
 TEST_F(IndexBuilderTest, NumbersStopAt32767) {
@@ -574,13 +580,13 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
   EXPECT_EQ((std::vector<std::string>{"HARMLESS.TXT;1;2 ;", "SECRET.ZIP;2;10S;"}), lines);
 
   std::string requests = "*.*\r\nSECRET.ZIP\r\nX;2;1\r\nX;3;1\r\na\r\nb\r\nc\r\ntab\r\n";
-  RunResult got = request(requests);
+  ProcessorRun got = request(requests);
   ASSERT_EQ(0, got.exit_code) << got.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + upload + "/HARMLESS.TXT\r\n", got.response_file);
-  EXPECT_EQ(std::string::npos, got.response_file.find(secured));
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + upload + "/HARMLESS.TXT\r\n", got.response_list);
+  EXPECT_EQ(std::string::npos, got.response_list.find(secured));
 
   got = request("SECRET.ZIP\r\n", "SECURE");
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + secured + "/SECRET.ZIP\r\n", got.response_file);
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + secured + "/SECRET.ZIP\r\n", got.response_list);
 }
 
 // Links planted in the areas before indexing: one into a secured-only
@@ -638,10 +644,10 @@ TEST_F(IndexBuilderTest, LinksNeverOpenWhatTheListsDoNot) {
 
   // An ordinary session gets nothing that really lies in the secured
   // directory or outside the lists.
-  RunResult got = request("*.*\r\n");
+  ProcessorRun got = request("*.*\r\n");
   ASSERT_EQ(0, got.exit_code) << got.console;
-  std::vector<std::string> sent = split_crlf_lines(got.response_file);
-  ASSERT_EQ(5u, sent.size()) << got.response_file;
+  std::vector<std::string> sent = split_crlf_lines(got.response_list);
+  ASSERT_EQ(5u, sent.size()) << got.response_list;
   for (std::size_t i = 1; i < sent.size(); ++i) {
     char* real = realpath(sent[i].substr(1).c_str(), nullptr);
     ASSERT_NE(nullptr, real) << sent[i];
@@ -695,12 +701,12 @@ TEST_F(IndexBuilderTest, DISABLED_RequestsDuringRebuildsGetOneWholeIndex) {
   while (!done || answered < 20) {
     Request req;
     req.request_list = "*.TXT\r\nPUB.TXT\r\n";
-    RunResult got = run_request(kBin, base_, requests, req);
+    ProcessorRun got = run_request(kBin, base_, requests, req);
     ++answered;
     ASSERT_EQ(0, got.exit_code) << got.console;
-    EXPECT_EQ(std::string::npos, got.response_file.find(sysop)) << got.response_file;
-    EXPECT_NE(std::string::npos, got.response_file.find("+" + pub + "/PUB.TXT\r\n"))
-        << got.response_file;
+    EXPECT_EQ(std::string::npos, got.response_list.find(sysop)) << got.response_list;
+    EXPECT_NE(std::string::npos, got.response_list.find("+" + pub + "/PUB.TXT\r\n"))
+        << got.response_list;
     EXPECT_EQ(std::string::npos, got.packet.text.find("Not available")) << got.packet.text;
     if (HasFailure()) break;
   }
@@ -715,11 +721,11 @@ TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
   write_lists(pub + "\r\n", "FILES " + magic + "\r\n", sysop + "\r\n");
   ASSERT_EQ(0, build().exit_code);
 
-  RunResult open = request("README.TXT\r\nNODELIST.Z??\r\nFILES\r\nPOINTS.ZIP\r\n");
+  ProcessorRun open = request("README.TXT\r\nNODELIST.Z??\r\nFILES\r\nPOINTS.ZIP\r\n");
   ASSERT_EQ(0, open.exit_code) << open.console;
   // The magic line stands first in the index; the files of a directory
   // come in the order of the directory.
-  std::vector<std::string> sent = split_crlf_lines(open.response_file);
+  std::vector<std::string> sent = split_crlf_lines(open.response_list);
   ASSERT_EQ(4u, sent.size());
   std::sort(sent.begin() + 2, sent.end());
   EXPECT_EQ((std::vector<std::string>{"-" + base_ + "/FENWA002.PKT", "+" + magic,
@@ -728,9 +734,9 @@ TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
   EXPECT_NE(std::string::npos, open.packet.text.find("POINTS.ZIP     SECURED Sessions only."))
       << open.packet.text;
 
-  RunResult secure = request("POINTS.ZIP\r\n", "SECURE");
+  ProcessorRun secure = request("POINTS.ZIP\r\n", "SECURE");
   ASSERT_EQ(0, secure.exit_code) << secure.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + sysop + "/POINTS.ZIP\r\n", secure.response_file);
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + sysop + "/POINTS.ZIP\r\n", secure.response_list);
 }
 
 }  // namespace
