@@ -1,13 +1,21 @@
 #include "index_builder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <memory>
+#include <set>
 #include <vector>
 
 #include "area_map.h"
 #include "base_dir.h"
+#include "config.h"
+#include "file_lists.h"
+#include "files_bbs.h"
 #include "index_writer.h"
 #include "list_reader.h"
 #include "platform.h"
+#include "process.h"
 #include "settings.h"
 #include "stamp_writer.h"
 #include "text.h"
@@ -43,6 +51,12 @@ struct BuilderState {
   AreaMap Areas;
   int DirectoryNumber = 1;
   int Secured = 0;
+  // The magic names of the Alias-File, in capitals, as requests match them.
+  std::set<std::string> AliasNames;
+  // Only when the settings ask for file lists.
+  std::unique_ptr<FileLists> Lists;
+  // The open files of the directory being searched, for the lists.
+  std::vector<ListedFile> AreaFiles;
 };
 
 void print_banner() {
@@ -88,6 +102,7 @@ void add_magic_name(BuilderState& state, const std::string& line, bool too_long)
     std::printf("Refused magic name %s: %s.\n", printable(name).c_str(), refusal_text(refusal));
     return;
   }
+  state.AliasNames.insert(to_capitals(name));
   std::printf("Magic %s", printable(name).c_str());
   std::printf(" in %s.\n", printable(target).c_str());
 }
@@ -208,8 +223,54 @@ void add_files(BuilderState& state, const std::string& path) {
     if (refusal != Refusal::kNone)
       std::printf("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
                   printable(path).c_str(), refusal_text(refusal));
+    else if (state.Lists && !secured)
+      state.AreaFiles.push_back(ListedFile{entry.Name, entry.Size, entry.ModifiedTime, {}});
     if (!state.Writer.ok()) return;
   }
+}
+
+// Compares two names as callers see them, in capitals: below, at or
+// above 0 as |a| sorts before, with or behind |b|.
+int compare_capitals(const std::string& a, const std::string& b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char x = static_cast<unsigned char>(to_capital(a[i]));
+    const unsigned char y = static_cast<unsigned char>(to_capital(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The order of the all-files list; the bytes as they are decide between
+// names alike in capitals.
+bool lists_before(const ListedFile& a, const ListedFile& b) {
+  const int order = compare_capitals(a.Name, b.Name);
+  return order != 0 ? order < 0 : a.Name < b.Name;
+}
+
+// Gives the files of |files|, sorted by lists_before(), the descriptions
+// FILES.BBS holds for them; a name described twice keeps the first.
+void describe_files(const std::string& files_bbs, std::vector<ListedFile>* files) {
+  FilesBbsReader reader;
+  if (!reader.open(files_bbs)) return;
+  FilesBbsEntry entry;
+  while (reader.next(&entry)) {
+    auto it = std::lower_bound(files->begin(), files->end(), entry.Name,
+                               [](const ListedFile& file, const std::string& name) {
+                                 return compare_capitals(file.Name, name) < 0;
+                               });
+    for (; it != files->end() && compare_capitals(it->Name, entry.Name) == 0; ++it)
+      if (it->Description.empty()) it->Description = entry.Description;
+  }
+}
+
+// Puts the open files of the directory just searched into the lists.
+void list_area(BuilderState& state, const std::string& path) {
+  if (!state.Lists || state.AreaFiles.empty()) return;
+  std::sort(state.AreaFiles.begin(), state.AreaFiles.end(), lists_before);
+  describe_files(path + "FILES.BBS", &state.AreaFiles);
+  state.Lists->add_area(area_heading(path + "DIR.BBS", path), state.AreaFiles);
+  state.AreaFiles.clear();
 }
 
 void refuse_directory(BuilderState& state, const std::string& shown, Refusal refusal) {
@@ -230,6 +291,7 @@ void add_directory(BuilderState& state, const ListedLine& line) {
                 printable(path + "*.*").c_str(), kFlagMarks[state.Secured]);
     add_files(state, path);
     state.Writer.write_directory_line(state.DirectoryNumber, path);
+    list_area(state, path);
   }
   ++state.DirectoryNumber;
 }
@@ -273,6 +335,72 @@ bool load_settings(const std::string& base_dir, Settings* settings) {
   return false;
 }
 
+// The node as the lists name it, from FENWA.CNF: its address and its
+// sysop; empty when the file cannot be read.
+std::string node_of_lists(const std::string& base_dir) {
+  ConfigRecord config;
+  const ConfigReadResult result =
+      read_config(shared_file_path(base_dir, kConfigFileName), true, &config);
+  if (result != ConfigReadResult::kRevision9 && result != ConfigReadResult::kRevision8)
+    return std::string();
+  const FidoAddress& a = config.OwnAddress;
+  std::string node = format("%u:%u/%u", a.zone, a.net, a.node);
+  if (a.point != 0) node += format(".%u", a.point);
+  const std::string sysop = list_text(config.SysopName);
+  if (!sysop.empty()) node += ", " + sysop;
+  return node;
+}
+
+// Creates the temporary files of both lists; false, after the message,
+// when that fails.
+bool create_file_lists(BuilderState& state, const std::string& base_dir) {
+  if (!state.Options.FileLists) return true;
+  ListHeader header;
+  header.Node = node_of_lists(base_dir);
+  header.Now = static_cast<std::int64_t>(std::time(nullptr));
+  header.NewFilesDays = state.Options.NewFilesDays;
+  state.Lists = std::make_unique<FileLists>();
+  if (state.Lists->create(shared_file_path(base_dir, kAllFilesListName),
+                          shared_file_path(base_dir, kNewFilesListName), header))
+    return true;
+  print_fatal_about("Could not open an index-file", state.Lists->failed_path(),
+                    state.Lists->failure());
+  return false;
+}
+
+// Offers the lists under the names the settings give them, behind the
+// magic lines of the Alias-File: an operator's own line of the same name
+// stands first and wins.
+void add_list_names(BuilderState& state, const std::vector<std::string>& names,
+                    const std::string& list_path) {
+  // The mailer sends the file by this path from its own directory.
+  const std::string target = absolute_path(list_path);
+  for (const std::string& name : names) {
+    if (!state.AliasNames.insert(to_capitals(name)).second) continue;
+    const Refusal refusal = state.Writer.write_magic_line(name, target);
+    if (refusal != Refusal::kNone)
+      std::printf("Refused magic name %s: %s.\n", printable(name).c_str(), refusal_text(refusal));
+    else
+      std::printf("Magic %s in %s.\n", printable(name).c_str(), printable(target).c_str());
+  }
+}
+
+// Writes the new-files list and ends both; the exit code when that failed.
+int finish_file_lists(BuilderState& state) {
+  if (!state.Lists) return kExitDone;
+  if (!state.Lists->finish()) {
+    print_fatal_about("Could not write an index-file", state.Lists->failed_path(),
+                      state.Lists->failure());
+    return kExitIndexFile;
+  }
+  std::printf("Listed %llu files in %s, %llu of them in %s.\n",
+              static_cast<unsigned long long>(state.Lists->all_count()),
+              printable(state.Lists->all_path()).c_str(),
+              static_cast<unsigned long long>(state.Lists->new_count()),
+              printable(state.Lists->new_path()).c_str());
+  return kExitDone;
+}
+
 // Puts the new files in the place of the old ones, framed by the stamp so
 // that no reader pairs files of two runs.  Until the first rename nothing
 // has changed; a rename that fails after it leaves the stamp odd, which
@@ -290,6 +418,11 @@ int publish_index(BuilderState& state, const std::string& base_dir, long last_op
     return report_write_failure(state.Writer);
   }
   if (!state.Writer.commit_name_index()) return report_write_failure(state.Writer);
+  if (state.Lists && !state.Lists->commit()) {
+    print_fatal_about("Could not write an index-file", state.Lists->failed_path(),
+                      state.Lists->failure());
+    return kExitIndexFile;
+  }
   if (!stamp.complete_replacement()) {
     print_fatal_about("Could not write an index-file", stamp_path, stamp.error());
     return kExitIndexFile;
@@ -329,9 +462,15 @@ int run_index_builder(int argc, char** argv) {
                       state.Writer.failure());
     return kExitIndexFile;
   }
+  if (!create_file_lists(state, base_dir)) return kExitIndexFile;
 
-  const int code = add_magic_names(state, argv[2]);
+  int code = add_magic_names(state, argv[2]);
   if (code != kExitDone) return code;
+  if (state.Lists) {
+    add_list_names(state, state.Options.AllFilesNames, state.Lists->all_path());
+    add_list_names(state, state.Options.NewFilesNames, state.Lists->new_path());
+    if (!state.Writer.ok()) return report_write_failure(state.Writer);
+  }
 
   DirectoryList open{"Directory-File", argv[1], {}, ListEnd::kEndOfFile};
   DirectoryList secured{"Secure-Directory-File", argv[3], {}, ListEnd::kEndOfFile};
@@ -344,6 +483,8 @@ int run_index_builder(int argc, char** argv) {
 
   if (!add_directories(state, open)) return report_write_failure(state.Writer);
   if (open.End == ListEnd::kEndOfFile) std::printf("\nDone unsecure.\n");
+  code = finish_file_lists(state);
+  if (code != kExitDone) return code;
   const long last_open_directory =
       state.DirectoryNumber - 1 < kMaxDirectoryNumber ? state.DirectoryNumber - 1
                                                       : kMaxDirectoryNumber;

@@ -5,17 +5,22 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
+#include <regex>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "file_util.h"
 #include "index_files.h"
 #include "mailer_standin.h"
 #include "process.h"
+#include "sample_config.h"
 #include "scratch_dir.h"
+#include "text.h"
 #include "version.h"
 
 namespace {
@@ -123,6 +128,8 @@ class IndexBuilderTest : public ::testing::Test {
     spec.args = args.empty() ? std::vector<std::string>{dirs_list(), alias_list(), secure_list()}
                              : args;
     spec.working_directory = work_;
+    // The dates in the file lists are local dates.
+    spec.set_env("TZ", "UTC");
     return spec;
   }
   BuildResult build(const ProcessSpec& spec) {
@@ -410,6 +417,7 @@ TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
   for (const std::string& d : {longest, too_long}) {
     mkdir(d.c_str(), 0755);
     write_file(d + "/NAMES.KLT", "old");
+    write_file(d + "/FENWA.SET", "FileLists no\n");
   }
   EXPECT_EQ(0, build({}, longest).exit_code);
   EXPECT_EQ("A;1;1 ;\r\n", read_file(longest + "/NAMES.KLT"));
@@ -712,6 +720,200 @@ TEST_F(IndexBuilderTest, DISABLED_RequestsDuringRebuildsGetOneWholeIndex) {
   }
   rebuilds.join();
   EXPECT_EQ(0, failed_builds);
+}
+
+// 2001-02-03 04:05:06 UTC: long before any list's new days.
+constexpr std::time_t kOldTime = 981173106;
+
+void set_modified_time(const std::string& path, std::time_t time) {
+  const struct timeval times[2] = {{time, 0}, {time, 0}};
+  ASSERT_EQ(0, utimes(path.c_str(), times)) << path;
+}
+
+std::string utc_date(std::time_t time) {
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", std::gmtime(&time));
+  return text;
+}
+
+// The lines of a list with the time of the run (its second line) taken
+// out, after checking its form.
+std::string without_run_time(const std::string& list) {
+  static const std::regex run_time(
+      "\r\n(Listed|(Files of the last [0-9]+ days?, newest first, listed)) "
+      "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}\r\n");
+  std::smatch found;
+  if (!std::regex_search(list, found, run_time)) return "no run time in:\n" + list;
+  return found.prefix().str() + "\r\n" + found[1].str() + " <time>\r\n" + found.suffix().str();
+}
+
+// The lists of the open areas, from FILES.BBS files in the forms sysops
+// write them, DIR.BBS headings, descriptions out to break a caller's
+// terminal; a secured area, refused names and links into the secured area
+// never show.  Then requested by their magic names through the processor.
+TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
+  ConfigRecord config = sample_config("Ada Lovelace");
+  config.OwnAddress = {2, 240, 1, 0};
+  write_sample_config(base_, config);
+  write_file(settings_path(), "# the lists with their defaults\n");
+  const std::time_t now = std::time(nullptr);
+  const std::time_t day = 24 * 60 * 60;
+
+  const std::string games = area("games", {{"GAME.ZIP", std::string(2048, 'g')},
+                                           {"OLD.ARJ", "old"},
+                                           {"readme.txt", "read me"},
+                                           {"NODESC.ZIP", "n"}});
+  write_file(games + "/DIR.BBS", "Games and fun\r\nmore about them\r\n");
+  write_file(games + "/FILES.BBS",
+             "-- Games area --------------------------------\r\n"
+             "GAME.ZIP    A game with a description that is long enough to be wrapped\r\n"
+             "            | Second line\r\n"
+             "+Third line\r\n"
+             "OLD.ARJ     [03] Old but good \x1b[2J\x1b]0;owned\x07 \x9f\xe0\xa8 \x7f!\r\n"
+             "README.TXT  Read me first\r\n"
+             "GONE.ZIP    A file that is not there\r\n"
+             "\x1a");
+  set_modified_time(games + "/GAME.ZIP", now - 1 * day);
+  set_modified_time(games + "/OLD.ARJ", kOldTime);
+  set_modified_time(games + "/readme.txt", now - 3 * day);
+  set_modified_time(games + "/NODESC.ZIP", now - 20 * day);
+
+  const std::string sysop = area("sysop", {{"SECRET.ZIP", "s"}});
+  write_file(sysop + "/FILES.BBS", "SECRET.ZIP  The sysop's own\r\n");
+  const std::string utils = area("utils", {{"util.lzh", "u"}, {"bad;name", "b"}});
+  write_file(utils + "/files.bbs", "util.lzh  no: this is files.bbs, not FILES.BBS\n");
+  write_file(utils + "/FILES.BBS", "UTIL.LZH\tTabbed, LF ends\n  and more\n");
+  ASSERT_EQ(0, symlink((sysop + "/SECRET.ZIP").c_str(), (utils + "/SECRET.LNK").c_str()));
+  for (const char* name : {"util.lzh", "files.bbs", "SECRET.LNK"})
+    set_modified_time(utils + "/" + name, now - 2 * day);
+  const std::string empty = area("empty");
+  write_lists(games + "\n" + empty + "\n" + utils + "\n", "ALLFILES /m/own.lst\n", sysop + "\n");
+
+  BuildResult r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  const std::string all_path = base_ + "/ALLFILES.TXT", new_path = base_ + "/NEWFILES.TXT";
+  EXPECT_EQ(banner() +
+                lf_lines({
+                    "Magic ALLFILES in /m/own.lst.",
+                    "Magic FILES in " + all_path + ".",
+                    "Magic NEWFILES in " + new_path + ".",
+                    "Processing #  1: " + games + "/*.*",
+                    "Processing #  2: " + empty + "/*.*",
+                    "Processing #  3: " + utils + "/*.*",
+                }),
+            r.console.substr(0, r.console.find(utils + "/*.*\n") + utils.size() + 5));
+  // In the order of the directory search:
+  EXPECT_NE(std::string::npos, r.console.find("\nSecured only: SECRET.LNK in " + utils +
+                                              "/ leads into a secured-only directory.\n"));
+  EXPECT_NE(std::string::npos, r.console.find("\nRefused file bad;name in " + utils +
+                                              "/: the name holds a \";\".\n"));
+  EXPECT_NE(std::string::npos,
+            r.console.find("\nDone unsecure.\nListed 6 files in " + all_path + ", 4 of them in " +
+                           new_path + ".\nProcessing #  4: " + sysop +
+                           "/*.* (Secured only)\n\n\nDone.\n\n"))
+      << r.console;
+  EXPECT_EQ(0u, r.names.find("ALLFILES;/m/own.lst;0; \r\nFILES;" + all_path +
+                             ";0; \r\nNEWFILES;" + new_path + ";0; \r\n"))
+      << r.names;
+
+  const std::string new_dates[] = {utc_date(now - 1 * day), utc_date(now - 2 * day),
+                                    utc_date(now - 3 * day), utc_date(now - 20 * day)};
+  const std::string game =
+      "GAME.ZIP           2048 " + new_dates[0] +
+      " A game with a description that is long\r\n"
+      "                                   enough to be wrapped\r\n"
+      "                                   Second line\r\n"
+      "                                   Third line\r\n";
+  const std::string readme = "readme.txt            7 " + new_dates[2] + " Read me first\r\n";
+  const std::string util = "util.lzh              1 " + new_dates[1] +
+                           " Tabbed, LF ends\r\n"
+                           "                                   and more\r\n";
+  const std::string files_bbs = "files.bbs            47 " + new_dates[1] + "\r\n";
+  EXPECT_EQ("All files of 2:240/1, Ada Lovelace\r\n"
+            "Listed <time>\r\n"
+            "\r\n"
+            "Games and fun\r\n"
+            "-------------\r\n" +
+                game +
+                "NODESC.ZIP            1 " + new_dates[3] + "\r\n"
+                "OLD.ARJ               3 2001-02-03 [03] Old but good [2J]0;owned \x9f\xe0\xa8 !\r\n" +
+                readme +
+                "\r\n" + utils + "/\r\n" + std::string(utils.size() + 1, '-') + "\r\n" +
+                files_bbs + util +
+                "\r\n"
+                "6 files.\r\n",
+            without_run_time(read_file(all_path)));
+  EXPECT_EQ("New files of 2:240/1, Ada Lovelace\r\n"
+            "Files of the last 14 days, newest first, listed <time>\r\n"
+            "\r\n" +
+                game + files_bbs + util + readme +
+                "\r\n"
+                "4 files.\r\n",
+            without_run_time(read_file(new_path)));
+  EXPECT_EQ((std::vector<std::string>{"ALLFILES.TXT", "DIRS.KLT", "FENWA.CNF", "FENWA.SET",
+                                      "NAMES.KLT", "NEWFILES.TXT", "STAMP.KLT"}),
+            directory_entries(base_));
+
+  ProcessorRun got = request("FILES\r\nNEWFILES\r\nALLFILES\r\n");
+  ASSERT_EQ(0, got.exit_code) << got.console;
+  std::vector<std::string> sent = split_crlf_lines(got.response_list);
+  ASSERT_EQ(4u, sent.size()) << got.response_list;
+  EXPECT_EQ((std::vector<std::string>{"+/m/own.lst", "+" + all_path, "+" + new_path}),
+            std::vector<std::string>(sent.begin() + 1, sent.end()));
+
+  // A run that fails keeps the lists with the index they belong to.
+  const std::string all_before = read_file(all_path), new_before = read_file(new_path);
+  const std::vector<std::string> entries_before = directory_entries(base_);
+  r = build({dirs_list(), alias_list(), dir_.file("missing.lst")});
+  EXPECT_EQ(20, r.exit_code);
+  EXPECT_EQ(all_before, read_file(all_path));
+  EXPECT_EQ(new_before, read_file(new_path));
+  EXPECT_EQ(entries_before, directory_entries(base_));
+}
+
+// The operator renames the lists, changes the new days, or turns the lists
+// off: then the index holds no magic line of its own.
+TEST_F(IndexBuilderTest, SettingsNameTheListsAndTheirDays) {
+  const std::time_t now = std::time(nullptr);
+  const std::string pub = area("pub", {{"A.ZIP", "a"}, {"B.ZIP", "b"}});
+  set_modified_time(pub + "/A.ZIP", now - 10 * 24 * 60 * 60);
+  set_modified_time(pub + "/B.ZIP", now - 20 * 24 * 60 * 60);
+  write_lists(pub + "\n", "", "");
+  const std::string all = base_ + "/ALLFILES.TXT", recent = base_ + "/NEWFILES.TXT";
+  struct Case {
+    std::string settings;
+    std::string magic_lines;
+    std::string days_line;  // "" when there are no lists
+    int new_files;
+  } cases[] = {
+      {"", "FILES;" + all + ";0; \r\nALLFILES;" + all + ";0; \r\nNEWFILES;" + recent + ";0; \r\n",
+       "Files of the last 14 days", 1},
+      {"AllFilesNames LIST\nNewFilesNames new recent\nNewFilesDays 30\n",
+       "LIST;" + all + ";0; \r\nNEW;" + recent + ";0; \r\nRECENT;" + recent + ";0; \r\n",
+       "Files of the last 30 days", 2},
+      {"AllFilesNames FILES FILES\nNewFilesNames files\nNewFilesDays 1\n",
+       "FILES;" + all + ";0; \r\n", "Files of the last 1 day,", 0},
+      {"AllFilesNames\nNewFilesNames\n", "", "Files of the last 14 days", 1},
+      {"FileLists no\n", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& list : {all, recent}) std::remove(list.c_str());
+    write_file(settings_path(), c.settings);
+    BuildResult r = build();
+    ASSERT_EQ(0, r.exit_code) << r.console;
+    EXPECT_EQ(c.magic_lines + "A.ZIP;1;1 ;\r\nB.ZIP;1;1 ;\r\n" == r.names ||
+                  c.magic_lines + "B.ZIP;1;1 ;\r\nA.ZIP;1;1 ;\r\n" == r.names,
+              true)
+        << c.settings << r.names;
+    if (c.days_line.empty()) {
+      EXPECT_FALSE(file_exists(all)) << c.settings;
+      EXPECT_FALSE(file_exists(recent)) << c.settings;
+      continue;
+    }
+    const std::string listed = read_file(recent);
+    EXPECT_NE(std::string::npos, listed.find("\r\n" + c.days_line)) << listed;
+    EXPECT_NE(std::string::npos, listed.find(format("\r\n%d file", c.new_files))) << listed;
+  }
 }
 
 TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {

@@ -1,0 +1,117 @@
+#include "file_lists.h"
+
+#include "index_writer.h"
+#include "text.h"
+
+const char kAllFilesListName[] = "ALLFILES.TXT";
+const char kNewFilesListName[] = "NEWFILES.TXT";
+
+namespace {
+
+constexpr std::size_t kWriteBuffer = 1 << 16;
+constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
+
+std::string node_words(const ListHeader& header) {
+  return header.Node.empty() ? std::string("this node") : header.Node;
+}
+
+std::string all_files_header(const ListHeader& header) {
+  return "All files of " + node_words(header) + "\r\nListed " +
+         list_date_and_time(header.Now) + "\r\n";
+}
+
+std::string new_files_header(const ListHeader& header) {
+  return "New files of " + node_words(header) +
+         format("\r\nFiles of the last %d day%s, newest first, listed ", header.NewFilesDays,
+                header.NewFilesDays == 1 ? "" : "s") +
+         list_date_and_time(header.Now) + "\r\n";
+}
+
+std::string count_line(std::uint64_t count) {
+  return format("\r\n%llu file%s.\r\n", static_cast<unsigned long long>(count),
+                count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+bool FileLists::check(const Output& out) {
+  if (!ok()) return false;
+  if (out.File.ok()) return true;
+  failed_path_ = out.Path;
+  failure_ = out.File.error();
+  return false;
+}
+
+void FileLists::put(Output& out, const std::string& text) {
+  if (!ok()) return;
+  out.File.write(text);
+  check(out);
+}
+
+bool FileLists::create(const std::string& all_path, const std::string& new_path,
+                       const ListHeader& header) {
+  all_.Path = all_path;
+  new_.Path = new_path;
+  for (Output* out : {&all_, &new_}) {
+    std::string error;
+    if (!create_replacing_file(out->Path, &out->File, &error)) {
+      failed_path_ = out->Path;
+      failure_ = error;
+      return false;
+    }
+    std::setvbuf(out->File.file(), nullptr, _IOFBF, kWriteBuffer);
+  }
+  new_since_ = header.Now - header.NewFilesDays * kSecondsPerDay;
+  put(all_, all_files_header(header));
+  put(new_, new_files_header(header));
+  return ok();
+}
+
+void FileLists::add_area(const std::string& heading, const std::vector<ListedFile>& files) {
+  if (files.empty() || !ok()) return;
+  entry_ = "\r\n";
+  append_heading(heading, &entry_);
+  put(all_, entry_);
+  for (const ListedFile& file : files) {
+    entry_.clear();
+    append_file_entry(file, &entry_);
+    put(all_, entry_);
+    ++all_count_;
+    if (file.ModifiedTime >= new_since_) sorter_.add(file.ModifiedTime, entry_);
+  }
+  if (!sorter_.error().empty() && ok()) {
+    failed_path_ = "a temporary file of " + new_.Path;
+    failure_ = sorter_.error();
+  }
+}
+
+bool FileLists::finish() {
+  if (!ok()) return false;
+  put(all_, count_line(all_count_));
+  if (sorter_.count() != 0) put(new_, "\r\n");
+  const bool sorted = sorter_.write_sorted([this](const std::string& text) { put(new_, text); });
+  if (!sorted && ok()) {
+    failed_path_ = "a temporary file of " + new_.Path;
+    failure_ = sorter_.error();
+  }
+  put(new_, count_line(sorter_.count()));
+  for (Output* out : {&all_, &new_}) {
+    if (!ok()) return false;
+    if (!platform::sync_file(out->File.file())) {
+      failed_path_ = out->Path;
+      failure_ = platform::last_error();
+    }
+  }
+  return ok();
+}
+
+bool FileLists::commit() {
+  for (Output* out : {&all_, &new_}) {
+    if (!ok()) return false;
+    if (!out->File.commit()) {
+      failed_path_ = out->Path;
+      failure_ = out->File.error();
+    }
+  }
+  return ok();
+}

@@ -1,0 +1,68 @@
+// The file lists kltidx2 writes beside the index: all files of the open
+// areas, area by area, and the files of the last days, newest first.  Both
+// are written under private temporary names and put in place with the
+// index.  Memory stays flat in the number of files: the all-files list is
+// written area by area as it comes, the new-files list sorted in chunks.
+#ifndef FENWA_INDEXER_FILE_LISTS_H_
+#define FENWA_INDEXER_FILE_LISTS_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "list_format.h"
+#include "new_files.h"
+#include "platform.h"
+
+extern const char kAllFilesListName[];  // "ALLFILES.TXT"
+extern const char kNewFilesListName[];  // "NEWFILES.TXT"
+
+struct ListHeader {
+  std::string Node;  // "2:240/1, Ada Lovelace", or empty when not known
+  std::int64_t Now = 0;
+  int NewFilesDays = 14;
+};
+
+class FileLists {
+ public:
+  FileLists() = default;
+  FileLists(const FileLists&) = delete;
+  FileLists& operator=(const FileLists&) = delete;
+
+  // Creates both temporary files and writes their headers.
+  bool create(const std::string& all_path, const std::string& new_path, const ListHeader& header);
+  // One area: its heading and its files in the order they are listed.
+  void add_area(const std::string& heading, const std::vector<ListedFile>& files);
+  // Writes the new-files list and both ends, and pushes everything to the
+  // disk; false when a write failed.
+  bool finish();
+  // Renames both over the lists they replace.
+  bool commit();
+
+  bool ok() const { return failed_path_.empty(); }
+  const std::string& failed_path() const { return failed_path_; }
+  const std::string& failure() const { return failure_; }
+  const std::string& all_path() const { return all_.Path; }
+  const std::string& new_path() const { return new_.Path; }
+  std::uint64_t all_count() const { return all_count_; }
+  std::uint64_t new_count() const { return sorter_.count(); }
+
+ private:
+  struct Output {
+    platform::ReplacingFile File;
+    std::string Path;
+  };
+  void put(Output& out, const std::string& text);
+  bool check(const Output& out);
+
+  Output all_;
+  Output new_;
+  std::int64_t new_since_ = 0;
+  NewFilesSorter sorter_;
+  std::uint64_t all_count_ = 0;
+  std::string entry_;
+  std::string failed_path_;
+  std::string failure_;
+};
+
+#endif  // FENWA_INDEXER_FILE_LISTS_H_

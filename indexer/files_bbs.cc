@@ -1,0 +1,125 @@
+#include "files_bbs.h"
+
+#include "list_format.h"
+#include "platform.h"
+
+namespace {
+
+constexpr int kCtrlZ = 0x1A;
+
+enum class LineKind { kEntry, kContinuation, kComment };
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_mark(char c) { return c == '+' || c == '|'; }
+
+std::string trimmed(const std::string& text) {
+  std::size_t start = 0, end = text.size();
+  while (start < end && is_blank(text[start])) ++start;
+  while (end > start && is_blank(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+LineKind kind_of(const std::string& line) {
+  if (trimmed(line).empty()) return LineKind::kComment;
+  const unsigned char first = static_cast<unsigned char>(line[0]);
+  if (is_blank(line[0]) || is_mark(line[0])) return LineKind::kContinuation;
+  if (first < 0x20 || first == 0x7F) return LineKind::kComment;
+  switch (line[0]) {
+    case '-': case ';': case '#': case '=': case '*': return LineKind::kComment;
+  }
+  return LineKind::kEntry;
+}
+
+// The text of a continuation line without its leading blanks and mark.
+std::string continuation_text(const std::string& line) {
+  std::string text = trimmed(line);
+  if (!text.empty() && is_mark(text[0])) text = trimmed(text.substr(1));
+  return text;
+}
+
+void start_entry(const std::string& line, FilesBbsEntry* entry) {
+  std::size_t end = 0;
+  while (end < line.size() && !is_blank(line[end])) ++end;
+  entry->Name = line.substr(0, end);
+  const std::string text = trimmed(line.substr(end));
+  if (!text.empty()) entry->Description.push_back(text);
+}
+
+void add_line(const std::string& text, FilesBbsEntry* entry) {
+  if (entry->Description.size() < kMaxDescriptionLines) entry->Description.push_back(text);
+}
+
+// Reads one line of a DOS text file from |f|: CR dropped, Ctrl-Z the end,
+// at most |max| bytes kept.  False at the end of the file.
+bool read_text_line(std::FILE* f, std::size_t max, std::string* line, bool* ended) {
+  line->clear();
+  if (*ended) return false;
+  for (;;) {
+    const int c = std::getc(f);
+    if (c == EOF || c == kCtrlZ) {
+      *ended = true;
+      return !line->empty();
+    }
+    if (c == '\n') return true;
+    if (c != '\r' && line->size() < max) line->push_back(static_cast<char>(c));
+  }
+}
+
+}  // namespace
+
+FilesBbsReader::~FilesBbsReader() {
+  if (file_) std::fclose(file_);
+}
+
+bool FilesBbsReader::open(const std::string& path) {
+  file_ = platform::open_file(path, "rb");
+  return file_ != nullptr;
+}
+
+bool FilesBbsReader::read_line(std::string* line) {
+  return file_ && read_text_line(file_, kMaxFilesBbsLine, line, &ended_);
+}
+
+bool FilesBbsReader::take_line(std::string* line) {
+  if (!has_pending_) return read_line(line);
+  line->swap(pending_);
+  has_pending_ = false;
+  return true;
+}
+
+bool FilesBbsReader::next(FilesBbsEntry* entry) {
+  entry->Name.clear();
+  entry->Description.clear();
+  bool started = false;
+  std::string line;
+  while (take_line(&line)) {
+    const LineKind kind = kind_of(line);
+    if (kind == LineKind::kContinuation) {
+      const std::string text = continuation_text(line);
+      if (started && !text.empty()) add_line(text, entry);
+      continue;
+    }
+    if (started) {
+      // This line ends the entry; it is read again by the next call.
+      pending_.swap(line);
+      has_pending_ = true;
+      return true;
+    }
+    if (kind == LineKind::kEntry) {
+      start_entry(line, entry);
+      started = true;
+    }
+  }
+  return started;
+}
+
+std::string area_heading(const std::string& path, const std::string& fallback) {
+  std::FILE* f = platform::open_file(path, "rb");
+  if (!f) return fallback;
+  std::string line;
+  bool ended = false;
+  read_text_line(f, kMaxFilesBbsLine, &line, &ended);
+  std::fclose(f);
+  const std::string heading = trimmed(list_text(line));
+  return heading.empty() ? fallback : heading;
+}
