@@ -67,18 +67,21 @@ bool FileLists::create(const std::string& all_path, const std::string& new_path,
   return ok();
 }
 
-void FileLists::add_area(const std::string& heading, const std::vector<ListedFile>& files) {
+void FileLists::add_area(const std::string& heading, const std::vector<ListedFile*>& files) {
   if (files.empty() || !ok()) return;
-  entry_ = "\r\n";
-  append_heading(heading, &entry_);
-  put(all_, entry_);
-  for (const ListedFile& file : files) {
-    entry_.clear();
-    append_file_entry(file, &entry_);
-    put(all_, entry_);
-    ++all_count_;
-    if (file.ModifiedTime >= new_since_) sorter_.add(file.ModifiedTime, entry_);
+  // The area goes out in one write; each new file's entry is taken from it.
+  area_text_ = "\r\n";
+  append_heading(heading, &area_text_);
+  for (const ListedFile* listed : files) {
+    const ListedFile& file = *listed;
+    const std::size_t start = area_text_.size();
+    append_file_entry(file, dates_, &area_text_);
+    if (file.ModifiedTime >= new_since_)
+      sorter_.add(file.ModifiedTime,
+                  std::string_view(area_text_).substr(start, area_text_.size() - start));
   }
+  all_count_ += files.size();
+  put(all_, area_text_);
   if (!sorter_.error().empty() && ok()) {
     failed_path_ = "a temporary file of " + new_.Path;
     failure_ = sorter_.error();

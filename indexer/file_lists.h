@@ -32,7 +32,7 @@ class FileLists {
   // Creates both temporary files and writes their headers.
   bool create(const std::string& all_path, const std::string& new_path, const ListHeader& header);
   // One area: its heading and its files in the order they are listed.
-  void add_area(const std::string& heading, const std::vector<ListedFile>& files);
+  void add_area(const std::string& heading, const std::vector<ListedFile*>& files);
   // Writes the new-files list and both ends, and pushes everything to the
   // disk; false when a write failed.
   bool finish();
@@ -59,8 +59,9 @@ class FileLists {
   Output new_;
   std::int64_t new_since_ = 0;
   NewFilesSorter sorter_;
+  ListDates dates_;
   std::uint64_t all_count_ = 0;
-  std::string entry_;
+  std::string area_text_;
   std::string failed_path_;
   std::string failure_;
 };

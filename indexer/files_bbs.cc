@@ -1,5 +1,7 @@
 #include "files_bbs.h"
 
+#include <algorithm>
+
 #include "list_format.h"
 #include "platform.h"
 
@@ -12,11 +14,10 @@ enum class LineKind { kEntry, kContinuation, kComment };
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_mark(char c) { return c == '+' || c == '|'; }
 
-std::string trimmed(const std::string& text) {
-  std::size_t start = 0, end = text.size();
-  while (start < end && is_blank(text[start])) ++start;
-  while (end > start && is_blank(text[end - 1])) --end;
-  return text.substr(start, end - start);
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
 }
 
 LineKind kind_of(const std::string& line) {
@@ -31,22 +32,22 @@ LineKind kind_of(const std::string& line) {
 }
 
 // The text of a continuation line without its leading blanks and mark.
-std::string continuation_text(const std::string& line) {
-  std::string text = trimmed(line);
+std::string_view continuation_text(std::string_view line) {
+  std::string_view text = trimmed(line);
   if (!text.empty() && is_mark(text[0])) text = trimmed(text.substr(1));
   return text;
 }
 
-void start_entry(const std::string& line, FilesBbsEntry* entry) {
+void start_entry(std::string_view line, FilesBbsEntry* entry) {
   std::size_t end = 0;
   while (end < line.size() && !is_blank(line[end])) ++end;
-  entry->Name = line.substr(0, end);
-  const std::string text = trimmed(line.substr(end));
-  if (!text.empty()) entry->Description.push_back(text);
+  entry->Name.assign(line.data(), end);
+  const std::string_view text = trimmed(line.substr(end));
+  if (!text.empty()) entry->Description.emplace_back(text);
 }
 
-void add_line(const std::string& text, FilesBbsEntry* entry) {
-  if (entry->Description.size() < kMaxDescriptionLines) entry->Description.push_back(text);
+void add_line(std::string_view text, FilesBbsEntry* entry) {
+  if (entry->Description.size() < kMaxDescriptionLines) entry->Description.emplace_back(text);
 }
 
 // Reads one line of a DOS text file from |f|: CR dropped, Ctrl-Z the end,
@@ -76,8 +77,38 @@ bool FilesBbsReader::open(const std::string& path) {
   return file_ != nullptr;
 }
 
+bool FilesBbsReader::fill() {
+  if (buffer_.empty()) buffer_.resize(1 << 16);
+  begin_ = 0;
+  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  return end_ != 0;
+}
+
+// read_text_line() over a buffer of the file's own: thousands of lines a
+// directory, read without a call for every byte.
 bool FilesBbsReader::read_line(std::string* line) {
-  return file_ && read_text_line(file_, kMaxFilesBbsLine, line, &ended_);
+  line->clear();
+  if (!file_ || ended_) return false;
+  for (;;) {
+    if (begin_ == end_ && !fill()) {
+      ended_ = true;
+      return !line->empty();
+    }
+    const char* start = buffer_.data() + begin_;
+    const std::size_t length = end_ - begin_;
+    std::size_t n = 0;
+    while (n < length && start[n] != '\n' && start[n] != kCtrlZ) ++n;
+    line->append(start, std::min(n, kMaxFilesBbsLine - line->size()));
+    line->erase(std::remove(line->begin(), line->end(), '\r'), line->end());
+    begin_ += n;
+    if (n == length) continue;
+    ++begin_;
+    if (start[n] == kCtrlZ) {
+      ended_ = true;
+      return !line->empty();
+    }
+    return true;
+  }
 }
 
 bool FilesBbsReader::take_line(std::string* line) {
@@ -95,7 +126,7 @@ bool FilesBbsReader::next(FilesBbsEntry* entry) {
   while (take_line(&line)) {
     const LineKind kind = kind_of(line);
     if (kind == LineKind::kContinuation) {
-      const std::string text = continuation_text(line);
+      const std::string_view text = continuation_text(line);
       if (started && !text.empty()) add_line(text, entry);
       continue;
     }
@@ -120,6 +151,7 @@ std::string area_heading(const std::string& path, const std::string& fallback) {
   bool ended = false;
   read_text_line(f, kMaxFilesBbsLine, &line, &ended);
   std::fclose(f);
-  const std::string heading = trimmed(list_text(line));
-  return heading.empty() ? fallback : heading;
+  const std::string text = list_text(line);
+  const std::string_view heading = trimmed(text);
+  return heading.empty() ? fallback : std::string(heading);
 }

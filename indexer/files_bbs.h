@@ -45,8 +45,12 @@ class FilesBbsReader {
  private:
   bool read_line(std::string* line);
   bool take_line(std::string* line);
+  bool fill();
 
   std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
   bool ended_ = false;
   std::string pending_;
   bool has_pending_ = false;

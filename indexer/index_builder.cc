@@ -57,6 +57,8 @@ struct BuilderState {
   std::unique_ptr<FileLists> Lists;
   // The open files of the directory being searched, for the lists.
   std::vector<ListedFile> AreaFiles;
+  // The same in the order of the lists.
+  std::vector<ListedFile*> AreaOrder;
 };
 
 void print_banner() {
@@ -224,52 +226,51 @@ void add_files(BuilderState& state, const std::string& path) {
       std::printf("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
                   printable(path).c_str(), refusal_text(refusal));
     else if (state.Lists && !secured)
-      state.AreaFiles.push_back(ListedFile{entry.Name, entry.Size, entry.ModifiedTime, {}});
+      state.AreaFiles.push_back(
+          ListedFile{entry.Name, to_capitals(entry.Name), entry.Size, entry.ModifiedTime, {}});
     if (!state.Writer.ok()) return;
   }
 }
 
-// Compares two names as callers see them, in capitals: below, at or
-// above 0 as |a| sorts before, with or behind |b|.
-int compare_capitals(const std::string& a, const std::string& b) {
-  const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    const unsigned char x = static_cast<unsigned char>(to_capital(a[i]));
-    const unsigned char y = static_cast<unsigned char>(to_capital(b[i]));
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-// The order of the all-files list; the bytes as they are decide between
-// names alike in capitals.
-bool lists_before(const ListedFile& a, const ListedFile& b) {
-  const int order = compare_capitals(a.Name, b.Name);
-  return order != 0 ? order < 0 : a.Name < b.Name;
+// The order of the all-files list: by name as callers see names, in
+// capitals; the bytes as they are decide between names alike in capitals.
+bool lists_before(const ListedFile* a, const ListedFile* b) {
+  const int order = a->CapitalName.compare(b->CapitalName);
+  return order != 0 ? order < 0 : a->Name < b->Name;
 }
 
 // Gives the files of |files|, sorted by lists_before(), the descriptions
 // FILES.BBS holds for them; a name described twice keeps the first.
-void describe_files(const std::string& files_bbs, std::vector<ListedFile>* files) {
+void describe_files(const std::string& files_bbs, const std::vector<ListedFile*>& files) {
   FilesBbsReader reader;
   if (!reader.open(files_bbs)) return;
   FilesBbsEntry entry;
+  std::string name;
   while (reader.next(&entry)) {
-    auto it = std::lower_bound(files->begin(), files->end(), entry.Name,
-                               [](const ListedFile& file, const std::string& name) {
-                                 return compare_capitals(file.Name, name) < 0;
-                               });
-    for (; it != files->end() && compare_capitals(it->Name, entry.Name) == 0; ++it)
-      if (it->Description.empty()) it->Description = entry.Description;
+    name = to_capitals(entry.Name);
+    auto it = std::lower_bound(
+        files.begin(), files.end(), name,
+        [](const ListedFile* file, const std::string& key) { return file->CapitalName < key; });
+    for (; it != files.end() && (*it)->CapitalName == name; ++it) {
+      if (!(*it)->Description.empty()) continue;
+      // Moved where it is taken once, as it nearly always is.
+      if (std::next(it) == files.end() || (*std::next(it))->CapitalName != name)
+        (*it)->Description = std::move(entry.Description);
+      else
+        (*it)->Description = entry.Description;
+    }
   }
 }
 
 // Puts the open files of the directory just searched into the lists.
 void list_area(BuilderState& state, const std::string& path) {
   if (!state.Lists || state.AreaFiles.empty()) return;
-  std::sort(state.AreaFiles.begin(), state.AreaFiles.end(), lists_before);
-  describe_files(path + "FILES.BBS", &state.AreaFiles);
-  state.Lists->add_area(area_heading(path + "DIR.BBS", path), state.AreaFiles);
+  std::vector<ListedFile*>& order = state.AreaOrder;
+  order.clear();
+  for (ListedFile& file : state.AreaFiles) order.push_back(&file);
+  std::sort(order.begin(), order.end(), lists_before);
+  describe_files(path + "FILES.BBS", order);
+  state.Lists->add_area(area_heading(path + "DIR.BBS", path), order);
   state.AreaFiles.clear();
 }
 

@@ -1,6 +1,8 @@
 #include "list_format.h"
 
+#include <cstdio>
 #include <ctime>
+#include <functional>
 
 #include "text.h"
 
@@ -20,12 +22,6 @@ std::tm local_time(std::int64_t time) {
   return tm ? *tm : std::tm{};
 }
 
-std::string padded(std::string_view text, std::size_t width) {
-  std::string out(text);
-  if (out.size() < width) out.append(width - out.size(), ' ');
-  return out;
-}
-
 void append_line(std::string_view line, std::string* out) {
   std::size_t end = line.size();
   while (end > 0 && line[end - 1] == ' ') --end;
@@ -35,22 +31,56 @@ void append_line(std::string_view line, std::string* out) {
 
 }  // namespace
 
+void append_list_text(std::string_view text, std::string* out) {
+  std::size_t clean = 0;
+  for (;;) {
+    while (clean < text.size() && static_cast<unsigned char>(text[clean]) >= 0x20 &&
+           text[clean] != 0x7F)
+      ++clean;
+    out->append(text.data(), clean);
+    if (clean == text.size()) return;
+    if (text[clean] == '\t') *out += ' ';
+    text.remove_prefix(clean + 1);
+    clean = 0;
+  }
+}
+
 std::string list_text(std::string_view text) {
   std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '\t')
-      out += ' ';
-    else if (byte >= 0x20 && byte != 0x7F)
-      out += c;
-  }
+  append_list_text(text, &out);
   return out;
 }
 
 std::string list_date(std::int64_t time) {
   const std::tm tm = local_time(time);
   return format("%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+}
+
+const std::string& ListDates::date(std::int64_t time) {
+  auto after = days_.upper_bound(time);
+  if (after != days_.begin()) {
+    auto day = std::prev(after);
+    if (time < day->second.End) return day->second.Date;
+  }
+  // The day's own midnight and the next, as the zone has them, summer time
+  // and all.
+  std::tm tm = local_time(time);
+  tm.tm_hour = tm.tm_min = tm.tm_sec = 0;
+  tm.tm_isdst = -1;
+  std::tm next = tm;
+  ++next.tm_mday;
+  const std::time_t start = std::mktime(&tm);
+  const std::time_t end = std::mktime(&next);
+  if (start == static_cast<std::time_t>(-1) || end == static_cast<std::time_t>(-1) ||
+      time < start || time >= end) {
+    // A zone the conversion cannot frame: this time alone.
+    Day& only = days_[time];
+    only = Day{time + 1, list_date(time)};
+    return only.Date;
+  }
+  Day& day = days_[start];
+  day = Day{end, list_date(time)};
+  return day.Date;
 }
 
 std::string list_date_and_time(std::int64_t time) {
@@ -60,19 +90,22 @@ std::string list_date_and_time(std::int64_t time) {
 
 std::string size_column(std::uint64_t size) {
   static const char kUnits[] = "kMGTPE";
-  std::string text = std::to_string(size);
-  for (const char* unit = kUnits; text.size() > kSizeWidth && *unit; ++unit) {
+  char text[kSizeWidth + 1];
+  int length = std::snprintf(text, sizeof text, "%*llu", static_cast<int>(kSizeWidth),
+                             static_cast<unsigned long long>(size));
+  for (const char* unit = kUnits; length > static_cast<int>(kSizeWidth) && *unit; ++unit) {
     size /= 1024;
-    text = std::to_string(size) + *unit;
+    length = std::snprintf(text, sizeof text, "%*llu%c", static_cast<int>(kSizeWidth) - 1,
+                           static_cast<unsigned long long>(size), *unit);
   }
-  return std::string(kSizeWidth - text.size(), ' ') + text;
+  return std::string(text, kSizeWidth);
 }
 
-std::vector<std::string> wrap_text(std::string_view text, std::size_t width) {
-  std::vector<std::string> lines;
+void for_each_wrapped_line(std::string_view text, std::size_t width,
+                           const std::function<void(std::string_view)>& line) {
   for (;;) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    if (text.empty()) return lines;
+    if (text.empty()) return;
     std::size_t cut = text.size();
     if (cut > width) {
       cut = width;
@@ -80,32 +113,52 @@ std::vector<std::string> wrap_text(std::string_view text, std::size_t width) {
       const std::size_t blank = text.substr(0, width + 1).rfind(' ');
       if (blank != std::string_view::npos && blank > 0) cut = blank;
     }
-    std::string_view line = text.substr(0, cut);
-    while (!line.empty() && line.back() == ' ') line.remove_suffix(1);
-    lines.emplace_back(line);
+    std::string_view part = text.substr(0, cut);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    line(part);
     text.remove_prefix(cut);
   }
 }
 
-void append_file_entry(const ListedFile& file, std::string* out) {
-  const std::string name = list_text(file.Name);
-  std::string line;
-  if (name.size() <= kNameWidth) {
-    line = padded(name, kNameWidth);
+std::vector<std::string> wrap_text(std::string_view text, std::size_t width) {
+  std::vector<std::string> lines;
+  for_each_wrapped_line(text, width, [&lines](std::string_view part) { lines.emplace_back(part); });
+  return lines;
+}
+
+// Written straight into |out|: the lists hold an entry for every file.
+void append_file_entry(const ListedFile& file, ListDates& dates, std::string* out) {
+  std::string text;
+  append_list_text(file.Name, &text);
+  if (text.size() <= kNameWidth) {
+    *out += text;
+    out->append(kNameWidth - text.size(), ' ');
   } else {
-    for (const std::string& part : wrap_text(name, kListWidth)) append_line(part, out);
-    line = std::string(kNameWidth, ' ');
+    for_each_wrapped_line(text, kListWidth, [out](std::string_view part) {
+      *out += part;
+      *out += kLineEnd;
+    });
+    out->append(kNameWidth, ' ');
   }
-  line += ' ' + size_column(file.Size) + ' ' + list_date(file.ModifiedTime) + ' ';
+  *out += ' ';
+  *out += size_column(file.Size);
+  *out += ' ';
+  *out += dates.date(file.ModifiedTime);
   bool first = true;
   for (const std::string& description : file.Description) {
-    for (const std::string& part : wrap_text(list_text(description), kDescriptionWidth)) {
-      if (!first) line = std::string(kDescriptionColumn, ' ');
-      append_line(line + part, out);
+    text.clear();
+    append_list_text(description, &text);
+    for_each_wrapped_line(text, kDescriptionWidth, [out, &first](std::string_view part) {
+      if (first)
+        *out += ' ';
+      else
+        out->append(kDescriptionColumn, ' ');
+      *out += part;
+      *out += kLineEnd;
       first = false;
-    }
+    });
   }
-  if (first) append_line(line, out);
+  if (first) *out += kLineEnd;
 }
 
 void append_heading(std::string_view heading, std::string* out) {

@@ -24,6 +24,24 @@ TEST_F(ListFormatTest, Dates) {
   EXPECT_EQ("2001-02-03 04:05", list_date_and_time(kSomeTime));
 }
 
+// The dates known by their days agree with a conversion of every time, in
+// zones with summer time, with half-hour offsets and with both.
+TEST_F(ListFormatTest, DatesByTheDayAgreeWithEachConversion) {
+  std::mt19937 random(3);
+  for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York", "Asia/Kolkata",
+                           "Australia/Lord_Howe", "Pacific/Apia"}) {
+    setenv("TZ", zone, 1);
+    tzset();
+    ListDates dates;
+    for (int i = 0; i < 20000; ++i) {
+      // Around the changes of summer time of some years, and anywhere.
+      const std::int64_t time = i % 2 ? static_cast<std::int64_t>(random() % 2000000000)
+                                      : 1300000000 + static_cast<std::int64_t>(random() % 40000000);
+      ASSERT_EQ(list_date(time), dates.date(time)) << zone << " " << time;
+    }
+  }
+}
+
 TEST_F(ListFormatTest, TextLosesControlBytesOnly) {
   EXPECT_EQ("a b", list_text("a\tb"));
   EXPECT_EQ("[2Jclear", list_text("\x1b[2J\x07" "clear\x7f\r\n"));
@@ -50,13 +68,14 @@ TEST_F(ListFormatTest, WrapsAtBlanksOrWhereAWordFillsTheLine) {
 
 TEST_F(ListFormatTest, EntriesByteForByte) {
   std::string out;
-  append_file_entry({"README.TXT", 1234, kSomeTime, {}}, &out);
-  append_file_entry({"GAME.ZIP", 5000000000ULL, kSomeTime,
+  ListDates dates;
+  append_file_entry({"README.TXT", "", 1234, kSomeTime, {}}, dates, &out);
+  append_file_entry({"GAME.ZIP", "", 5000000000ULL, kSomeTime,
                      {"A game with a description long enough to wrap at the edge", "Line two"}},
-                    &out);
-  append_file_entry({"A_NAME_LONGER_THAN_TWELVE.ZIP", 7, kSomeTime, {"Its\tdescription\x1b"}},
-                    &out);
-  append_file_entry({std::string(100, 'N'), 7, kSomeTime, {}}, &out);
+                    dates, &out);
+  append_file_entry({"A_NAME_LONGER_THAN_TWELVE.ZIP", "", 7, kSomeTime, {"Its\tdescription\x1b"}},
+                    dates, &out);
+  append_file_entry({std::string(100, 'N'), "", 7, kSomeTime, {}}, dates, &out);
   EXPECT_EQ(
       "README.TXT         1234 2001-02-03\r\n"
       "GAME.ZIP     5000000000 2001-02-03 A game with a description long enough to\r\n"
@@ -90,12 +109,13 @@ TEST_F(ListFormatTest, NoLineWiderThan79AndNoControlBytes) {
     return s;
   };
   std::string out;
+  ListDates dates;
   for (int i = 0; i < 2000; ++i) {
-    ListedFile file{text(190), random() * static_cast<std::uint64_t>(random()),
+    ListedFile file{text(190), "", random() * static_cast<std::uint64_t>(random()),
                     static_cast<std::int64_t>(random()), {}};
     if (file.Name.empty()) file.Name = "X";
     for (unsigned n = random() % 4; n > 0; --n) file.Description.push_back(text(300));
-    append_file_entry(file, &out);
+    append_file_entry(file, dates, &out);
     append_heading(text(200) + "x", &out);
   }
   std::size_t start = 0, end;

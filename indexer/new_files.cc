@@ -49,8 +49,8 @@ void NewFilesSorter::fail() {
   if (error_.empty()) error_ = platform::last_error();
 }
 
-void NewFilesSorter::add(std::int64_t time, const std::string& text) {
-  held_.push_back(Entry{time, count_++, text});
+void NewFilesSorter::add(std::int64_t time, std::string_view text) {
+  held_.push_back(Entry{time, count_++, std::string(text)});
   held_bytes_ += text.size() + sizeof(Entry);
   if (held_bytes_ >= chunk_bytes_) spill();
 }

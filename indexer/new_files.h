@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class NewFilesSorter {
@@ -21,7 +22,7 @@ class NewFilesSorter {
 
   // One entry's text, and the time it is sorted by.  Entries of the same
   // time keep the order they came in.
-  void add(std::int64_t time, const std::string& text);
+  void add(std::int64_t time, std::string_view text);
 
   // Hands every entry's text to |out|, newest first.  False when a
   // temporary file could not be written or read back; error() says why.
