@@ -23,15 +23,15 @@ class FenwatryTest : public ::testing::Test {
     write_file(dir_.file("base/DIRS.KLT"), dir_.file("pub/") + "\r\n" + dir_.file("secret/") + "\r\n");
   }
 
-  // Runs fenwatry with |args| in the scratch directory, WQ=|wq| (relative
-  // to it).
-  ProcessResult run(const std::vector<std::string>& args, const std::string& wq = "base",
+  // Runs |program| with |args| in the scratch directory, WQ=base: paths
+  // relative to it.
+  ProcessResult run(const std::vector<std::string>& args,
                     const std::string& program = kBin + "/fenwatry") {
     ProcessSpec spec;
     spec.program = program;
     spec.args = args;
     spec.working_directory = dir_.path();
-    spec.set_env("WQ", wq);
+    spec.set_env("WQ", "base");
     return run_process(spec);
   }
 
@@ -98,11 +98,18 @@ TEST_F(FenwatryTest, OptionsMakeTheSession) {
             r.out.find(": Request by: Cal_Q_Ler @ 3:633/27.4\n   SECURED Session.\n"))
       << r.out;
 
+  // Behind WORKDIR everything is a name.
+  mkdir(dir_.file("fresh").c_str(), 0755);
+  r = run({"fresh", "-s"});
+  ASSERT_EQ(0, r.status()) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("- Requested: -S\n")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("SECURED Session")) << r.out;
+
   // A speed below Minbps: the processor refuses, and the refusal is shown.
   ConfigRecord slow = sample_config("Ada Lovelace");
   slow.Minbps = 9600;
   write_sample_config(dir_.file("base"), slow);
-  r = run({"-b", "2400", "work", "README.TXT"});
+  r = run({"-b2400", "work", "README.TXT"});
   ASSERT_EQ(0, r.status()) << r.err;
   EXPECT_NE(std::string::npos,
             r.out.find("Your request was refused because your connect-speed is too slow."))
@@ -128,24 +135,23 @@ TEST_F(FenwatryTest, WhatItRefusesRunsNothing) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    std::string wq;
     std::string err;
   } cases[] = {
-      {"no arguments", {}, "base", usage},
-      {"no name", {"work"}, "base", usage},
-      {"address without node", {"-a", "2:240", "work", "A"}, "base", usage},
-      {"address out of range", {"-a", "2:240/70000", "work", "A"}, "base", usage},
-      {"address with trailing text", {"-a", "2:240/1.0x", "work", "A"}, "base", usage},
-      {"unknown option", {"-x", "work", "A"}, "base", "fenwatry: unknown option -x\n" + usage},
-      {"unknown long option", {"--verbose", "work", "A"}, "base",
+      {"no arguments", {}, usage},
+      {"no name", {"work"}, usage},
+      {"address without node", {"-a", "2:240", "work", "A"}, usage},
+      {"address out of range", {"-a", "2:240/70000", "work", "A"}, usage},
+      {"address with trailing text", {"-a", "2:240/1.0x", "work", "A"}, usage},
+      {"unknown option", {"-x", "work", "A"}, "fenwatry: unknown option -x\n" + usage},
+      {"unknown long option", {"--verbose", "work", "A"},
        "fenwatry: unknown option --verbose\n" + usage},
-      {"value missing at the end", {"-b"}, "base", "fenwatry: a value must follow -b\n" + usage},
-      {"work directory missing", {"missing", "A"}, "base",
+      {"value missing at the end", {"-b"}, "fenwatry: a value must follow -b\n" + usage},
+      {"work directory missing", {"missing", "A"},
        "fenwatry: cannot write the request in " + dir_.file("missing") +
            ": No such file or directory\n"},
   };
   for (const Case& c : cases) {
-    ProcessResult r = run(c.args, c.wq);
+    ProcessResult r = run(c.args);
     EXPECT_EQ(2, r.status()) << c.what;
     EXPECT_EQ(c.err, r.err) << c.what;
     EXPECT_EQ("", r.out) << c.what;
@@ -166,7 +172,7 @@ TEST_F(FenwatryTest, TheProcessorMustStandBesideIt) {
   const std::string alone = dir_.file("fenwatry");
   write_file(alone, read_file(kBin + "/fenwatry"));
   chmod(alone.c_str(), 0755);
-  ProcessResult r = run({"work", "A"}, "base", alone);
+  ProcessResult r = run({"work", "A"}, alone);
   EXPECT_EQ(2, r.status());
   EXPECT_EQ("fenwatry: cannot start " + dir_.file("fenwaos2") + ": No such file or directory\n",
             r.err);
