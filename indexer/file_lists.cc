@@ -1,5 +1,8 @@
 #include "file_lists.h"
 
+#include <algorithm>
+
+#include "files_bbs.h"
 #include "index_writer.h"
 #include "text.h"
 
@@ -25,6 +28,36 @@ std::string new_files_header(const ListHeader& header) {
          format("\r\nFiles of the last %d day%s, newest first, listed ", header.NewFilesDays,
                 header.NewFilesDays == 1 ? "" : "s") +
          list_date_and_time(header.Now) + "\r\n";
+}
+
+// The order within a directory: by name as callers see names, in
+// capitals; the bytes as they are decide between names alike in capitals.
+bool lists_before(const ListedFile* a, const ListedFile* b) {
+  const int order = a->CapitalName.compare(b->CapitalName);
+  return order != 0 ? order < 0 : a->Name < b->Name;
+}
+
+// Gives the files of |files|, sorted by lists_before(), the descriptions
+// FILES.BBS holds for them; a name described twice keeps the first.
+void describe_files(const std::string& files_bbs, const std::vector<ListedFile*>& files) {
+  FilesBbsReader reader;
+  if (!reader.open(files_bbs)) return;
+  FilesBbsEntry entry;
+  std::string name;
+  while (reader.next(&entry)) {
+    name = to_capitals(entry.Name);
+    auto it = std::lower_bound(
+        files.begin(), files.end(), name,
+        [](const ListedFile* file, const std::string& key) { return file->CapitalName < key; });
+    for (; it != files.end() && (*it)->CapitalName == name; ++it) {
+      if (!(*it)->Description.empty()) continue;
+      // Moved where it is taken once, as it nearly always is.
+      if (std::next(it) == files.end() || (*std::next(it))->CapitalName != name)
+        (*it)->Description = std::move(entry.Description);
+      else
+        (*it)->Description = entry.Description;
+    }
+  }
 }
 
 std::string count_line(std::uint64_t count) {
@@ -65,6 +98,16 @@ bool FileLists::create(const std::string& all_path, const std::string& new_path,
   put(all_, all_files_header(header));
   put(new_, new_files_header(header));
   return ok();
+}
+
+void FileLists::add_directory(const std::string& path, std::vector<ListedFile>* files) {
+  if (files->empty()) return;
+  // Sorted by pointer: a file with its strings is costly to move.
+  order_.clear();
+  for (ListedFile& file : *files) order_.push_back(&file);
+  std::sort(order_.begin(), order_.end(), lists_before);
+  describe_files(path + kFilesBbsName, order_);
+  add_area(area_heading(path + kDirBbsName, path), order_);
 }
 
 void FileLists::add_area(const std::string& heading, const std::vector<ListedFile*>& files) {

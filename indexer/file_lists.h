@@ -31,8 +31,10 @@ class FileLists {
 
   // Creates both temporary files and writes their headers.
   bool create(const std::string& all_path, const std::string& new_path, const ListHeader& header);
-  // One area: its heading and its files in the order they are listed.
-  void add_area(const std::string& heading, const std::vector<ListedFile*>& files);
+  // The files of the directory at |path| (its closing separator included),
+  // in any order: sorted, described from its FILES.BBS and headed by its
+  // DIR.BBS.
+  void add_directory(const std::string& path, std::vector<ListedFile>* files);
   // Writes the new-files list and both ends, and pushes everything to the
   // disk; false when a write failed.
   bool finish();
@@ -54,6 +56,7 @@ class FileLists {
   };
   void put(Output& out, const std::string& text);
   bool check(const Output& out);
+  void add_area(const std::string& heading, const std::vector<ListedFile*>& files);
 
   Output all_;
   Output new_;
@@ -62,6 +65,7 @@ class FileLists {
   ListDates dates_;
   std::uint64_t all_count_ = 0;
   std::string area_text_;
+  std::vector<ListedFile*> order_;
   std::string failed_path_;
   std::string failure_;
 };

@@ -5,6 +5,9 @@
 #include "list_format.h"
 #include "platform.h"
 
+const char kFilesBbsName[] = "FILES.BBS";
+const char kDirBbsName[] = "DIR.BBS";
+
 namespace {
 
 constexpr int kCtrlZ = 0x1A;

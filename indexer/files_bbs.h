@@ -19,6 +19,10 @@
 #include <string>
 #include <vector>
 
+// Exact names, letter case included: only these two stay out of the index.
+extern const char kFilesBbsName[];  // "FILES.BBS"
+extern const char kDirBbsName[];    // "DIR.BBS"
+
 // Longest line kept; the rest of a longer one is dropped.
 constexpr std::size_t kMaxFilesBbsLine = 512;
 // Most description lines kept for one file: a description is a few lines,

@@ -1,6 +1,5 @@
 #include "index_builder.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -57,8 +56,6 @@ struct BuilderState {
   std::unique_ptr<FileLists> Lists;
   // The open files of the directory being searched, for the lists.
   std::vector<ListedFile> AreaFiles;
-  // The same in the order of the lists.
-  std::vector<ListedFile*> AreaOrder;
 };
 
 void print_banner() {
@@ -155,7 +152,7 @@ bool read_directory_list(DirectoryList* list) {
   return true;
 }
 
-bool is_bulletin_file(const std::string& name) { return name == "FILES.BBS" || name == "DIR.BBS"; }
+bool is_bulletin_file(const std::string& name) { return name == kFilesBbsName || name == kDirBbsName; }
 
 std::string directory_path(const std::string& line) {
   std::string path = line;
@@ -232,45 +229,10 @@ void add_files(BuilderState& state, const std::string& path) {
   }
 }
 
-// The order of the all-files list: by name as callers see names, in
-// capitals; the bytes as they are decide between names alike in capitals.
-bool lists_before(const ListedFile* a, const ListedFile* b) {
-  const int order = a->CapitalName.compare(b->CapitalName);
-  return order != 0 ? order < 0 : a->Name < b->Name;
-}
-
-// Gives the files of |files|, sorted by lists_before(), the descriptions
-// FILES.BBS holds for them; a name described twice keeps the first.
-void describe_files(const std::string& files_bbs, const std::vector<ListedFile*>& files) {
-  FilesBbsReader reader;
-  if (!reader.open(files_bbs)) return;
-  FilesBbsEntry entry;
-  std::string name;
-  while (reader.next(&entry)) {
-    name = to_capitals(entry.Name);
-    auto it = std::lower_bound(
-        files.begin(), files.end(), name,
-        [](const ListedFile* file, const std::string& key) { return file->CapitalName < key; });
-    for (; it != files.end() && (*it)->CapitalName == name; ++it) {
-      if (!(*it)->Description.empty()) continue;
-      // Moved where it is taken once, as it nearly always is.
-      if (std::next(it) == files.end() || (*std::next(it))->CapitalName != name)
-        (*it)->Description = std::move(entry.Description);
-      else
-        (*it)->Description = entry.Description;
-    }
-  }
-}
-
 // Puts the open files of the directory just searched into the lists.
 void list_area(BuilderState& state, const std::string& path) {
-  if (!state.Lists || state.AreaFiles.empty()) return;
-  std::vector<ListedFile*>& order = state.AreaOrder;
-  order.clear();
-  for (ListedFile& file : state.AreaFiles) order.push_back(&file);
-  std::sort(order.begin(), order.end(), lists_before);
-  describe_files(path + "FILES.BBS", order);
-  state.Lists->add_area(area_heading(path + "DIR.BBS", path), order);
+  if (!state.Lists) return;
+  state.Lists->add_directory(path, &state.AreaFiles);
   state.AreaFiles.clear();
 }
 
