@@ -379,16 +379,28 @@ TEST_F(IndexBuilderTest, AFullDiskKeepsThePreviousIndex) {
     write_file(many_files + "/" + std::string(100, 'F') + std::to_string(i), "");
   std::string many_directories;
   for (int i = 0; i < 500; ++i) many_directories += "/nonexistent/" + std::string(100, 'D') + "\n";
+  // Small index, long list: the all-files list fills the disk first.
+  const std::string described = area("described");
+  std::string files_bbs;
+  for (int i = 0; i < 40; ++i) {
+    write_file(described + "/F" + std::to_string(i), "");
+    files_bbs += "F" + std::to_string(i) + " first line\r\n";
+    for (int line = 0; line < 19; ++line) files_bbs += "  " + std::string(40, 'd') + "\r\n";
+  }
+  write_file(described + "/FILES.BBS", files_bbs);
   struct Case {
     std::string directories;
+    std::string settings;
     std::string full;
   } cases[] = {
-      {many_files + "\n", names_path()},
-      {many_directories, dirs_path()},
+      {many_files + "\n", "FileLists no\n", names_path()},
+      {many_directories, "FileLists no\n", dirs_path()},
+      {described + "\n", "FileLists yes\n", base_ + "/ALLFILES.TXT"},
   };
   for (const Case& c : cases) {
     write_lists(c.directories, "M /m\n", "");
     write_previous_index();
+    write_file(settings_path(), c.settings);
     BuildResult r = build_with_file_size_limit(16384);
     EXPECT_EQ(100, r.exit_code) << c.full;
     EXPECT_NE(std::string::npos,
@@ -398,6 +410,18 @@ TEST_F(IndexBuilderTest, AFullDiskKeepsThePreviousIndex) {
     EXPECT_EQ(std::string::npos, r.console.find("Done.")) << r.console;
     expect_previous_index(r, c.full);
   }
+}
+
+// The mailer sends a list by the path of its magic line, from a directory
+// of its own: the path is absolute even when WQ is not.
+TEST_F(IndexBuilderTest, ListsAreOfferedByAbsolutePaths) {
+  write_lists(area("a", {{"A", "a"}}) + "\n", "", "");
+  write_file(settings_path(), "AllFilesNames FILES\nNewFilesNames NEWFILES\n");
+  BuildResult r = build({}, "../base");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ("FILES;" + work_ + "/../base/ALLFILES.TXT;0; \r\nNEWFILES;" + work_ +
+                "/../base/NEWFILES.TXT;0; \r\nA;1;1 ;\r\n",
+            r.names);
 }
 
 TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
