@@ -811,14 +811,16 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
   for (const char* name : {"util.lzh", "files.bbs", "SECRET.LNK"})
     set_modified_time(utils + "/" + name, now - 2 * day);
   const std::string empty = area("empty");
-  write_lists(games + "\n" + empty + "\n" + utils + "\n", "ALLFILES /m/own.lst\n", sysop + "\n");
+  const std::string own_list = area("magic", {{"own.lst", "the sysop's own list"}}) + "/own.lst";
+  write_lists(games + "\n" + empty + "\n" + utils + "\n", "ALLFILES " + own_list + "\n",
+              sysop + "\n");
 
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
   const std::string all_path = base_ + "/ALLFILES.TXT", new_path = base_ + "/NEWFILES.TXT";
   EXPECT_EQ(banner() +
                 lf_lines({
-                    "Magic ALLFILES in /m/own.lst.",
+                    "Magic ALLFILES in " + own_list + ".",
                     "Magic FILES in " + all_path + ".",
                     "Magic NEWFILES in " + new_path + ".",
                     "Processing #  1: " + games + "/*.*",
@@ -836,7 +838,7 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
                            new_path + ".\nProcessing #  4: " + sysop +
                            "/*.* (Secured only)\n\n\nDone.\n\n"))
       << r.console;
-  EXPECT_EQ(0u, r.names.find("ALLFILES;/m/own.lst;0; \r\nFILES;" + all_path +
+  EXPECT_EQ(0u, r.names.find("ALLFILES;" + own_list + ";0; \r\nFILES;" + all_path +
                              ";0; \r\nNEWFILES;" + new_path + ";0; \r\n"))
       << r.names;
 
@@ -882,7 +884,7 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
   ASSERT_EQ(0, got.exit_code) << got.console;
   std::vector<std::string> sent = split_crlf_lines(got.response_list);
   ASSERT_EQ(4u, sent.size()) << got.response_list;
-  EXPECT_EQ((std::vector<std::string>{"+/m/own.lst", "+" + all_path, "+" + new_path}),
+  EXPECT_EQ((std::vector<std::string>{"+" + own_list, "+" + all_path, "+" + new_path}),
             std::vector<std::string>(sent.begin() + 1, sent.end()));
 
   // A run that fails keeps the lists with the index they belong to.
