@@ -152,6 +152,13 @@ bool read_directory_list(DirectoryList* list) {
   return true;
 }
 
+void report_unopenable(const DirectoryList& list) {
+  ListReader reader(kMaxDirectoryPath);
+  if (!reader.open(list.Path))
+    print_fatal_about((std::string("Could not open ") + list.Role).c_str(), list.Path,
+                      reader.error());
+}
+
 bool is_bulletin_file(const std::string& name) { return name == kFilesBbsName || name == kDirBbsName; }
 
 std::string directory_path(const std::string& line) {
@@ -427,7 +434,14 @@ int run_index_builder(int argc, char** argv) {
   }
   if (!create_file_lists(state, base_dir)) return kExitIndexFile;
 
+  DirectoryList open{"Directory-File", argv[1], {}, ListEnd::kEndOfFile};
+  DirectoryList secured{"Secure-Directory-File", argv[3], {}, ListEnd::kEndOfFile};
   int code = add_magic_names(state, argv[2]);
+  if (code == kExitListFile) {
+    // Every list that cannot be opened is named, each by its own path.
+    report_unopenable(open);
+    report_unopenable(secured);
+  }
   if (code != kExitDone) return code;
   if (state.Lists) {
     add_list_names(state, state.Options.AllFilesNames, state.Lists->all_path());
@@ -435,8 +449,6 @@ int run_index_builder(int argc, char** argv) {
     if (!state.Writer.ok()) return report_write_failure(state.Writer);
   }
 
-  DirectoryList open{"Directory-File", argv[1], {}, ListEnd::kEndOfFile};
-  DirectoryList secured{"Secure-Directory-File", argv[3], {}, ListEnd::kEndOfFile};
   // Both are tried, so that each bad list is named at once.
   const bool open_read = read_directory_list(&open);
   const bool secured_read = read_directory_list(&secured);

@@ -321,6 +321,10 @@ TEST_F(IndexBuilderTest, FailuresKeepThePreviousIndex) {
        "Magic M in /m.\n*** FATAL ***: Could not open Directory-File: " + missing + "1" +
            no_file + "*** FATAL ***: Could not open Secure-Directory-File: " + missing + "3" +
            no_file},
+      {"no list at all", {missing + "1", missing + "2", missing + "3"}, "", 20,
+       "*** FATAL ***: Could not open Alias-File: " + missing + "2" + no_file +
+           "*** FATAL ***: Could not open Directory-File: " + missing + "1" + no_file +
+           "*** FATAL ***: Could not open Secure-Directory-File: " + missing + "3" + no_file},
       {"an Alias-File that cannot be read", {dirs_list(), work_, secure_list()}, "", 20,
        "*** FATAL ***: Could not read Alias-File: " + work_ + ": Is a directory\n\n"},
       {"a Directory-File that cannot be read", {work_, alias_list(), secure_list()}, "", 20,
