@@ -1,5 +1,6 @@
 #include "index_builder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -400,6 +401,45 @@ int publish_index(BuilderState& state, const std::string& base_dir, long last_op
   return kExitDone;
 }
 
+// The magic lines: the Alias-File's, then the lists'.  The exit code when
+// the run cannot go on, else kExitDone.
+int add_magic_lines(BuilderState& state, const std::string& alias_path,
+                    const DirectoryList& open, const DirectoryList& secured) {
+  const int code = add_magic_names(state, alias_path);
+  if (code == kExitListFile) {
+    // Every list that cannot be opened is named, each by its own path.
+    report_unopenable(open);
+    report_unopenable(secured);
+  }
+  if (code != kExitDone) return code;
+  if (!state.Lists) return kExitDone;
+  add_list_names(state, state.Options.AllFilesNames, state.Lists->all_path());
+  add_list_names(state, state.Options.NewFilesNames, state.Lists->new_path());
+  return state.Writer.ok() ? kExitDone : report_write_failure(state.Writer);
+}
+
+// Reads both directory lists, then searches their directories in order
+// and ends the file lists after the open ones.  The exit code when the
+// run cannot go on, else kExitDone.
+int add_all_directories(BuilderState& state, DirectoryList* open, DirectoryList* secured,
+                        long* last_open_directory) {
+  // Both are tried, so that each bad list is named at once.
+  const bool open_read = read_directory_list(open);
+  const bool secured_read = read_directory_list(secured);
+  if (!open_read || !secured_read) return kExitListFile;
+  map_areas(*open, false, &state.Areas);
+  map_areas(*secured, true, &state.Areas);
+
+  if (!add_directories(state, *open)) return report_write_failure(state.Writer);
+  if (open->End == ListEnd::kEndOfFile) std::printf("\nDone unsecure.\n");
+  const int code = finish_file_lists(state);
+  if (code != kExitDone) return code;
+  *last_open_directory = std::min(state.DirectoryNumber - 1, kMaxDirectoryNumber);
+
+  state.Secured = 1;
+  return add_directories(state, *secured) ? kExitDone : report_write_failure(state.Writer);
+}
+
 }  // namespace
 
 bool split_alias_line(std::string_view line, std::string_view* name, std::string_view* target) {
@@ -436,36 +476,11 @@ int run_index_builder(int argc, char** argv) {
 
   DirectoryList open{"Directory-File", argv[1], {}, ListEnd::kEndOfFile};
   DirectoryList secured{"Secure-Directory-File", argv[3], {}, ListEnd::kEndOfFile};
-  int code = add_magic_names(state, argv[2]);
-  if (code == kExitListFile) {
-    // Every list that cannot be opened is named, each by its own path.
-    report_unopenable(open);
-    report_unopenable(secured);
-  }
+  int code = add_magic_lines(state, argv[2], open, secured);
   if (code != kExitDone) return code;
-  if (state.Lists) {
-    add_list_names(state, state.Options.AllFilesNames, state.Lists->all_path());
-    add_list_names(state, state.Options.NewFilesNames, state.Lists->new_path());
-    if (!state.Writer.ok()) return report_write_failure(state.Writer);
-  }
-
-  // Both are tried, so that each bad list is named at once.
-  const bool open_read = read_directory_list(&open);
-  const bool secured_read = read_directory_list(&secured);
-  if (!open_read || !secured_read) return kExitListFile;
-  map_areas(open, false, &state.Areas);
-  map_areas(secured, true, &state.Areas);
-
-  if (!add_directories(state, open)) return report_write_failure(state.Writer);
-  if (open.End == ListEnd::kEndOfFile) std::printf("\nDone unsecure.\n");
-  code = finish_file_lists(state);
+  long last_open_directory = 0;
+  code = add_all_directories(state, &open, &secured, &last_open_directory);
   if (code != kExitDone) return code;
-  const long last_open_directory =
-      state.DirectoryNumber - 1 < kMaxDirectoryNumber ? state.DirectoryNumber - 1
-                                                      : kMaxDirectoryNumber;
-
-  state.Secured = 1;
-  if (!add_directories(state, secured)) return report_write_failure(state.Writer);
   const int published = publish_index(state, base_dir, last_open_directory);
   if (published == kExitDone && secured.End == ListEnd::kEndOfFile) std::printf("\n\nDone.\n\n");
   return published;
