@@ -37,29 +37,6 @@ bool lists_before(const ListedFile* a, const ListedFile* b) {
   return order != 0 ? order < 0 : a->Name < b->Name;
 }
 
-// Gives the files of |files|, sorted by lists_before(), the descriptions
-// FILES.BBS holds for them; a name described twice keeps the first.
-void describe_files(const std::string& files_bbs, const std::vector<ListedFile*>& files) {
-  FilesBbsReader reader;
-  if (!reader.open(files_bbs)) return;
-  FilesBbsEntry entry;
-  std::string name;
-  while (reader.next(&entry)) {
-    name = to_capitals(entry.Name);
-    auto it = std::lower_bound(
-        files.begin(), files.end(), name,
-        [](const ListedFile* file, const std::string& key) { return file->CapitalName < key; });
-    for (; it != files.end() && (*it)->CapitalName == name; ++it) {
-      if (!(*it)->Description.empty()) continue;
-      // Moved where it is taken once, as it nearly always is.
-      if (std::next(it) == files.end() || (*std::next(it))->CapitalName != name)
-        (*it)->Description = std::move(entry.Description);
-      else
-        (*it)->Description = entry.Description;
-    }
-  }
-}
-
 std::string count_line(std::uint64_t count) {
   return format("\r\n%llu file%s.\r\n", static_cast<unsigned long long>(count),
                 count == 1 ? "" : "s");
@@ -106,24 +83,55 @@ void FileLists::add_directory(const std::string& path, std::vector<ListedFile>* 
   order_.clear();
   for (ListedFile& file : *files) order_.push_back(&file);
   std::sort(order_.begin(), order_.end(), lists_before);
-  describe_files(path + kFilesBbsName, order_);
-  add_area(area_heading(path + kDirBbsName, path), order_);
+  describe_files(path + std::string(kFilesBbsName));
+  add_area(area_heading(path + std::string(kDirBbsName), path));
 }
 
-void FileLists::add_area(const std::string& heading, const std::vector<ListedFile*>& files) {
-  if (files.empty() || !ok()) return;
+// Gives the files of the directory the descriptions its FILES.BBS holds for
+// them; a name described twice keeps the first.
+void FileLists::describe_files(const std::string& files_bbs) {
+  descriptions_.clear();
+  FilesBbsReader reader;
+  if (!reader.open(files_bbs)) return;
+  FilesBbsEntry entry;
+  std::string name;
+  // Most FILES.BBS list their files in order: the file after the last one
+  // found is tried before a search.
+  auto expected = order_.begin();
+  while (reader.next(&entry)) {
+    if (entry.Description.empty()) continue;
+    name = to_capitals(entry.Name);
+    auto it = expected;
+    if (it == order_.end() || (*it)->CapitalName != name)
+      it = std::lower_bound(
+          order_.begin(), order_.end(), name,
+          [](const ListedFile* file, const std::string& key) { return file->CapitalName < key; });
+    for (; it != order_.end() && (*it)->CapitalName == name; ++it) {
+      expected = std::next(it);
+      if ((*it)->DescriptionSize != 0) continue;
+      (*it)->DescriptionAt = descriptions_.size();
+      (*it)->DescriptionSize = entry.Description.size();
+      descriptions_ += entry.Description;
+    }
+  }
+}
+
+void FileLists::add_area(const std::string& heading) {
+  if (!ok()) return;
   // The area goes out in one write; each new file's entry is taken from it.
   area_text_ = "\r\n";
   append_heading(heading, &area_text_);
-  for (const ListedFile* listed : files) {
-    const ListedFile& file = *listed;
+  for (const ListedFile* file : order_) {
     const std::size_t start = area_text_.size();
-    append_file_entry(file, dates_, &area_text_);
-    if (file.ModifiedTime >= new_since_)
-      sorter_.add(file.ModifiedTime,
+    const FileEntry entry{
+        file->Name, file->Size, file->ModifiedTime,
+        std::string_view(descriptions_).substr(file->DescriptionAt, file->DescriptionSize)};
+    append_file_entry(entry, dates_, &area_text_);
+    if (file->ModifiedTime >= new_since_)
+      sorter_.add(file->ModifiedTime,
                   std::string_view(area_text_).substr(start, area_text_.size() - start));
   }
-  all_count_ += files.size();
+  all_count_ += order_.size();
   put(all_, area_text_);
   if (!sorter_.error().empty() && ok()) {
     failed_path_ = "a temporary file of " + new_.Path;

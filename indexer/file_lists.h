@@ -17,6 +17,17 @@
 extern const char kAllFilesListName[];  // "ALLFILES.TXT"
 extern const char kNewFilesListName[];  // "NEWFILES.TXT"
 
+// A file of the directory being listed, as the directory search found it.
+struct ListedFile {
+  std::string Name;
+  std::string CapitalName;  // as callers see it, to sort and find it by
+  std::uint64_t Size = 0;
+  std::int64_t ModifiedTime = 0;  // seconds since 1970-01-01 00:00 UTC
+  // Where its description lies among the directory's descriptions.
+  std::size_t DescriptionAt = 0;
+  std::size_t DescriptionSize = 0;
+};
+
 struct ListHeader {
   std::string Node;  // "2:240/1, Ada Lovelace", or empty when not known
   std::int64_t Now = 0;
@@ -56,7 +67,8 @@ class FileLists {
   };
   void put(Output& out, const std::string& text);
   bool check(const Output& out);
-  void add_area(const std::string& heading, const std::vector<ListedFile*>& files);
+  void describe_files(const std::string& files_bbs);
+  void add_area(const std::string& heading);
 
   Output all_;
   Output new_;
@@ -65,7 +77,10 @@ class FileLists {
   ListDates dates_;
   std::uint64_t all_count_ = 0;
   std::string area_text_;
+  // The directory being listed: its files in the order of the lists, and
+  // their descriptions end to end.
   std::vector<ListedFile*> order_;
+  std::string descriptions_;
   std::string failed_path_;
   std::string failure_;
 };

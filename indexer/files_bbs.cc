@@ -1,12 +1,10 @@
 #include "files_bbs.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "list_format.h"
 #include "platform.h"
-
-const char kFilesBbsName[] = "FILES.BBS";
-const char kDirBbsName[] = "DIR.BBS";
 
 namespace {
 
@@ -41,16 +39,32 @@ std::string_view continuation_text(std::string_view line) {
   return text;
 }
 
+void add_line(std::string_view text, FilesBbsEntry* entry) {
+  if (entry->Lines == kMaxDescriptionLines) return;
+  entry->Description.append(text.data(), text.size());
+  entry->Description += '\n';
+  ++entry->Lines;
+}
+
 void start_entry(std::string_view line, FilesBbsEntry* entry) {
   std::size_t end = 0;
   while (end < line.size() && !is_blank(line[end])) ++end;
   entry->Name.assign(line.data(), end);
   const std::string_view text = trimmed(line.substr(end));
-  if (!text.empty()) entry->Description.emplace_back(text);
+  if (!text.empty()) add_line(text, entry);
 }
 
-void add_line(std::string_view text, FilesBbsEntry* entry) {
-  if (entry->Description.size() < kMaxDescriptionLines) entry->Description.emplace_back(text);
+// Appends the |length| bytes at |bytes| to |line|, CR bytes left out and
+// no more than kMaxFilesBbsLine kept.
+void append_without_cr(const char* bytes, std::size_t length, std::string* line) {
+  const std::size_t room = kMaxFilesBbsLine - line->size();
+  if (length > room) length = room;
+  if (!std::memchr(bytes, '\r', length)) {
+    line->append(bytes, length);
+    return;
+  }
+  for (std::size_t i = 0; i < length; ++i)
+    if (bytes[i] != '\r') line->push_back(bytes[i]);
 }
 
 // Reads one line of a DOS text file from |f|: CR dropped, Ctrl-Z the end,
@@ -99,14 +113,16 @@ bool FilesBbsReader::read_line(std::string* line) {
     }
     const char* start = buffer_.data() + begin_;
     const std::size_t length = end_ - begin_;
-    std::size_t n = 0;
-    while (n < length && start[n] != '\n' && start[n] != kCtrlZ) ++n;
-    line->append(start, std::min(n, kMaxFilesBbsLine - line->size()));
-    line->erase(std::remove(line->begin(), line->end(), '\r'), line->end());
+    const char* lf = static_cast<const char*>(std::memchr(start, '\n', length));
+    std::size_t n = lf ? static_cast<std::size_t>(lf - start) : length;
+    const char* ctrl_z = static_cast<const char*>(std::memchr(start, kCtrlZ, n));
+    const bool ends_file = ctrl_z != nullptr;
+    if (ends_file) n = static_cast<std::size_t>(ctrl_z - start);
+    append_without_cr(start, n, line);
     begin_ += n;
-    if (n == length) continue;
+    if (!ends_file && n == length) continue;
     ++begin_;
-    if (start[n] == kCtrlZ) {
+    if (ends_file) {
       ended_ = true;
       return !line->empty();
     }
@@ -124,6 +140,7 @@ bool FilesBbsReader::take_line(std::string* line) {
 bool FilesBbsReader::next(FilesBbsEntry* entry) {
   entry->Name.clear();
   entry->Description.clear();
+  entry->Lines = 0;
   bool started = false;
   std::string line;
   while (take_line(&line)) {

@@ -17,11 +17,12 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Exact names, letter case included: only these two stay out of the index.
-extern const char kFilesBbsName[];  // "FILES.BBS"
-extern const char kDirBbsName[];    // "DIR.BBS"
+constexpr std::string_view kFilesBbsName = "FILES.BBS";
+constexpr std::string_view kDirBbsName = "DIR.BBS";
 
 // Longest line kept; the rest of a longer one is dropped.
 constexpr std::size_t kMaxFilesBbsLine = 512;
@@ -31,7 +32,10 @@ constexpr std::size_t kMaxDescriptionLines = 20;
 
 struct FilesBbsEntry {
   std::string Name;
-  std::vector<std::string> Description;  // line by line, blanks trimmed, marks taken off
+  // Its lines, each closed by LF, blanks trimmed and marks taken off: one
+  // string, so that thousands of entries cost no allocation each.
+  std::string Description;
+  std::size_t Lines = 0;
 };
 
 class FilesBbsReader {

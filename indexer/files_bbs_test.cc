@@ -9,6 +9,18 @@ namespace {
 
 using Entries = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
+std::vector<std::string> lines_of(const FilesBbsEntry& entry) {
+  std::vector<std::string> lines;
+  std::size_t start = 0, end;
+  while ((end = entry.Description.find('\n', start)) != std::string::npos) {
+    lines.push_back(entry.Description.substr(start, end - start));
+    start = end + 1;
+  }
+  EXPECT_EQ(entry.Description.size(), start) << "a line without its LF";
+  EXPECT_EQ(entry.Lines, lines.size());
+  return lines;
+}
+
 Entries read_entries(const std::string& bytes) {
   ScratchDir dir;
   write_file(dir.file("FILES.BBS"), bytes);
@@ -16,7 +28,7 @@ Entries read_entries(const std::string& bytes) {
   EXPECT_TRUE(reader.open(dir.file("FILES.BBS")));
   Entries out;
   FilesBbsEntry entry;
-  while (reader.next(&entry)) out.push_back({entry.Name, entry.Description});
+  while (reader.next(&entry)) out.push_back({entry.Name, lines_of(entry)});
   return out;
 }
 

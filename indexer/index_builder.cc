@@ -232,7 +232,7 @@ void add_files(BuilderState& state, const std::string& path) {
                   printable(path).c_str(), refusal_text(refusal));
     else if (state.Lists && !secured)
       state.AreaFiles.push_back(
-          ListedFile{entry.Name, to_capitals(entry.Name), entry.Size, entry.ModifiedTime, {}});
+          ListedFile{entry.Name, to_capitals(entry.Name), entry.Size, entry.ModifiedTime, 0, 0});
     if (!state.Writer.ok()) return;
   }
 }

@@ -88,17 +88,30 @@ std::string list_date_and_time(std::int64_t time) {
   return list_date(time) + format(" %02d:%02d", tm.tm_hour, tm.tm_min);
 }
 
-std::string size_column(std::uint64_t size) {
+void append_size_column(std::uint64_t size, std::string* out) {
   static const char kUnits[] = "kMGTPE";
-  char text[kSizeWidth + 1];
-  int length = std::snprintf(text, sizeof text, "%*llu", static_cast<int>(kSizeWidth),
-                             static_cast<unsigned long long>(size));
-  for (const char* unit = kUnits; length > static_cast<int>(kSizeWidth) && *unit; ++unit) {
+  // Ten digits fit the column, or nine and a unit's letter.
+  char unit = 0;
+  for (const char* next = kUnits; size >= (unit ? 1000000000ULL : 10000000000ULL) && *next;) {
     size /= 1024;
-    length = std::snprintf(text, sizeof text, "%*llu%c", static_cast<int>(kSizeWidth) - 1,
-                           static_cast<unsigned long long>(size), *unit);
+    unit = *next++;
   }
-  return std::string(text, kSizeWidth);
+  char digits[24];
+  int length = 0;
+  do {
+    digits[length++] = static_cast<char>('0' + size % 10);
+    size /= 10;
+  } while (size != 0);
+  const std::size_t used = static_cast<std::size_t>(length) + (unit ? 1 : 0);
+  out->append(kSizeWidth - used, ' ');
+  while (length > 0) *out += digits[--length];
+  if (unit) *out += unit;
+}
+
+std::string size_column(std::uint64_t size) {
+  std::string out;
+  append_size_column(size, &out);
+  return out;
 }
 
 void for_each_wrapped_line(std::string_view text, std::size_t width,
@@ -127,7 +140,7 @@ std::vector<std::string> wrap_text(std::string_view text, std::size_t width) {
 }
 
 // Written straight into |out|: the lists hold an entry for every file.
-void append_file_entry(const ListedFile& file, ListDates& dates, std::string* out) {
+void append_file_entry(const FileEntry& file, ListDates& dates, std::string* out) {
   std::string text;
   append_list_text(file.Name, &text);
   if (text.size() <= kNameWidth) {
@@ -136,29 +149,32 @@ void append_file_entry(const ListedFile& file, ListDates& dates, std::string* ou
   } else {
     for_each_wrapped_line(text, kListWidth, [out](std::string_view part) {
       *out += part;
-      *out += kLineEnd;
+      out->append(kLineEnd, 2);
     });
     out->append(kNameWidth, ' ');
   }
   *out += ' ';
-  *out += size_column(file.Size);
+  append_size_column(file.Size, out);
   *out += ' ';
   *out += dates.date(file.ModifiedTime);
   bool first = true;
-  for (const std::string& description : file.Description) {
+  std::string_view lines = file.Description;
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
     text.clear();
-    append_list_text(description, &text);
+    append_list_text(lines.substr(0, end), &text);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
     for_each_wrapped_line(text, kDescriptionWidth, [out, &first](std::string_view part) {
       if (first)
         *out += ' ';
       else
         out->append(kDescriptionColumn, ' ');
       *out += part;
-      *out += kLineEnd;
+      out->append(kLineEnd, 2);
       first = false;
     });
   }
-  if (first) *out += kLineEnd;
+  if (first) out->append(kLineEnd, 2);
 }
 
 void append_heading(std::string_view heading, std::string* out) {

@@ -19,12 +19,11 @@
 constexpr std::size_t kListWidth = 79;
 
 // One file as the lists show it.
-struct ListedFile {
-  std::string Name;
-  std::string CapitalName;  // as callers see it, to sort and find it by
+struct FileEntry {
+  std::string_view Name;
   std::uint64_t Size = 0;
   std::int64_t ModifiedTime = 0;  // seconds since 1970-01-01 00:00 UTC
-  std::vector<std::string> Description;
+  std::string_view Description;   // its lines, each closed by LF
 };
 
 // |text| without control bytes: a tab becomes a blank, every other byte
@@ -55,9 +54,10 @@ std::string list_date_and_time(std::int64_t time);
 // The size in 10 columns: bytes, or kilobytes and larger units with their
 // letter when the bytes do not fit.
 std::string size_column(std::uint64_t size);
+void append_size_column(std::uint64_t size, std::string* out);
 
 // The lines of one file, each closed by CR LF, appended to |out|.
-void append_file_entry(const ListedFile& file, ListDates& dates, std::string* out);
+void append_file_entry(const FileEntry& file, ListDates& dates, std::string* out);
 
 // An area's heading, wrapped where it is too long, and a line of dashes.
 void append_heading(std::string_view heading, std::string* out);

@@ -69,13 +69,14 @@ TEST_F(ListFormatTest, WrapsAtBlanksOrWhereAWordFillsTheLine) {
 TEST_F(ListFormatTest, EntriesByteForByte) {
   std::string out;
   ListDates dates;
-  append_file_entry({"README.TXT", "", 1234, kSomeTime, {}}, dates, &out);
-  append_file_entry({"GAME.ZIP", "", 5000000000ULL, kSomeTime,
-                     {"A game with a description long enough to wrap at the edge", "Line two"}},
+  append_file_entry({"README.TXT", 1234, kSomeTime, ""}, dates, &out);
+  append_file_entry({"GAME.ZIP", 5000000000ULL, kSomeTime,
+                     "A game with a description long enough to wrap at the edge\nLine two\n"},
                     dates, &out);
-  append_file_entry({"A_NAME_LONGER_THAN_TWELVE.ZIP", "", 7, kSomeTime, {"Its\tdescription\x1b"}},
+  append_file_entry({"A_NAME_LONGER_THAN_TWELVE.ZIP", 7, kSomeTime, "Its\tdescription\x1b\n"},
                     dates, &out);
-  append_file_entry({std::string(100, 'N'), "", 7, kSomeTime, {}}, dates, &out);
+  const std::string long_name(100, 'N');
+  append_file_entry({long_name, 7, kSomeTime, ""}, dates, &out);
   EXPECT_EQ(
       "README.TXT         1234 2001-02-03\r\n"
       "GAME.ZIP     5000000000 2001-02-03 A game with a description long enough to\r\n"
@@ -111,11 +112,12 @@ TEST_F(ListFormatTest, NoLineWiderThan79AndNoControlBytes) {
   std::string out;
   ListDates dates;
   for (int i = 0; i < 2000; ++i) {
-    ListedFile file{text(190), "", random() * static_cast<std::uint64_t>(random()),
-                    static_cast<std::int64_t>(random()), {}};
-    if (file.Name.empty()) file.Name = "X";
-    for (unsigned n = random() % 4; n > 0; --n) file.Description.push_back(text(300));
-    append_file_entry(file, dates, &out);
+    std::string name = text(190), description;
+    if (name.empty()) name = "X";
+    for (unsigned n = random() % 4; n > 0; --n) description += text(300) + "\n";
+    append_file_entry({name, random() * static_cast<std::uint64_t>(random()),
+                       static_cast<std::int64_t>(random()), description},
+                      dates, &out);
     append_heading(text(200) + "x", &out);
   }
   std::size_t start = 0, end;
