@@ -80,6 +80,7 @@ elapsed_us() {
 }
 
 median() { sort -n | head -n $(((runs + 1) / 2)) | tail -n 1; }
+fastest() { sort -n | head -n 1; }
 as_seconds() { printf '%d.%03d' $(($1 / 1000000)) $((($1 % 1000000) / 1000)); }
 as_ratio() { printf '%d.%02d' $(($1 / 100)) $(($1 % 100)); }
 
@@ -112,6 +113,11 @@ p=$(printf '%s\n' "${p_times[@]}" | median)
 f=$(printf '%s\n' "${f_times[@]}" | median)
 plain_ratio=$((p * 100 / f))
 lists_ratio=$((l * 100 / p))
+# Other load on the machine only ever adds time: the fastest runs show the
+# programs' own cost best.
+l_min=$(printf '%s\n' "${l_times[@]}" | fastest)
+p_min=$(printf '%s\n' "${p_times[@]}" | fastest)
+lists_min_ratio=$((l_min * 100 / p_min))
 
 # Peak resident size in kB: the high-water mark of the program's own memory,
 # read from /proc while it runs (a parent's rusage would count the memory
@@ -149,7 +155,8 @@ echo "  kltidx2 with lists:    $(as_seconds "$l") s   (runs: ${l_times[*]} us)"
 echo "  kltidx2 without lists: $(as_seconds "$p") s   (runs: ${p_times[*]} us)"
 echo "  find:                  $(as_seconds "$f") s   (runs: ${f_times[*]} us)"
 echo "  ratio kltidx2 without lists/find: $(as_ratio $plain_ratio) (target: at most 1.50)"
-echo "  ratio kltidx2 with lists/without: $(as_ratio $lists_ratio) (target: at most 1.50)"
+echo "  ratio kltidx2 with lists/without: $(as_ratio $lists_ratio) (target: at most 1.50)," \
+  "of the fastest runs: $(as_ratio $lists_min_ratio)"
 echo "  peak memory of kltidx2 with lists: $big_kb kB over $dirs directories," \
   "$small_kb kB over $(((dirs + 9) / 10))"
 echo "  the same with every file new ($new_listed): $new_big_kb kB over $dirs directories," \
