@@ -2,10 +2,10 @@
 // columns, no control byte from a file name or description (bytes 0x80 to
 // 0xFF stay: descriptions are written in code pages).
 //
-//   README.TXT        1234 2024-05-01 The first line of the description,
-//                                     wrapped at 79 columns
+//   README.TXT         1234 2024-05-01 The first line of the description,
+//                                      wrapped at 79 columns
 //   A_NAME_LONGER_THAN_TWELVE.ZIP
-//                   123456 2024-04-30 Its description
+//                    123456 2024-04-30 Its description
 #ifndef FENWA_INDEXER_LIST_FORMAT_H_
 #define FENWA_INDEXER_LIST_FORMAT_H_
 

@@ -1,7 +1,8 @@
 // The entries of the new-files list, newest first, in memory that stays
-// flat however many files are new: entries are sorted in chunks of a fixed
-// size, each chunk beyond the first goes to a temporary file, and the
-// chunks are merged into the list at the end.
+// flat however many files are new: entries are held up to a fixed amount,
+// sorted, and each such chunk that fills goes to a temporary file (gone
+// when closed, even after a crash); the chunks are merged into the list at
+// the end.  Few new files never touch the disk.
 #ifndef FENWA_INDEXER_NEW_FILES_H_
 #define FENWA_INDEXER_NEW_FILES_H_
 
