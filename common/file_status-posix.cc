@@ -1,8 +1,5 @@
 #include "file_status.h"
 
-#include <climits>
-#include <cstdlib>
-
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -65,14 +62,6 @@ bool list_directory_kinds(const std::string& directory,
     take(name, kind_of(entry->d_type));
   }
   closedir(dir);
-  return true;
-}
-
-bool resolve_path(const std::string& path, std::string* resolved) {
-  char* full = realpath(path.c_str(), nullptr);
-  if (!full) return false;
-  resolved->assign(full);
-  std::free(full);
   return true;
 }
 

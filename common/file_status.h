@@ -1,6 +1,7 @@
 // What the file system says about a path when a file is about to be
-// offered: its kind, its modification time, and where a link leads.  Each
-// operating system has its own file_status-*.cc behind this header.
+// offered: its kind and its modification time (where a link leads is
+// platform::resolve_path() in platform.h).  Each operating system has its
+// own file_status-*.cc behind this header.
 //
 // Nothing here opens the file: a FIFO or a device put in a file's place
 // must never stall the caller.
@@ -41,10 +42,6 @@ FileStatus file_status(const std::string& path);
 // read.
 bool list_directory_kinds(const std::string& directory,
                           const std::function<void(std::string_view, FileKind)>& take);
-
-// The absolute path of |path| with every link, "." and ".." resolved;
-// false when some part of it does not exist.
-bool resolve_path(const std::string& path, std::string* resolved);
 
 }  // namespace platform
 

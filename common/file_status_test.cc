@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "file_util.h"
+#include "platform.h"
 #include "scratch_dir.h"
 
 namespace {

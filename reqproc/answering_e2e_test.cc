@@ -4,6 +4,7 @@
 // is rebuilt while requests are answered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +21,7 @@
 
 #include "config.h"
 #include "file_status.h"
+#include "platform.h"
 #include "file_util.h"
 #include "mailer_standin.h"
 #include "process.h"
@@ -256,28 +258,28 @@ TEST_F(AnsweringTest, LinksPlantedBeforeIndexing) {
   write_file(work_ + "/dirs.lst", pub_ + "\r\n" + pub2_ + "\r\n");
   write_file(work_ + "/alias.lst", "");
   write_file(work_ + "/secure.lst", sysop_ + "\r\n");
+  // The index builder judges the links when it indexes, the processor once
+  // more when it answers: the secured file goes to secured sessions only,
+  // the mailer's configuration only where links out of the areas are allowed.
   for (bool links_out : {false, true}) {
     write_settings(links_out ? "LinksOutOfAreas yes\n" : "");
     run_index_builder();
-    // Without an index stamp nothing tells which areas are secured-only, so
-    // no link out of its directory goes to an ordinary session.
-    const bool stamped = file_exists(base_ + "/STAMP.KLT");
+    ASSERT_TRUE(file_exists(base_ + "/STAMP.KLT"));
+    const std::string configuration =
+        links_out ? "FENWA.CNF      found. " : "FENWA.CNF      not found.";
     ProcessorRun r = run("SECRET.LNK\r\nFENWA.CNF\r\nPLAIN.TXT\r\n");
     ASSERT_EQ(0, r.exit_code) << r.console;
-    // Whether the index builder leaves such links out or the processor
-    // refuses them, no secured file reaches an ordinary session, and the
-    // mailer's configuration only where links out of the areas are allowed.
-    EXPECT_EQ(std::string::npos, r.response_list.find(sysop_)) << r.response_list;
+    std::vector<std::string> lines = result_lines(r);
+    std::sort(lines.begin(), lines.end());  // in the order of the directory
+    EXPECT_EQ((std::vector<std::string>{configuration, "PLAIN.TXT      found. ",
+                                        "SECRET.LNK     SECURED Sessions only."}),
+              lines);
     EXPECT_EQ(std::string::npos, r.response_list.find("SECRET")) << r.response_list;
-    EXPECT_EQ(links_out && stamped, r.response_list.find("FENWA.CNF") != std::string::npos)
+    EXPECT_EQ(links_out, r.response_list.find("+" + pub_ + "FENWA.CNF\r\n") != std::string::npos)
         << r.response_list;
     EXPECT_NE(std::string::npos, r.response_list.find("+" + pub_ + "PLAIN.TXT\r\n"));
-    for (const std::string& line : result_lines(r)) {
-      if (line.rfind("SECRET.LNK", 0) != 0) continue;
-      EXPECT_TRUE(line == "SECRET.LNK     found. Not available." ||
-                  line == "SECRET.LNK     not found.")
-          << line;
-    }
+    r = run("SECRET.LNK\r\n", true);
+    EXPECT_EQ("+" + pub_ + "SECRET.LNK\r\n", listed(r));
   }
 }
 

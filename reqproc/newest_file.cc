@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "file_status.h"
 #include "match.h"
 #include "platform.h"
 
@@ -31,13 +30,11 @@ bool find_newest_file(const std::string& target, std::string* path) {
   while (search.next(&entry)) {
     const CapitalName name(entry.Name);
     if (!match_split(name, pattern)) continue;
-    const platform::FileStatus status = platform::file_status(directory + entry.Name);
-    if (status.Kind != platform::FileKind::kRegular) continue;
-    if (found && (status.ModificationTime < newest ||
-                  (status.ModificationTime == newest && name.text() < newest_capitals)))
+    if (found && (entry.ModifiedTime < newest ||
+                  (entry.ModifiedTime == newest && name.text() < newest_capitals)))
       continue;
     found = true;
-    newest = status.ModificationTime;
+    newest = entry.ModifiedTime;
     newest_name = entry.Name;
     newest_capitals = name.text();
   }

@@ -1,6 +1,6 @@
 #include "passwords.h"
 
-#include "file_status.h"
+#include "platform.h"
 
 bool PasswordRules::is_known(std::string_view word) const {
   for (const PasswordRule& rule : rules_)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "file_status.h"
+#include "platform.h"
 #include "file_util.h"
 #include "scratch_dir.h"
 
