@@ -709,9 +709,9 @@ TEST_F(IndexBuilderTest, LinksNeverOpenWhatTheListsDoNot) {
 // again (an open area added ahead of the others, and taken out again):
 // each request is answered from one complete index, old or new.  Paired
 // across two runs, a file line of one would name a directory of the other,
-// the secured one among them.  Needs the request processor's check of the
-// index stamp; runs once the processor has it.
-TEST_F(IndexBuilderTest, DISABLED_RequestsDuringRebuildsGetOneWholeIndex) {
+// the secured one among them.  The request processor checks the index
+// stamp for that.
+TEST_F(IndexBuilderTest, RequestsDuringRebuildsGetOneWholeIndex) {
   std::vector<std::pair<std::string, std::string>> many;
   for (int i = 0; i < 300; ++i) many.push_back({"FILE" + std::to_string(i) + ".ZIP", "z"});
   many.push_back({"PUB.TXT", "public"});
