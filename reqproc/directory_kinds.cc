@@ -6,12 +6,14 @@ namespace {
 
 using platform::FileKind;
 
-// A directory is read once the hits in it pass both: a status call costs
-// about as much as reading a dozen entries, a directory takes some dozen
-// bytes on disk per entry, and a request that has hit a fair share of a
-// directory's files will most often hit many more.
+// A directory is read once the hits in it pass both bounds.  A status call
+// costs about as much as reading ten entries, and a directory takes some
+// 20 to 40 bytes on disk per entry; so one hit per 4 KB of directory (one
+// per 100 to 200 entries) means that, should no further hit come, the read
+// cost no more than some twenty status calls, while a request that has got
+// that far most often hits many more.
 constexpr unsigned kFewestHitsBeforeReading = 32;
-constexpr std::uint64_t kDirectoryBytesPerHit = 1024;
+constexpr std::uint64_t kDirectoryBytesPerHit = 4096;
 
 }  // namespace
 
