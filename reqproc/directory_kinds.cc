@@ -8,10 +8,11 @@ using platform::FileKind;
 
 // A directory is read once the hits in it pass both bounds.  A status call
 // costs about as much as reading ten entries, and a directory takes some
-// 20 to 40 bytes on disk per entry; so one hit per 4 KB of directory (one
-// per 100 to 200 entries) means that, should no further hit come, the read
-// cost no more than some twenty status calls, while a request that has got
-// that far most often hits many more.
+// 20 to 40 bytes on disk per entry; one hit per 4 KB of directory is one
+// per 100 to 200 entries.  Should no further hit come, the read cost some
+// fifteen times the status calls it saved; a request that has got that far
+// most often hits many more, and a few hits in a huge directory never pay
+// for reading it.
 constexpr unsigned kFewestHitsBeforeReading = 32;
 constexpr std::uint64_t kDirectoryBytesPerHit = 4096;
 
