@@ -44,7 +44,9 @@ enum class Sendable {
 
 struct FileCheck {
   Sendable Verdict = Sendable::kGone;
-  std::int64_t ModificationTime = 0;  // of the file sent, when it is sent
+  // Of a file that is sent, read where check_file() was asked for it, for
+  // every magic target and wherever a link was followed; 0 otherwise.
+  std::int64_t ModificationTime = 0;
   std::string LeadsTo;                // the resolved path of a link
 };
 
