@@ -15,6 +15,8 @@ namespace platform {
 
 const char kPathSeparator = '/';
 
+bool is_absolute_path(const std::string& path) { return !path.empty() && path[0] == '/'; }
+
 std::FILE* open_file(const std::string& path, const char* mode) {
   // POSIX has one kind of file: "t" and "b" both mean "as it is".
   std::string posix_mode;

@@ -15,6 +15,11 @@ namespace platform {
 // Separator between a directory and a name in a path.
 extern const char kPathSeparator;
 
+// Whether |path| starts from a root rather than from the current directory:
+// "/" on POSIX; on Windows a drive's root (C:\ or C:/), a network share
+// (\\server\share) or the current drive's root (a leading \ or /).
+bool is_absolute_path(const std::string& path);
+
 // Opens a file with a C mode string that names the mode explicitly: "rb",
 // "wb", "ab" for byte-exact files, "rt", "wt", "at" for text files.  Text
 // files get the platform's own line ends.  Returns nullptr on failure.
