@@ -15,49 +15,6 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-bool is_separator(char c) { return c == '\\' || c == '/'; }
-
-std::string directory_of(const std::string& path) {
-  const std::size_t end = path.find_last_of("\\/");
-  if (end == std::string::npos) return ".";
-  // The root keeps its separator: "C:\" rather than "C:".
-  if (end == 0 || (end == 2 && path[1] == ':')) return path.substr(0, end + 1);
-  return path.substr(0, end);
-}
-
-// The name of a program as the system needs it: CreateProcess adds no
-// ".exe" of its own when it is given the program's path.
-std::string with_exe_suffix(const std::string& program) {
-  const std::size_t name = program.find_last_of("\\/:");
-  const std::size_t dot = program.rfind('.');
-  if (dot != std::string::npos && (name == std::string::npos || dot > name)) return program;
-  return program + ".exe";
-}
-
-// One argument quoted so that the C runtime of the started program splits
-// the command line back into exactly this argument: backslashes count only
-// in front of a quote, where each is doubled.
-void append_quoted(const std::string& arg, std::string* command_line) {
-  if (!arg.empty() && arg.find_first_of(" \t\n\v\"") == std::string::npos) {
-    *command_line += arg;
-    return;
-  }
-  *command_line += '"';
-  std::size_t backslashes = 0;
-  for (char c : arg) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') backslashes = backslashes * 2 + 1;
-    command_line->append(backslashes, '\\');
-    backslashes = 0;
-    *command_line += c;
-  }
-  command_line->append(backslashes * 2, '\\');
-  *command_line += '"';
-}
-
 bool write_all(HANDLE h, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -67,11 +24,6 @@ bool write_all(HANDLE h, const std::string& bytes) {
     done += written;
   }
   return true;
-}
-
-HANDLE inheritable(HANDLE h) {
-  if (h && h != INVALID_HANDLE_VALUE) SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-  return h;
 }
 
 // A name beside |path| that nothing uses yet, created for writing.
@@ -90,17 +42,6 @@ HANDLE create_beside(const std::string& path, std::string* temp) {
 }
 
 }  // namespace
-
-std::string absolute_path(const std::string& path) {
-  if (path.empty()) return path;
-  if (path.size() >= 3 && path[1] == ':' && is_separator(path[2])) return path;
-  if (is_separator(path[0]) && path.size() >= 2 && is_separator(path[1])) return path;
-  // Relative, drive-relative ("C:NAME") or from the current drive's root.
-  char buffer[MAX_PATH * 4];
-  const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
-  if (n == 0 || n >= sizeof buffer) return path;
-  return std::string(buffer, n);
-}
 
 bool set_environment(const char* name, const std::string& value) {
   // Both the C runtime's copy, which getenv reads, and the system's, which
@@ -129,7 +70,7 @@ bool PrivateDirectory::create() {
   const DWORD n = GetTempPathA(sizeof root, root);
   if (n == 0 || n > MAX_PATH) return false;
   std::string base(root, n);
-  if (!base.empty() && is_separator(base.back())) base.pop_back();
+  if (!base.empty() && (base.back() == '\\' || base.back() == '/')) base.pop_back();
   const std::uint32_t seed = run_seed();
   for (std::uint32_t i = 0; i < 100; ++i) {
     char name[32];
@@ -171,53 +112,6 @@ bool ExclusiveLock::acquire(const std::string& path, unsigned timeout_ms) {
 void ExclusiveLock::release() {
   if (fd_ >= 0) _close(fd_);  // closing drops the lock
   fd_ = -1;
-}
-
-bool own_directory(const char* argv0, std::string* directory) {
-  char buffer[MAX_PATH * 4];
-  const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
-  if (n > 0 && n < sizeof buffer) {
-    *directory = directory_of(std::string(buffer, n));
-    return true;
-  }
-  if (!argv0 || std::string(argv0).find_first_of("\\/") == std::string::npos) return false;
-  *directory = directory_of(absolute_path(argv0));
-  return true;
-}
-
-// The program gets this process's standard handles and no other: FENWA's
-// own files are opened without inheritance.  An unhandled exception ends a
-// program with an NTSTATUS error code (0xC0000005 and the like), which
-// stands where POSIX reports a signal.
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& working_directory, int* exit_code) {
-  const std::string path = with_exe_suffix(program);
-  std::string command_line;
-  append_quoted(path, &command_line);
-  for (const std::string& a : args) {
-    command_line += ' ';
-    append_quoted(a, &command_line);
-  }
-  STARTUPINFOA startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inheritable(GetStdHandle(STD_INPUT_HANDLE));
-  startup.hStdOutput = inheritable(GetStdHandle(STD_OUTPUT_HANDLE));
-  startup.hStdError = inheritable(GetStdHandle(STD_ERROR_HANDLE));
-  PROCESS_INFORMATION process = {};
-  std::fflush(nullptr);
-  if (!CreateProcessA(path.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0, nullptr,
-                      working_directory.c_str(), &startup, &process))
-    return RunResult::kCannotStart;
-  CloseHandle(process.hThread);
-  DWORD code = 0;
-  const bool waited = WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-                      GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hProcess);
-  if (!waited) return RunResult::kCannotStart;
-  if (code >= 0xC0000000u) return RunResult::kKilled;
-  *exit_code = static_cast<int>(code);
-  return RunResult::kExited;
 }
 
 std::uint32_t run_seed() {
