@@ -6,6 +6,7 @@
 
 #include "index_files.h"
 #include "file_util.h"
+#include "platform.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -41,7 +42,8 @@ TEST(IndexWriterTest, WritesTheLineFormatsByteForByte) {
       "FILES;/m/all files.lst ;0; \r\n;/m/x;0; \r\nREAD.ME;3;1234 ;\r\nREAD.ME;7;1234S;\r\n"
       "empty;2;0 ;\r\nbig.iso;1;5000000000S;\r\n",
       read_file(dir.file("NAMES.KLT")));
-  EXPECT_EQ("/srv/files/\r\n/dev/null/\r\n", read_file(dir.file("DIRS.KLT")));
+  EXPECT_EQ(std::string("/srv/files/\r\n") + platform::kNoDirectory + "\r\n",
+            read_file(dir.file("DIRS.KLT")));
 }
 
 TEST(IndexWriterTest, RefusesWhatWouldReadBackAsSomethingElse) {
@@ -137,6 +139,7 @@ TEST(IndexWriterTest, ReaderTakesBackEveryAcceptedEntryWhole) {
   EXPECT_EQ(1u, dirs.size());
 }
 
+#ifndef _WIN32  // no /dev/full on Windows
 TEST(IndexWriterTest, ReportsAFullDisk) {
   for (const char* full : {"NAMES.KLT", "DIRS.KLT"}) {
     ScratchDir dir;
@@ -151,6 +154,8 @@ TEST(IndexWriterTest, ReportsAFullDisk) {
     EXPECT_EQ("No space left on device", writer.failure());
   }
 }
+
+#endif  // _WIN32
 
 TEST(IndexWriterTest, TriesBothFilesBeforeFailing) {
   ScratchDir dir;

@@ -14,6 +14,7 @@
 namespace platform {
 
 const char kPathSeparator = '/';
+const char kTextLineEnd[] = "\n";
 
 bool is_absolute_path(const std::string& path) { return !path.empty() && path[0] == '/'; }
 

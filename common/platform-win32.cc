@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <io.h>
@@ -25,6 +26,7 @@
 namespace platform {
 
 const char kPathSeparator = '\\';
+const char kTextLineEnd[] = "\r\n";
 
 namespace {
 
@@ -102,6 +104,20 @@ OpenMode parse_mode(const char* mode) {
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// How long a replacement waits for the readers of the old file: 5 s.
+constexpr int kReplaceTries = 100;
+constexpr DWORD kReplaceWaitMs = 50;
+
+// Known to the system from Windows 10 on, to the headers only when they
+// are told to leave older systems out.
+constexpr FILE_INFO_BY_HANDLE_CLASS kFileRenameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+
+// The rename by handle takes a full path.
+std::string absolute_path_of(const std::string& path) {
+  char buffer[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+  return n == 0 || n >= sizeof buffer ? std::string() : std::string(buffer, n);
+}
 
 // A FILE on |handle|, which it then owns; closes |handle| when that fails.
 std::FILE* file_on_handle(HANDLE handle, int flags, const char* mode) {
@@ -222,19 +238,51 @@ void ReplacingFile::write(const char* bytes, std::size_t length) {
 
 namespace {
 
-// Replaces |to| by |from|.  A reader that opened |to| without sharing
-// deletion (another program's fopen) holds the rename off for as long as it
-// reads: wait for it a little, as such reads are short.
+std::wstring wide(const std::string& text) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring result(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &result[0], n);
+  result.pop_back();  // the terminating NUL
+  return result;
+}
+
+// The rename that POSIX knows: |to| is replaced even while a reader has it
+// open, and the reader goes on reading the old file.  Windows 10 and later
+// on NTFS; false elsewhere.
+bool replace_as_posix_does(const std::string& from, const std::string& to) {
+  const std::wstring target = wide(absolute_path_of(to));
+  if (target.empty()) return false;
+  HANDLE h = CreateFileA(from.c_str(), DELETE | SYNCHRONIZE, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  const std::size_t name_bytes = target.size() * sizeof(wchar_t);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+  FILE_RENAME_INFO* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->Flags = FILE_RENAME_FLAG_REPLACE_IF_EXISTS | FILE_RENAME_FLAG_POSIX_SEMANTICS;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(name_bytes);
+  std::memcpy(info->FileName, target.data(), name_bytes);
+  const bool renamed = SetFileInformationByHandle(h, kFileRenameInfoEx, info,
+                                                  static_cast<DWORD>(buffer.size())) != 0;
+  CloseHandle(h);
+  return renamed;
+}
+
+// Replaces |to| by |from|.  Where the system cannot replace a file that is
+// open, a reader holds the rename off for as long as it reads: wait for it
+// a while, as the readers of these files read them whole at once.
 bool replace_file(const std::string& from, const std::string& to) {
+  if (replace_as_posix_does(from, to)) return true;
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
     const DWORD error = GetLastError();
-    if (attempt >= 40 || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+    if (attempt >= kReplaceTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
       errno = errno_for(error);
       return false;
     }
-    Sleep(50);
+    Sleep(kReplaceWaitMs);
   }
 }
 

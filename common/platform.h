@@ -15,6 +15,9 @@ namespace platform {
 // Separator between a directory and a name in a path.
 extern const char kPathSeparator;
 
+// What a "\n" written to a file opened in text mode becomes on the disk.
+extern const char kTextLineEnd[];
+
 // Whether |path| starts from a root rather than from the current directory:
 // "/" on POSIX; on Windows a drive's root (C:\ or C:/), a network share
 // (\\server\share) or the current drive's root (a leading \ or /).

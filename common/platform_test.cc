@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <thread>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,11 +29,59 @@ TEST(ReplacingFileTest, ReplacesWholeOrNotAtAll) {
   f.write("new");
   ASSERT_TRUE(f.commit());
   EXPECT_EQ("new", read_file(path));
+#ifndef _WIN32  // Windows keeps access in lists that the directory hands down
   struct stat status;
   ASSERT_EQ(0, stat(path.c_str(), &status));
   EXPECT_EQ(0644u, status.st_mode & 0777);
+#endif
 }
 
+// A processor run may be reading the index that the builder replaces: the
+// reader reads the old file whole, and the new one takes its place (at
+// once, or on systems that cannot replace an open file, once the reader is
+// done).
+TEST(ReplacingFileTest, ReplacesAFileThatIsBeingRead) {
+  ScratchDir dir;
+  const std::string path = dir.file("NAMES.KLT");
+  write_file(path, "old");
+  std::FILE* reader = platform::open_file(path, "rb");
+  ASSERT_NE(nullptr, reader);
+  platform::ReplacingFile f;
+  ASSERT_TRUE(f.create(path));
+  f.write("new");
+  char got[4] = {};
+  std::thread reading([&] {
+    platform::sleep_ms(200);
+    std::fread(got, 1, 3, reader);
+    std::fclose(reader);
+  });
+  EXPECT_TRUE(f.commit()) << f.error();
+  reading.join();
+  EXPECT_STREQ("old", got);
+  EXPECT_EQ("new", read_file(path));
+}
+
+TEST(OpenFileTest, TextModeWritesTheSystemsLineEnds) {
+  ScratchDir dir;
+  const std::string path = dir.file("FENWA.LOG");
+  for (const char* mode : {"wt", "at"}) {
+    std::FILE* f = platform::open_file(path, mode);
+    ASSERT_NE(nullptr, f) << mode;
+    std::fputs("line\n", f);
+    std::fclose(f);
+  }
+  const std::string line = std::string("line") + platform::kTextLineEnd;
+  EXPECT_EQ(line + line, read_file(path));
+  std::FILE* f = platform::open_file(path, "wb");
+  std::fputs("a\r\nb\n", f);
+  std::fclose(f);
+  EXPECT_EQ("a\r\nb\n", read_file(path));
+  EXPECT_EQ(nullptr, platform::open_file(dir.file("missing"), "rb"));
+  EXPECT_EQ(ENOENT, errno);
+  EXPECT_EQ(nullptr, platform::open_file(dir.file("missing/FENWA.LOG"), "wt"));
+}
+
+#ifndef _WIN32  // links and /dev/full: POSIX only
 TEST(ReplacingFileTest, APlantedLinkIsReplacedNotFollowed) {
   ScratchDir dir;
   const std::string victim = dir.file("victim");
@@ -71,6 +122,31 @@ TEST(CreateNewFileTest, NeverOverAnythingThere) {
   EXPECT_EQ(nullptr, platform::create_new_file(link));
   EXPECT_TRUE(platform::file_is_missing(dir.file("nowhere")));
   EXPECT_FALSE(platform::file_is_missing(link));
+}
+#endif  // _WIN32
+
+TEST(NoDirectoryTest, NothingOpensBelowIt) {
+  const std::string below = std::string(platform::kNoDirectory) + "README.TXT";
+  EXPECT_EQ(nullptr, platform::open_file(below, "rb"));
+  EXPECT_EQ(nullptr, platform::open_file(below, "wb"));
+  EXPECT_EQ(platform::kPathSeparator, below[std::string(platform::kNoDirectory).size() - 1]);
+  platform::DirectorySearch search(platform::kNoDirectory);
+  platform::DirectoryEntry entry;
+  EXPECT_FALSE(search.next(&entry));
+}
+
+TEST(CreateNewFileTest, NeverOverAFileOrADirectory) {
+  ScratchDir dir;
+  const std::string path = dir.file("NEW.PKT");
+  std::FILE* f = platform::create_new_file(path);
+  ASSERT_NE(nullptr, f);
+  std::fputs("packet\n", f);  // binary, whatever the system
+  std::fclose(f);
+  EXPECT_EQ("packet\n", read_file(path));
+  EXPECT_EQ(nullptr, platform::create_new_file(path));
+  EXPECT_EQ(EEXIST, errno);
+  EXPECT_EQ(nullptr, platform::create_new_file(dir.path()));
+  EXPECT_EQ("packet\n", read_file(path));
 }
 
 }  // namespace

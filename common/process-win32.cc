@@ -74,7 +74,7 @@ std::string with_exe_suffix(const std::string& program) {
   const std::size_t name = program.find_last_of("\\/:");
   const std::size_t dot = program.rfind('.');
   if (dot != std::string::npos && (name == std::string::npos || dot > name)) return program;
-  return program + ".exe";
+  return program + kProgramSuffix;
 }
 
 // One argument quoted by the rules of the C runtime's command-line parser:
@@ -193,6 +193,8 @@ std::string directory_of(const std::string& path) {
 
 }  // namespace
 
+const char kProgramSuffix[] = ".exe";
+
 int ProcessResult::status() const {
   if (!started) return -1;
   return exited ? exit_code : 128 + signal;
@@ -253,6 +255,11 @@ ProcessResult run_process(const ProcessSpec& spec) {
   own_err.close();
   if (!created) {
     result.start_error = errno_for(create_error);
+    // One error stands for a missing working directory and for a file in
+    // its place.
+    if (create_error == ERROR_DIRECTORY &&
+        GetFileAttributesA(spec.working_directory.c_str()) == INVALID_FILE_ATTRIBUTES)
+      result.start_error = ENOENT;
     return result;
   }
   CloseHandle(process.hThread);

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "file_util.h"
 #include "index_files.h"
 #include "mailer_standin.h"
+#include "platform.h"
 #include "process.h"
 #include "scratch_dir.h"
 #include "version.h"
@@ -18,6 +23,15 @@
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
+const std::string kNoDirectory = platform::kNoDirectory;
+// Whether a directory opens as a file, to fail at the first read; on
+// Windows it does not open at all.
+#ifndef _WIN32
+constexpr bool kDirectoryOpens = true;
+#else
+constexpr bool kDirectoryOpens = false;
+#endif
 
 std::string banner() {
   return std::string("KLTIDX V0.995OS2\n") + kCreditLine + "\nThis file is a part of FENWA.\n\n";
@@ -42,8 +56,9 @@ std::vector<std::string> split_crlf_lines(const std::string& bytes) {
 
 // The bytes of an index file; a link (to /dev/full, say) is not followed.
 std::string read_index(const std::string& path) {
-  struct stat status;
-  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return "<not a file>";
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
+    return "<not a file>";
   return read_file(path);
 }
 
@@ -59,15 +74,15 @@ class IndexBuilderTest : public ::testing::Test {
   void SetUp() override {
     base_ = dir_.file("base");
     work_ = dir_.file("work");
-    for (const std::string& d : {base_, work_}) mkdir(d.c_str(), 0755);
+    for (const std::string& d : {base_, work_}) make_directory(d);
   }
 
   // A directory under the scratch directory with |files| (name and bytes).
   std::string area(const std::string& name,
                    const std::vector<std::pair<std::string, std::string>>& files = {}) {
     const std::string path = dir_.file(name);
-    mkdir(path.c_str(), 0755);
-    for (const auto& file : files) write_file(path + "/" + file.first, file.second);
+    make_directory(path);
+    for (const auto& file : files) write_file(path + kSep + file.first, file.second);
     return path;
   }
 
@@ -77,11 +92,11 @@ class IndexBuilderTest : public ::testing::Test {
     write_file(alias_list(), aliases);
     write_file(secure_list(), secured);
   }
-  std::string dirs_list() const { return work_ + "/dirs.lst"; }
-  std::string alias_list() const { return work_ + "/alias.lst"; }
-  std::string secure_list() const { return work_ + "/secure.lst"; }
-  std::string names_path() const { return base_ + "/NAMES.KLT"; }
-  std::string dirs_path() const { return base_ + "/DIRS.KLT"; }
+  std::string dirs_list() const { return work_ + kSep + "dirs.lst"; }
+  std::string alias_list() const { return work_ + kSep + "alias.lst"; }
+  std::string secure_list() const { return work_ + kSep + "secure.lst"; }
+  std::string names_path() const { return base_ + kSep + "NAMES.KLT"; }
+  std::string dirs_path() const { return base_ + kSep + "DIRS.KLT"; }
 
   // Runs kltidx2 with |args| (empty: the three lists) and WQ=|wq| (empty:
   // the base directory).
@@ -97,7 +112,7 @@ class IndexBuilderTest : public ::testing::Test {
   }
   ProcessSpec kltidx2(const std::vector<std::string>& args) const {
     ProcessSpec spec;
-    spec.program = kBin + "/kltidx2";
+    spec.program = kBin + kSep + "kltidx2";
     spec.args = args.empty() ? std::vector<std::string>{dirs_list(), alias_list(), secure_list()}
                              : args;
     spec.working_directory = work_;
@@ -108,7 +123,7 @@ class IndexBuilderTest : public ::testing::Test {
     EXPECT_EQ("", ran.err) << "kltidx2 writes to standard output alone";
     BuildResult r;
     r.exit_code = ran.status();
-    r.console = ran.out;
+    r.console = from_text_mode(ran.out);
     r.names = read_index(names_path());
     r.dirs = read_index(dirs_path());
     return r;
@@ -129,30 +144,38 @@ class IndexBuilderTest : public ::testing::Test {
 
 TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
   const std::string a = area("a", {{"READ.ME", std::string(1234, 'r')}});
+  // Only the exact names are left out.  On Windows one name in two letter
+  // cases names one file.
+#ifndef _WIN32
   const std::string b = area("b", {{"FILES.BBS", "x"}, {"DIR.BBS", "x"}, {"files.bbs", "xy"}});
+  const std::string small_letters = "files.bbs";
+#else
+  const std::string b = area("b", {{"FILES.BBS", "x"}, {"dir.bbs", "xy"}});
+  const std::string small_letters = "dir.bbs";
+#endif
   const std::string empty = area("empty");
   const std::string gone = dir_.file("gone");
   const std::string s1 = area("s1", {{"READ.ME", std::string(1234, 'r')}});
   const std::string s2 = area("s2 x", {{"Zero.Txt", ""}});
-  write_lists(a + "\r\n" + b + "/\r\n" + gone + "\r\n" + empty + "\r\n",
+  write_lists(a + "\r\n" + b + kSep + "\r\n" + gone + "\r\n" + empty + "\r\n",
               "FILES  /m/all files.lst\r\n"
               " LEADING  /m/lead\r\n"
               "TRAIL /m/trail  \r\n",
-              s1 + "\n" + s2 + "/\n");
+              s1 + "\n" + s2 + kSep + "\n");
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
   EXPECT_EQ(banner() + lf_lines({
                            "Magic FILES in /m/all files.lst.",
                            "Magic  in LEADING  /m/lead.",
                            "Magic TRAIL in /m/trail  .",
-                           "Processing #  1: " + a + "/*.*",
-                           "Processing #  2: " + b + "/*.*",
-                           "Processing #  3: " + gone + "/*.*",
-                           "Processing #  4: " + empty + "/*.*",
+                           "Processing #  1: " + a + kSep + "*.*",
+                           "Processing #  2: " + b + kSep + "*.*",
+                           "Processing #  3: " + gone + kSep + "*.*",
+                           "Processing #  4: " + empty + kSep + "*.*",
                            "",
                            "Done unsecure.",
-                           "Processing #  5: " + s1 + "/*.* (Secured only)",
-                           "Processing #  6: " + s2 + "/*.* (Secured only)",
+                           "Processing #  5: " + s1 + kSep + "*.* (Secured only)",
+                           "Processing #  6: " + s2 + kSep + "*.* (Secured only)",
                            "",
                            "",
                            "Done.",
@@ -163,25 +186,26 @@ TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
       "FILES;/m/all files.lst;0; \r\n"
       ";LEADING  /m/lead;0; \r\n"
       "TRAIL;/m/trail  ;0; \r\n"
-      "READ.ME;1;1234 ;\r\n"
-      "files.bbs;2;2 ;\r\n"
+      "READ.ME;1;1234 ;\r\n" +
+          small_letters + ";2;2 ;\r\n"
       "READ.ME;5;1234S;\r\n"
       "Zero.Txt;6;0S;\r\n",
       r.names);
-  EXPECT_EQ(a + "/\r\n" + b + "/\r\n" + gone + "/\r\n" + empty + "/\r\n" + s1 + "/\r\n" + s2 +
-                "/\r\n",
+  EXPECT_EQ(a + kSep + "\r\n" + b + kSep + "\r\n" + gone + kSep + "\r\n" + empty + kSep + "\r\n" +
+                s1 + kSep + "\r\n" + s2 + kSep + "\r\n",
             r.dirs);
 }
 
+#ifndef _WIN32  // links and names with a dot in front: POSIX
 TEST_F(IndexBuilderTest, OffersTheRegularFilesOfADirectory) {
   const std::string a = area("a", {{"one.zip", "12345"}, {"no_dot", "1"}, {".hidden", "1"}});
   area("a/subdir", {{"deep.txt", "1"}});
   area("elsewhere", {{"target.bin", "1234567"}});
-  symlink((dir_.file("elsewhere") + "/target.bin").c_str(), (a + "/link.bin").c_str());
-  symlink(dir_.file("elsewhere").c_str(), (a + "/dirlink").c_str());
-  symlink((a + "/missing").c_str(), (a + "/dangling").c_str());
-  write_file(a + "/huge.iso", "");
-  ASSERT_EQ(0, truncate((a + "/huge.iso").c_str(), 5000000000LL));
+  symlink((dir_.file("elsewhere") + kSep + "target.bin").c_str(), (a + kSep + "link.bin").c_str());
+  symlink(dir_.file("elsewhere").c_str(), (a + kSep + "dirlink").c_str());
+  symlink((a + kSep + "missing").c_str(), (a + kSep + "dangling").c_str());
+  write_file(a + kSep + "huge.iso", "");
+  ASSERT_EQ(0, truncate((a + kSep + "huge.iso").c_str(), 5000000000LL));
   write_lists(a + "\n", "", "");
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
@@ -191,6 +215,31 @@ TEST_F(IndexBuilderTest, OffersTheRegularFilesOfADirectory) {
                                       "no_dot;1;1 ;", "one.zip;1;5 ;"}),
             lines);
 }
+#else   // Windows: the attributes tell what is hidden or the system's
+TEST_F(IndexBuilderTest, OffersTheNormalFilesOfADirectory) {
+  const std::string a = area("a", {{"one.zip", "12345"}, {"no_dot", "1"}, {"HIDDEN.TXT", "1"},
+                                   {"SYSTEM.DAT", "1"}, {"READONLY.TXT", "12"}});
+  area("a" + kSep + "subdir", {{"deep.txt", "1"}});
+  ASSERT_TRUE(SetFileAttributesA((a + "\\HIDDEN.TXT").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesA((a + "\\SYSTEM.DAT").c_str(), FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_TRUE(SetFileAttributesA((a + "\\READONLY.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
+  HANDLE huge = CreateFileA((a + "\\huge.iso").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, huge);
+  LARGE_INTEGER size;
+  size.QuadPart = 5000000000LL;
+  EXPECT_TRUE(SetFilePointerEx(huge, size, nullptr, FILE_BEGIN) && SetEndOfFile(huge));
+  CloseHandle(huge);
+  write_lists(a + "\n", "", "");
+  BuildResult r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  std::vector<std::string> lines = split_crlf_lines(r.names);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ((std::vector<std::string>{"READONLY.TXT;1;2 ;", "huge.iso;1;5000000000 ;",
+                                      "no_dot;1;1 ;", "one.zip;1;5 ;"}),
+            lines);
+}
+#endif  // _WIN32
 
 TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
   const std::string a = area("a", {{"A", "a"}}), b = area("b", {{"B", "b"}});
@@ -204,19 +253,19 @@ TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
       {"empty lists", "", "", "", {"", "Done unsecure.", "", "", "Done.", ""}, "", ""},
       {"empty line in the Directory-File",
        a + "\n\n" + b + "\n", "", c + "\n",
-       {"Processing #  1: " + a + "/*.*", "Processing #  2: " + c + "/*.* (Secured only)", "",
+       {"Processing #  1: " + a + kSep + "*.*", "Processing #  2: " + c + kSep + "*.* (Secured only)", "",
         "", "Done.", ""},
-       "A;1;1 ;\r\nC;2;1S;\r\n", a + "/\r\n" + c + "/\r\n"},
+       "A;1;1 ;\r\nC;2;1S;\r\n", a + kSep + "\r\n" + c + kSep + "\r\n"},
       {"empty line in the Secure-Directory-File", "", "", c + "\r\n\r\n" + d + "\r\n",
-       {"", "Done unsecure.", "Processing #  1: " + c + "/*.* (Secured only)"},
-       "C;1;1S;\r\n", c + "/\r\n"},
+       {"", "Done unsecure.", "Processing #  1: " + c + kSep + "*.* (Secured only)"},
+       "C;1;1S;\r\n", c + kSep + "\r\n"},
       {"last lines without LF", a + "\n" + b, "M1 /m\nM2 /n", c + "\n" + d,
-       {"Magic M1 in /m.", "Processing #  1: " + a + "/*.*", "", "Done unsecure.",
-        "Processing #  2: " + c + "/*.* (Secured only)", "", "", "Done.", ""},
-       "M1;/m;0; \r\nA;1;1 ;\r\nC;2;1S;\r\n", a + "/\r\n" + c + "/\r\n"},
+       {"Magic M1 in /m.", "Processing #  1: " + a + kSep + "*.*", "", "Done unsecure.",
+        "Processing #  2: " + c + kSep + "*.* (Secured only)", "", "", "Done.", ""},
+       "M1;/m;0; \r\nA;1;1 ;\r\nC;2;1S;\r\n", a + kSep + "\r\n" + c + kSep + "\r\n"},
       {"Ctrl-Z ends a list", a + "\n" + b + "\x1a\n", "", "",
-       {"Processing #  1: " + a + "/*.*", "", "Done unsecure.", "", "", "Done.", ""},
-       "A;1;1 ;\r\n", a + "/\r\n"},
+       {"Processing #  1: " + a + kSep + "*.*", "", "Done unsecure.", "", "", "Done.", ""},
+       "A;1;1 ;\r\n", a + kSep + "\r\n"},
   };
   for (const Case& c : cases) {
     write_lists(c.directories, c.aliases, c.secured);
@@ -230,8 +279,9 @@ TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
 
 TEST_F(IndexBuilderTest, FailuresLeaveTheFilesAsFarAsTheRunGot) {
   const std::string a = area("a", {{"A", "a"}});
-  const std::string usage = "Bad args.\n\nUsage: " + kBin +
-                            "/kltidx2 [Directory-file] [Alias-file] [Secure-Directory-File]\n\n";
+  const std::string usage = "Bad args.\n\nUsage: " + kBin + kSep + "kltidx2" +
+                            kProgramSuffix +
+                            " [Directory-file] [Alias-file] [Secure-Directory-File]\n\n";
   const std::string missing = dir_.file("missing.lst");
   struct Case {
     const char* what;
@@ -247,11 +297,13 @@ TEST_F(IndexBuilderTest, FailuresLeaveTheFilesAsFarAsTheRunGot) {
       {"no Directory-File", {missing, alias_list(), secure_list()}, 20,
        "Magic M in /m.\n*** FATAL ***: Could not open Directory-File\n\n", "M;/m;0; \r\n", ""},
       {"no Secure-Directory-File", {dirs_list(), alias_list(), missing}, 20,
-       "Magic M in /m.\nProcessing #  1: " + a + "/*.*\n\nDone unsecure.\n"
+       "Magic M in /m.\nProcessing #  1: " + a + kSep + "*.*\n\nDone unsecure.\n"
        "*** FATAL ***: Could not open Secure-Directory-File\n\n",
-       "M;/m;0; \r\nA;1;1 ;\r\n", a + "/\r\n"},
+       "M;/m;0; \r\nA;1;1 ;\r\n", a + kSep + "\r\n"},
       {"a list that cannot be read", {dirs_list(), work_, secure_list()}, 20,
-       "*** FATAL ***: Could not read Alias-File\n\n", "", ""},
+       kDirectoryOpens ? "*** FATAL ***: Could not read Alias-File\n\n"
+                       : "*** FATAL ***: Could not open Alias-File\n\n",
+       "", ""},
   };
   for (const Case& c : cases) {
     write_lists(a + "\n", "M /m\n", "");
@@ -268,7 +320,7 @@ TEST_F(IndexBuilderTest, FailuresLeaveTheFilesAsFarAsTheRunGot) {
 TEST_F(IndexBuilderTest, StopsWhenAnIndexFileCannotBeMadeOrWritten) {
   write_lists(area("a", {{"A", "a"}}) + "\n", "M /m\n", "");
   // NAMES.KLT is a directory: it cannot be created, DIRS.KLT is emptied all the same.
-  mkdir(names_path().c_str(), 0755);
+  make_directory(names_path());
   write_file(dirs_path(), "old");
   BuildResult r = build();
   EXPECT_EQ(100, r.exit_code);
@@ -276,6 +328,7 @@ TEST_F(IndexBuilderTest, StopsWhenAnIndexFileCannotBeMadeOrWritten) {
   EXPECT_EQ("", r.dirs);
   rmdir(names_path().c_str());
 
+#ifndef _WIN32  // no /dev/full on Windows
   for (const std::string& full : {names_path(), dirs_path()}) {
     unlink(names_path().c_str());
     unlink(dirs_path().c_str());
@@ -288,6 +341,7 @@ TEST_F(IndexBuilderTest, StopsWhenAnIndexFileCannotBeMadeOrWritten) {
         << r.console;
     EXPECT_EQ(std::string::npos, r.console.find("Done.")) << r.console;
   }
+#endif
 }
 
 TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
@@ -302,22 +356,22 @@ TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
   // The longest base directory whose index paths fit 79 characters is 69 long.
   if (dir_.path().size() + 3 > 69) GTEST_SKIP() << "scratch path too long";
   const std::size_t room = 69 - dir_.path().size() - 1;
-  const std::string longest = dir_.path() + "/" + std::string(room, 'b');
-  const std::string too_long = dir_.path() + "/" + std::string(room + 1, 'b');
+  const std::string longest = dir_.path() + kSep + std::string(room, 'b');
+  const std::string too_long = dir_.path() + kSep + std::string(room + 1, 'b');
   for (const std::string& d : {longest, too_long}) {
-    mkdir(d.c_str(), 0755);
-    write_file(d + "/NAMES.KLT", "old");
+    make_directory(d);
+    write_file(d + kSep + "NAMES.KLT", "old");
   }
   EXPECT_EQ(0, build({}, longest).exit_code);
-  EXPECT_EQ("A;1;1 ;\r\n", read_file(longest + "/NAMES.KLT"));
+  EXPECT_EQ("A;1;1 ;\r\n", read_file(longest + kSep + "NAMES.KLT"));
   r = build({}, too_long);
   EXPECT_EQ(100, r.exit_code);
   EXPECT_EQ(banner() +
                 "*** FATAL ***: WQ is too long: the paths of the index files must fit 79 "
                 "characters\n\n",
             r.console);
-  EXPECT_EQ("old", read_file(too_long + "/NAMES.KLT"));
-  EXPECT_FALSE(file_exists(too_long + "/DIRS.KLT"));
+  EXPECT_EQ("old", read_file(too_long + kSep + "NAMES.KLT"));
+  EXPECT_FALSE(file_exists(too_long + kSep + "DIRS.KLT"));
 }
 
 TEST_F(IndexBuilderTest, RefusesAliasLinesTheIndexCannotCarry) {
@@ -368,29 +422,29 @@ TEST_F(IndexBuilderTest, RefusesDirectoryLinesTheIndexCannotCarry) {
   // The longest path that fits, its separator included: 125 characters.
   std::string deep = dir_.path();
   while (124 - deep.size() > 60) {
-    deep += "/" + std::string(50, 'd');
-    mkdir(deep.c_str(), 0755);
+    deep += kSep + std::string(50, 'd');
+    make_directory(deep);
   }
-  deep += "/" + std::string(124 - deep.size() - 1, 'e');
-  mkdir(deep.c_str(), 0755);
-  write_file(deep + "/DEEP", "deep");
+  deep += kSep + std::string(124 - deep.size() - 1, 'e');
+  make_directory(deep);
+  write_file(deep + kSep + "DEEP", "deep");
   ASSERT_EQ(124u, deep.size());
-  const std::string long_line = deep + "x/" + std::string(200, 'z');
+  const std::string long_line = deep + "x" + kSep + std::string(200, 'z');
   write_lists(a + "\n" + long_line + "\n" + deep + "\n" + deep + "x\n" + b + "\n", "",
               std::string("/s\0x\n", 5));
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
   EXPECT_EQ(banner() + lf_lines({
-                           "Processing #  1: " + a + "/*.*",
+                           "Processing #  1: " + a + kSep + "*.*",
                            "Refused directory #  2: " + long_line.substr(0, 125) +
                                "...: the path is longer than 125 characters.",
-                           "Processing #  3: " + deep + "/*.*",
-                           "Refused directory #  4: " + deep +
-                               "x/: the path is longer than 125 characters.",
-                           "Processing #  5: " + b + "/*.*",
+                           "Processing #  3: " + deep + kSep + "*.*",
+                           "Refused directory #  4: " + deep + "x" + kSep +
+                               ": the path is longer than 125 characters.",
+                           "Processing #  5: " + b + kSep + "*.*",
                            "",
                            "Done unsecure.",
-                           "Refused directory #  6: /s\\x00x/: the path holds a NUL byte.",
+                           "Refused directory #  6: /s\\x00x" + kSep + ": the path holds a NUL byte.",
                            "",
                            "",
                            "Done.",
@@ -398,12 +452,13 @@ TEST_F(IndexBuilderTest, RefusesDirectoryLinesTheIndexCannotCarry) {
                        }),
             r.console);
   EXPECT_EQ("A;1;1 ;\r\nDEEP;3;4 ;\r\nB;5;1 ;\r\n", r.names);
-  EXPECT_EQ(a + "/\r\n/dev/null/\r\n" + deep + "/\r\n/dev/null/\r\n" + b + "/\r\n/dev/null/\r\n",
+  EXPECT_EQ(a + kSep + "\r\n" + kNoDirectory + "\r\n" + deep + kSep + "\r\n" + kNoDirectory +
+                "\r\n" + b + kSep + "\r\n" + kNoDirectory + "\r\n",
             r.dirs);
 
   ProcessorRun got = request("DEEP\r\nB\r\n");
   ASSERT_EQ(0, got.exit_code) << got.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + deep + "/DEEP\r\n+" + b + "/B\r\n",
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + deep + kSep + "DEEP\r\n+" + b + kSep + "B\r\n",
             got.response_list);
 }
 
@@ -415,14 +470,14 @@ TEST_F(IndexBuilderTest, NumbersStopAt32767) {
   write_lists(list, "", "");
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code);
-  EXPECT_NE(std::string::npos, r.console.find("Processing #32767: " + a + "/*.*\n"));
+  EXPECT_NE(std::string::npos, r.console.find("Processing #32767: " + a + kSep + "*.*\n"));
   EXPECT_NE(std::string::npos,
-            r.console.find("Refused directory #32768: " + a + "/: more than 32767 directories.\n"));
+            r.console.find("Refused directory #32768: " + a + kSep + ": more than 32767 directories.\n"));
   EXPECT_EQ("A;32767;1 ;\r\n", r.names);
   std::vector<std::string> dirs = split_crlf_lines(r.dirs);
   ASSERT_EQ(32768u, dirs.size());
-  EXPECT_EQ(a + "/", dirs[32766]);
-  EXPECT_EQ("/dev/null/", dirs[32767]);
+  EXPECT_EQ(a + kSep, dirs[32766]);
+  EXPECT_EQ(kNoDirectory, dirs[32767]);
 }
 
 // Names made to forge index lines lie in an open upload area next to a
@@ -431,7 +486,7 @@ TEST_F(IndexBuilderTest, NumbersStopAt32767) {
 TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
   const std::string secured = area("secured", {{"SECRET.ZIP", "top secret"}});
   const std::string upload = area("upload", {{"HARMLESS.TXT", "ok"}});
-  const std::vector<std::string> hostile = {
+  std::vector<std::string> hostile = {
       "X;2;1 ;",
       "SECRET.ZIP;2;10 ;",
       "X;3;1 ;",
@@ -443,7 +498,15 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
       std::string(180, 'L') + "SECRET.ZIP;2;10 ;",
       std::string(255, 'M'),
   };
-  for (const std::string& name : hostile) write_file(upload + "/" + name, "evil");
+#ifdef _WIN32  // names with control characters cannot be made on Windows
+  hostile.erase(std::remove_if(hostile.begin(), hostile.end(),
+                               [](const std::string& name) {
+                                 return std::any_of(name.begin(), name.end(),
+                                                    [](char c) { return c > 0 && c < 0x20; });
+                               }),
+                hostile.end());
+#endif
+  for (const std::string& name : hostile) write_file(upload + kSep + name, "evil");
   write_lists(upload + "\n", "", secured + "\n");
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
@@ -455,13 +518,16 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
     ++refused;
   EXPECT_EQ(hostile.size(), refused) << r.console;
   EXPECT_NE(std::string::npos,
-            r.console.find("Refused file X;3;1 ; in " + upload + "/: the name holds a \";\".\n"));
+            r.console.find("Refused file X;3;1 ; in " + upload + kSep +
+                           ": the name holds a \";\".\n"));
+#ifndef _WIN32
   EXPECT_NE(std::string::npos,
-            r.console.find("Refused file tab\\x09name in " + upload +
-                           "/: the name holds a control character.\n"));
+            r.console.find("Refused file tab\\x09name in " + upload + kSep +
+                           ": the name holds a control character.\n"));
+#endif
   EXPECT_NE(std::string::npos,
-            r.console.find("Refused file " + std::string(255, 'M') + " in " + upload +
-                           "/: its index line would be longer than 199 bytes.\n"));
+            r.console.find("Refused file " + std::string(255, 'M') + " in " + upload + kSep +
+                           ": its index line would be longer than 199 bytes.\n"));
 
   // As the request processor reads it: the secured area holds its own file only.
   std::vector<std::string> lines = split_crlf_lines(r.names);
@@ -471,17 +537,17 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
   std::string requests = "*.*\r\nSECRET.ZIP\r\nX;2;1\r\nX;3;1\r\na\r\nb\r\nc\r\ntab\r\n";
   ProcessorRun got = request(requests);
   ASSERT_EQ(0, got.exit_code) << got.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + upload + "/HARMLESS.TXT\r\n", got.response_list);
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + upload + kSep + "HARMLESS.TXT\r\n", got.response_list);
   EXPECT_EQ(std::string::npos, got.response_list.find(secured));
 
   got = request("SECRET.ZIP\r\n", "SECURE");
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + secured + "/SECRET.ZIP\r\n", got.response_list);
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + secured + kSep + "SECRET.ZIP\r\n", got.response_list);
 }
 
 TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
   const std::string pub = area("pub", {{"README.TXT", "hello"}, {"NODELIST.Z42", "n"}});
   const std::string sysop = area("sysop", {{"POINTS.ZIP", "p"}});
-  const std::string magic = area("magic", {{"allfiles.lst", "list"}}) + "/allfiles.lst";
+  const std::string magic = area("magic", {{"allfiles.lst", "list"}}) + kSep + "allfiles.lst";
   write_lists(pub + "\r\n", "FILES " + magic + "\r\n", sysop + "\r\n");
   ASSERT_EQ(0, build().exit_code);
 
@@ -492,15 +558,15 @@ TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
   std::vector<std::string> sent = split_crlf_lines(open.response_list);
   ASSERT_EQ(4u, sent.size());
   std::sort(sent.begin() + 2, sent.end());
-  EXPECT_EQ((std::vector<std::string>{"-" + base_ + "/FENWA002.PKT", "+" + magic,
-                                      "+" + pub + "/NODELIST.Z42", "+" + pub + "/README.TXT"}),
+  EXPECT_EQ((std::vector<std::string>{"-" + base_ + kSep + "FENWA002.PKT", "+" + magic,
+                                      "+" + pub + kSep + "NODELIST.Z42", "+" + pub + kSep + "README.TXT"}),
             sent);
   EXPECT_NE(std::string::npos, open.packet.text.find("POINTS.ZIP     SECURED Sessions only."))
       << open.packet.text;
 
   ProcessorRun secure = request("POINTS.ZIP\r\n", "SECURE");
   ASSERT_EQ(0, secure.exit_code) << secure.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + sysop + "/POINTS.ZIP\r\n", secure.response_list);
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + sysop + kSep + "POINTS.ZIP\r\n", secure.response_list);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "file_util.h"
+#include "platform.h"
 #include "process.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
@@ -13,11 +14,19 @@
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
+
+// fenwatry and the processor write their console in text mode.
+ProcessResult as_text(ProcessResult r) {
+  r.out = from_text_mode(r.out);
+  r.err = from_text_mode(r.err);
+  return r;
+}
 
 class FenwatryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* d : {"base", "work", "pub", "secret"}) mkdir(dir_.file(d).c_str(), 0755);
+    for (const char* d : {"base", "work", "pub", "secret"}) make_directory(dir_.file(d));
     write_sample_config(dir_.file("base"), sample_config("Ada Lovelace"));
     write_file(dir_.file("base/NAMES.KLT"), "README.TXT;1;5 ;\r\nSECRET.ZIP;2;7S;\r\n");
     write_file(dir_.file("base/DIRS.KLT"), dir_.file("pub/") + "\r\n" + dir_.file("secret/") + "\r\n");
@@ -32,7 +41,7 @@ class FenwatryTest : public ::testing::Test {
     spec.args = args;
     spec.working_directory = dir_.path();
     spec.set_env("WQ", wq);
-    return run_process(spec);
+    return as_text(run_process(spec));
   }
 
   ScratchDir dir_;
@@ -52,7 +61,7 @@ TEST_F(FenwatryTest, ShowsWhatTheProcessorAnswersWithRelativePaths) {
             "+ README.TXT\n\n"
             "Exit code: 0\n\n"
             "==== Response list ====\n"
-            "-" + base + "/FENWA002.PKT\n"
+            "-" + base + kSep + "FENWA002.PKT\n"
             "+" + dir_.file("pub/README.TXT") + "\n\n"
             "==== Reply message  From: Ada Lovelace  To: Joe Sample  Subject: Your request ====\n"
             "^AINTL 2:240/1 2:241/5\n"
@@ -157,14 +166,14 @@ TEST_F(FenwatryTest, WhatItRefusesRunsNothing) {
   no_wq.args = {"work", "A"};
   no_wq.working_directory = dir_.path();
   no_wq.unset_env("WQ");
-  ProcessResult r = run_process(no_wq);
+  ProcessResult r = as_text(run_process(no_wq));
   EXPECT_EQ(2, r.status());
   EXPECT_EQ("fenwatry: WQ is not set: it must name the base directory\n", r.err);
 }
 
 TEST_F(FenwatryTest, TheProcessorMustStandBesideIt) {
-  const std::string alone = dir_.file("fenwatry");
-  write_file(alone, read_file(kBin + "/fenwatry"));
+  const std::string alone = dir_.file(std::string("fenwatry") + kProgramSuffix);
+  write_file(alone, read_file(kBin + "/fenwatry" + kProgramSuffix));
   chmod(alone.c_str(), 0755);
   ProcessResult r = run({"work", "A"}, "base", alone);
   EXPECT_EQ(2, r.status());

@@ -9,6 +9,7 @@
 #include "config.h"
 #include "file_util.h"
 #include "mailer_standin.h"
+#include "platform.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "stamp_matcher.h"
@@ -16,6 +17,7 @@
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -28,15 +30,15 @@ class ProcessorTest : public ::testing::Test {
   void SetUp() override {
     base_ = dir_.file("base");
     work_ = dir_.file("work");
-    pub_ = dir_.file("pub") + "/";
-    sysop_ = dir_.file("Sysop") + "/";
-    for (const std::string& d : {base_, work_, pub_, sysop_}) mkdir(d.c_str(), 0755);
+    pub_ = dir_.file("pub") + kSep;
+    sysop_ = dir_.file("Sysop") + kSep;
+    for (const std::string& d : {base_, work_, pub_, sysop_}) make_directory(d);
     config_ = sample_config("Ada Lovelace");
   }
 
   void write_config() { write_sample_config(base_, config_); }
-  void write_names(const std::string& bytes) { write_file(base_ + "/NAMES.KLT", bytes); }
-  void write_dirs(const std::string& bytes) { write_file(base_ + "/DIRS.KLT", bytes); }
+  void write_names(const std::string& bytes) { write_file(base_ + kSep + "NAMES.KLT", bytes); }
+  void write_dirs(const std::string& bytes) { write_file(base_ + kSep + "DIRS.KLT", bytes); }
   void write_standard_dirs() { write_dirs(pub_ + "\r\n" + sysop_ + "\r\n"); }
 
   ProcessorRun run(const std::string& request_list) {
@@ -72,7 +74,7 @@ TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
   ProcessorRun r = run("readme.txt\r\n*.zip\r\n%HELP\r\nFILES\r\nNOPE.ARJ\r\n");
   ASSERT_EQ(0, r.exit_code) << r.console;
 
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + magic + "\r\n+" + pub_ + "readme.txt\r\n",
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + magic + "\r\n+" + pub_ + "readme.txt\r\n",
             r.response_list);
 
   ASSERT_TRUE(r.packet.valid);
@@ -125,6 +127,50 @@ TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
             "- README.TXT\n- *.ZIP\n- %HELP\n- FILES\n- NOPE.ARJ\n"
             "+ FILES\n+ README.TXT\n+ A.ZIP\n",
             r.console);
+}
+
+// The index as kltidx2 writes it on Windows, with drive letters and
+// backslashes: the processor puts names behind the directory paths as they
+// stand, on every system, and opens none of them.
+TEST_F(ProcessorTest, WorkedExampleWithDriveLetterPaths) {
+  config_.Maxfiles = 1;
+  write_config();
+  write_names("FILES;C:\\MAGIC\\FILES.LST;0; \r\nREADME.TXT;1;2048 ;\r\nA.ZIP;1;300000 ;\r\n"
+              "B.ZIP;2;500000S;\r\n");
+  write_dirs("C:\\PUB\\\r\nC:\\SYSOP\\\r\n");
+  ProcessorRun r = run("readme.txt\r\n*.zip\r\n%HELP\r\nFILES\r\nNOPE.ARJ\r\n");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+C:\\MAGIC\\FILES.LST\r\n+C:\\PUB\\README.TXT\r\n",
+            r.response_list);
+  EXPECT_EQ((std::vector<std::string>{
+                "%HELP          Unknown Metacommand.",
+                "FILES          found. ",
+                "README.TXT     found. ",
+                "A.ZIP          found. Denied because number-limit reached.",
+                "B.ZIP          SECURED Sessions only.",
+                "NOPE.ARJ       not found.",
+            }),
+            result_lines(r.packet));
+  EXPECT_EQ("--- <stamp>    up.\n"
+            ": Request by: Joe_Sample @ 2:240/1.0\n"
+            "- Requested: README.TXT\n"
+            "- Requested: *.ZIP\n"
+            "- Requested: %HELP\n"
+            "? Unknown Metacommand.\n"
+            "- Requested: FILES\n"
+            "- Requested: NOPE.ARJ\n"
+            "+ FILES found. It is Magic C:\\MAGIC\\FILES.LST\n"
+            "+ README.TXT found. It should be in C:\\PUB\\ and is 2kB/0 min.\n"
+            "+ A.ZIP found. It should be in C:\\PUB\\ and is 292kB/5 min.exceeded maximum Files.\n"
+            "+ B.ZIP found, but SECURED only. \n"
+            "+ NOPE.ARJ not found.\n"
+            "--- <stamp>    FENWA down.\n",
+            unstamp(r.log));
+  // The log is a text file: its lines end as the system's text files do.
+  const std::string raw_log = read_file(work_ + kSep + "FENWA.LOG");
+  EXPECT_NE(std::string::npos,
+            raw_log.find(std::string("+ NOPE.ARJ not found.") + platform::kTextLineEnd + "--- "));
 }
 
 TEST_F(ProcessorTest, PacketHeaderAndMessageHeader) {
@@ -227,8 +273,8 @@ TEST_F(ProcessorTest, SpeedCheck) {
     config_.Minbps = c.minbps;
     write_config();
     request_.speed = c.speed;
-    std::remove((work_ + "/FENWA.LOG").c_str());
-    std::remove((work_ + "/response.rsp").c_str());
+    std::remove((work_ + kSep + "FENWA.LOG").c_str());
+    std::remove((work_ + kSep + "response.rsp").c_str());
     ProcessorRun r = run("FOO\r\n");
     EXPECT_EQ(0, r.exit_code);
     EXPECT_EQ(!c.refused, r.response_list_exists) << c.speed;
@@ -264,7 +310,7 @@ TEST_F(ProcessorTest, StartUpFailures) {
   }
   {  // the session-information file cannot be opened
     request_.write_session_info = false;
-    std::remove((work_ + "/session.dat").c_str());
+    std::remove((work_ + kSep + "session.dat").c_str());
     ProcessorRun r = run("");
     EXPECT_EQ(100, r.exit_code);
     EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\nExpecting WQ in " + base_ + "\n", r.console);
@@ -304,17 +350,17 @@ TEST_F(ProcessorTest, MissingOrUnusableConfiguration) {
        "Wrong Revision of Config -"},
   };
   for (const Case& c : cases) {
-    std::remove((base_ + "/FENWA.CNF").c_str());
-    if (c.write) write_file(base_ + "/FENWA.CNF", c.bytes);
-    write_file(work_ + "/FENWA.LOG", "old log that must go\n");
+    std::remove((base_ + kSep + "FENWA.CNF").c_str());
+    if (c.write) write_file(base_ + kSep + "FENWA.CNF", c.bytes);
+    write_file(work_ + kSep + "FENWA.LOG", "old log that must go\n");
     ProcessorRun r = run("");
     EXPECT_EQ(0, r.exit_code) << c.what;
     EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\nExpecting WQ in " + base_ +
                   "\nMaxkb: 0\nMinbps: 0\nMaxfiles: 0\nMaxtime: 0\n\n",
               r.console)
         << c.what;
-    EXPECT_EQ(std::string("? <stamp> ERROR: ") + c.error + base_ +
-                  "/FENWA.CNF-, using defaults.\n: Request by: Joe_Sample @ 2:240/1.0\n"
+    EXPECT_EQ(std::string("? <stamp> ERROR: ") + c.error + base_ + kSep +
+                  "FENWA.CNF-, using defaults.\n: Request by: Joe_Sample @ 2:240/1.0\n"
                   "--- <stamp>    FENWA down.\n",
               unstamp(r.log))
         << c.what;
@@ -330,7 +376,7 @@ TEST_F(ProcessorTest, LogIsAppendedAndSecuredSessionSwapsLimits) {
   write_config();
   write_names("A;1;10 ;\r\nB;1;10 ;\r\nC;1;10S;\r\n");
   write_standard_dirs();
-  write_file(config_.Logfile, "earlier run\n");
+  write_file(config_.Logfile, std::string("earlier run") + platform::kTextLineEnd);
   request_.kind = "SECURE";
   ProcessorRun r = run("*\r\n");
   EXPECT_NE(std::string::npos, r.console.find("Logfile: " + config_.Logfile + "\nMaxkb: 0\n"
@@ -338,7 +384,7 @@ TEST_F(ProcessorTest, LogIsAppendedAndSecuredSessionSwapsLimits) {
   EXPECT_EQ((std::vector<std::string>{"A              found. ", "B              found. ",
                                       "C              found. Denied because number-limit reached."}),
             result_lines(r.packet));
-  std::string log = unstamp(read_file(config_.Logfile));
+  std::string log = unstamp(from_text_mode(read_file(config_.Logfile)));
   EXPECT_EQ(0u, log.find("earlier run\n--- <stamp>    up.\n: Request by: Joe_Sample @ 2:240/1.0\n"
                          "   SECURED Session.\n"));
 
@@ -382,7 +428,7 @@ TEST_F(ProcessorTest, Limits) {
     EXPECT_EQ(c.lines, result_lines(r.packet)) << c.what;
   }
   // The estimate does not wrap: 4 GiB at 9600 bps is capped at 65535 minutes.
-  std::string log = read_file(work_ + "/FENWA.LOG");
+  std::string log = from_text_mode(read_file(work_ + kSep + "FENWA.LOG"));
   EXPECT_NE(std::string::npos, log.find("+ HUGE found. It should be in " + pub_ +
                                         " and is 4194304kB/65535 min.exceeded maximum Time.\n"));
 }
@@ -416,7 +462,7 @@ TEST_F(ProcessorTest, RequestListLines) {
   EXPECT_EQ(std::string::npos, r.log.find("FIFTEEN"));
   EXPECT_EQ(std::string::npos, r.log.find("LAST"));
   EXPECT_NE(std::string::npos, r.log.find("- Requested: \n"));
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "FOURTEEN.CHARS\r\n+" + pub_ + "X\r\n+" +
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + pub_ + "FOURTEEN.CHARS\r\n+" + pub_ + "X\r\n+" +
                 pub_ + "X\r\n+/m/one\r\n+" + pub_ + "A_VERY_LONG_INDEX_NAME.TXT\r\n",
             r.response_list);
 }
@@ -427,7 +473,7 @@ TEST_F(ProcessorTest, MatchingIsCaseBlindForLettersOnly) {
               "[A].TXT;1;1 ;\r\nR;1;1 ;\r\nREAD;1;1 ;\r\n");
   write_standard_dirs();
   ProcessorRun r = run("readme.TXT\r\n[a].txt\r\nr\r\nREADME\r\n");
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "readme.txt\r\n+" + pub_ +
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + pub_ + "readme.txt\r\n+" + pub_ +
                 "README.TXT\r\n+" + pub_ + "ReadMe.\r\n+" + pub_ + "[A].TXT\r\n+" + pub_ +
                 "R\r\n",
             r.response_list);
@@ -436,10 +482,10 @@ TEST_F(ProcessorTest, MatchingIsCaseBlindForLettersOnly) {
 TEST_F(ProcessorTest, ResponseListKeepsTheCaseOfTheFileSystem) {
   write_config();
   write_names("ReadMe.Txt;1;10 ;\r\nnotes;/Data/Notes.LST;0; \r\nsecret.zip;2;10S;\r\n");
-  write_dirs(pub_ + "\r\n" + dir_.file("Sysop/") + "\r\n");
+  write_dirs(pub_ + "\r\n" + dir_.file("Sysop") + kSep + "\r\n");
   request_.kind = "SECURE";
   ProcessorRun r = run("README.TXT\r\nNOTES\r\nSECRET.ZIP\r\n");
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "ReadMe.Txt\r\n+/Data/Notes.LST\r\n+" +
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + pub_ + "ReadMe.Txt\r\n+/Data/Notes.LST\r\n+" +
                 sysop_ + "secret.zip\r\n",
             r.response_list);
   EXPECT_EQ((std::vector<std::string>{"README.TXT     found. ", "NOTES          found. ",
@@ -459,7 +505,7 @@ TEST_F(ProcessorTest, IndexLinesThatCannotBeTrusted) {
   write_standard_dirs();
   ProcessorRun r = run("Y\r\nGHOST\r\nZERO\r\nBIG\r\nOK\r\n");
   ASSERT_EQ(0, r.exit_code);
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "OK\r\n", r.response_list);
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + pub_ + "OK\r\n", r.response_list);
   EXPECT_EQ((std::vector<std::string>{"GHOST          found. Not available.",
                                       "ZERO           found. Not available.",
                                       "BIG            found. Not available.",
@@ -473,8 +519,8 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
   write_names("A;1;10 ;\r\nB;1;10 ;\r\n");
   write_standard_dirs();
   {  // the request list cannot be opened
-    request_.extra_args = {"9600", "X", work_ + "/response.rsp", "u", work_ + "/missing.req",
-                           work_ + "/session.dat"};
+    request_.extra_args = {"9600", "X", work_ + kSep + "response.rsp", "u", work_ + kSep + "missing.req",
+                           work_ + kSep + "session.dat"};
     ProcessorRun r = run("");
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not get requestfiles!\n\n"));
@@ -486,8 +532,8 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
     request_.extra_args.clear();
   }
   {  // the response list cannot be created
-    request_.extra_args = {"9600", "X", work_ + "/no/such/dir/r.rsp", "u", work_ + "/request.req",
-                           work_ + "/session.dat"};
+    request_.extra_args = {"9600", "X", work_ + kSep + "no/such/dir/r.rsp", "u", work_ + kSep + "request.req",
+                           work_ + kSep + "session.dat"};
     ProcessorRun r = run("%X\r\nA\r\n");
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, unstamp(r.log).find(
@@ -498,16 +544,16 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
     request_.extra_args.clear();
   }
   {  // the name index cannot be opened
-    std::rename((base_ + "/NAMES.KLT").c_str(), (base_ + "/names.bak").c_str());
+    std::rename((base_ + kSep + "NAMES.KLT").c_str(), (base_ + kSep + "names.bak").c_str());
     ProcessorRun r = run("A\r\n");
     EXPECT_EQ(50, r.exit_code);
-    EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n", r.response_list);
+    EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n", r.response_list);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not open Name-Index-File\n\n"));
-    std::rename((base_ + "/names.bak").c_str(), (base_ + "/NAMES.KLT").c_str());
+    std::rename((base_ + kSep + "names.bak").c_str(), (base_ + kSep + "NAMES.KLT").c_str());
   }
   {  // the directory index cannot be opened at the first hit
-    std::remove((base_ + "/DIRS.KLT").c_str());
-    std::remove((work_ + "/FENWA.LOG").c_str());
+    std::remove((base_ + kSep + "DIRS.KLT").c_str());
+    std::remove((work_ + kSep + "FENWA.LOG").c_str());
     ProcessorRun r = run("B\r\n");
     EXPECT_EQ(50, r.exit_code);
     ASSERT_FALSE(r.packet.lines.empty());
@@ -518,9 +564,9 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
   }
   {  // the packet cannot be created
     write_standard_dirs();
-    std::remove((base_ + "/FENWA002.PKT").c_str());
-    mkdir((base_ + "/FENWA002.PKT").c_str(), 0755);
-    std::remove((work_ + "/response.rsp").c_str());
+    std::remove((base_ + kSep + "FENWA002.PKT").c_str());
+    make_directory(base_ + kSep + "FENWA002.PKT");
+    std::remove((work_ + kSep + "response.rsp").c_str());
     ProcessorRun r = run("A\r\n");
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not create Reply-Packet"));
@@ -537,7 +583,7 @@ TEST_F(ProcessorTest, MoreThanAThousandNames) {
   for (int i = 1; i <= 1001; ++i) list += "N" + std::to_string(i) + "\r\n";
   ProcessorRun r = run(list);
   ASSERT_EQ(0, r.exit_code);
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "N1000\r\n", r.response_list);
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + pub_ + "N1000\r\n", r.response_list);
   EXPECT_NE(std::string::npos,
             r.log.find("- Requested: N1000\n? More than 1000 names requested, the rest is ignored.\n"));
   EXPECT_EQ(std::string::npos, r.log.find("N1001 not found"));
@@ -561,8 +607,8 @@ TEST_F(ProcessorTest, HostileInputNeverBreaksTheRun) {
        "*.*\r\n?\r\n", ""},
   };
   for (const Case& c : cases) {
-    std::remove((base_ + "/FENWA.CNF").c_str());
-    if (!c.config.empty()) write_file(base_ + "/FENWA.CNF", c.config);
+    std::remove((base_ + kSep + "FENWA.CNF").c_str());
+    if (!c.config.empty()) write_file(base_ + kSep + "FENWA.CNF", c.config);
     write_names(c.names);
     write_dirs(c.dirs);
     request_.session_info = c.session;

@@ -70,7 +70,7 @@ class Kltset2Test : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = dir_.file("base");
-    mkdir(base_.c_str(), 0755);
+    make_directory(base_);
     cnf_ = base_ + "/FENWA.CNF";
   }
   EditorRun run(const std::string& input) { return run_editor(input, &base_, dir_.path()); }
@@ -254,7 +254,7 @@ TEST_F(Kltset2Test, FailedWriteKeepsTheOldFile) {
 }
 
 TEST_F(Kltset2Test, FailedRenameReportsAndLeavesNoTemporaryFile) {
-  ASSERT_EQ(0, mkdir(cnf_.c_str(), 0755));  // a directory cannot be replaced by a file
+  ASSERT_TRUE(make_directory(cnf_));  // a directory cannot be replaced by a file
   EditorRun r = run("0");
   EXPECT_EQ(50, r.exit_code);
   EXPECT_EQ(kBanner + kLooking + kNewEntries + choice_transcript(new_configuration(), "0", false) +
@@ -267,8 +267,8 @@ TEST_F(Kltset2Test, FailedRenameReportsAndLeavesNoTemporaryFile) {
 TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
   const std::string work = dir_.file("work");
   const std::string pub = dir_.file("pub") + "/";
-  mkdir(work.c_str(), 0755);
-  mkdir(pub.c_str(), 0755);
+  make_directory(work);
+  make_directory(pub);
   const std::string logfile = work + "/request log.txt";
   EditorRun edit = run("1Ada Q. Lovelace\n23\n3633\n427\n54\n"
                        "61111\n7250\n82222\n93333\n"

@@ -65,7 +65,7 @@ class BridgeTest : public ::testing::Test {
     secret_ = dir_.file("secret") + "/";
     for (const std::string& d :
          {base_, pub_, secret_, dir_.file("in"), dir_.file("out"), dir_.file("tmp")})
-      mkdir(d.c_str(), 0755);
+      make_directory(d);
     config_ = sample_config("Ann Swer");
     write_config();
     write_file(base_ + "/NAMES.KLT",
@@ -182,7 +182,7 @@ TEST_F(BridgeTest, AFastLineStaysFast) {
 }
 
 TEST_F(BridgeTest, APathWithABlankIsLeftOutAndLogged) {
-  mkdir(dir_.file("my files").c_str(), 0755);
+  make_directory(dir_.file("my files"));
   write_file(base_ + "/DIRS.KLT", dir_.file("my files") + "/\r\n" + secret_ + "\r\n");
   ProcessResult r = run(base_);
   ASSERT_EQ(0, r.status());
