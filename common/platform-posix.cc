@@ -48,6 +48,10 @@ std::FILE* create_new_file(const std::string& path) {
   return f;
 }
 
+bool replace_file(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
+}
+
 std::string last_error() { return std::strerror(errno ? errno : EIO); }
 
 ReplacingFile::~ReplacingFile() { abandon(); }
@@ -92,7 +96,7 @@ bool ReplacingFile::commit() {
   if (std::fclose(file_) != 0) fail();
   file_ = nullptr;
   errno = 0;
-  if (ok() && std::rename(temporary_path_.c_str(), path_.c_str()) != 0) fail();
+  if (ok() && !replace_file(temporary_path_, path_)) fail();
   if (!ok()) {
     unlink(temporary_path_.c_str());
     temporary_path_.clear();

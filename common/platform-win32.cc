@@ -269,24 +269,32 @@ bool replace_as_posix_does(const std::string& from, const std::string& to) {
   return renamed;
 }
 
-// Replaces |to| by |from|.  Where the system cannot replace a file that is
-// open, a reader holds the rename off for as long as it reads: wait for it
-// a while, as the readers of these files read them whole at once.
+// The error of a rename over a file that a reader holds open, and not over
+// a directory, which no wait makes replaceable.
+bool may_be_held_open(DWORD error, const std::string& to) {
+  if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+  const DWORD attributes = GetFileAttributesA(to.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+// Where the system cannot replace a file that is open, a reader holds the
+// rename off for as long as it reads: wait for it a while, as the readers
+// of these files read them whole at once.
 bool replace_file(const std::string& from, const std::string& to) {
   if (replace_as_posix_does(from, to)) return true;
   for (int attempt = 0;; ++attempt) {
     if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
       return true;
     const DWORD error = GetLastError();
-    if (attempt >= kReplaceTries || (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION)) {
+    if (attempt >= kReplaceTries || !may_be_held_open(error, to)) {
       errno = errno_for(error);
       return false;
     }
     Sleep(kReplaceWaitMs);
   }
 }
-
-}  // namespace
 
 bool ReplacingFile::commit() {
   if (!file_) return false;

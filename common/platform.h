@@ -40,6 +40,10 @@ bool file_is_missing(const std::string& path);
 // by the owner only.  nullptr on failure, errno telling why.
 std::FILE* create_new_file(const std::string& path);
 
+// Renames |from| to |to|, replacing what |to| names, so that a reader sees
+// the old file or the new one; false, errno telling why, when that fails.
+bool replace_file(const std::string& from, const std::string& to);
+
 // The system's words for the error of the last failed call.
 std::string last_error();
 

@@ -13,6 +13,7 @@
 #include "editor.h"
 #include "file_util.h"
 #include "mailer_standin.h"
+#include "platform.h"
 #include "process.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
@@ -21,6 +22,7 @@
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
 
 const std::string kBanner = std::string("KLTSETUP V0.995OS2/alpha - ") + kCreditLine + "\n\n\n";
 const std::string kLooking = "Looking for CFG-file and parsing it..\n";
@@ -50,7 +52,7 @@ EditorRun run_editor(const std::string& input, const std::string* wq, const std:
   spec.feed(input);
   ProcessResult ran = run_process(spec);
   EXPECT_EQ("", ran.err) << "kltset2 writes to standard output alone";
-  return {ran.status(), ran.out};
+  return {ran.status(), from_text_mode(ran.out)};
 }
 
 std::string revision8_bytes(const ConfigRecord& r) {
@@ -242,6 +244,7 @@ TEST_F(Kltset2Test, FatalEnds) {
   }
 }
 
+#ifndef _WIN32  // no /dev/full on Windows
 TEST_F(Kltset2Test, FailedWriteKeepsTheOldFile) {
   const std::string old = encode_config(distinct_config());
   write_file(cnf_, old);
@@ -252,6 +255,7 @@ TEST_F(Kltset2Test, FailedWriteKeepsTheOldFile) {
   EXPECT_NE(std::string::npos, r.console.find("0\n" + kCannotWrite)) << r.console;
   EXPECT_EQ(old, cnf());
 }
+#endif  // _WIN32
 
 TEST_F(Kltset2Test, FailedRenameReportsAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(make_directory(cnf_));  // a directory cannot be replaced by a file
@@ -297,8 +301,8 @@ TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
   EXPECT_NE(std::string::npos,
             r.console.find("Maxkb: 1111\nMinbps: 250\nMaxfiles: 2222\nMaxtime: 3333\n"))
       << r.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub + "F1.ZIP\r\n+" + pub + "F4.ZIP\r\n+" + pub +
-                "F5.ZIP\r\n",
+  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + pub + "F1.ZIP\r\n+" + pub +
+                "F4.ZIP\r\n+" + pub + "F5.ZIP\r\n",
             r.response_list);
   const std::string log = read_file(logfile);
   for (const char* denial :

@@ -137,9 +137,7 @@ bool write_file_atomically(const std::string& path, const std::string& bytes) {
   if (h == INVALID_HANDLE_VALUE) return false;
   bool ok = write_all(h, bytes) && FlushFileBuffers(h);
   ok = CloseHandle(h) && ok;
-  if (ok)
-    ok = MoveFileExA(temp.c_str(), path.c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (ok) ok = platform::replace_file(temp, path);
   if (!ok) DeleteFileA(temp.c_str());
   return ok;
 }

@@ -15,6 +15,7 @@
 #include "config.h"
 #include "file_util.h"
 #include "packet_reader.h"
+#include "platform.h"
 #include "process.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
@@ -23,9 +24,10 @@
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
 
 // Runs |program| on the SRIF file |srif| in |cwd| with WQ set to |wq|
-// (unset when empty) and TMPDIR to |tmp|.
+// (unset when empty) and the temporary directory to |tmp|.
 ProcessResult run_bridge(const std::string& program, const std::string& srif,
                          const std::string& wq, const std::string& tmp,
                          const std::string& cwd = "/") {
@@ -38,7 +40,12 @@ ProcessResult run_bridge(const std::string& program, const std::string& srif,
   else
     spec.set_env("WQ", wq);
   spec.set_env("TMPDIR", tmp);
-  return run_process(spec);
+  spec.set_env("TMP", tmp);  // Windows' name for it
+  ProcessResult r = run_process(spec);
+  // The bridge and the processor write their messages in text mode.
+  r.out = from_text_mode(r.out);
+  r.err = from_text_mode(r.err);
+  return r;
 }
 
 std::vector<std::string> packets_in(const std::string& dir) {
@@ -101,13 +108,13 @@ class BridgeTest : public ::testing::Test {
   std::string response_list_with(std::string* packet) {
     std::string text = read_file(response_list_);
     std::smatch m;
-    static const std::regex first("^-(.*/([0-9A-F]{8}\\.PKT))\r\n");
+    static const std::regex first("^-(.*[/\\\\]([0-9A-F]{8}\\.PKT))\r\n");
     if (!std::regex_search(text, m, first)) return text;
     *packet = m[1];
     return "-<packet>\r\n" + m.suffix().str();
   }
 
-  std::string log() const { return read_file(base_ + "/FENWA.LOG"); }
+  std::string log() const { return from_text_mode(read_file(base_ + "/FENWA.LOG")); }
 
   ScratchDir dir_;
   std::string base_, pub_, secret_, request_list_, response_list_, srif_;
@@ -120,7 +127,7 @@ TEST_F(BridgeTest, ServesAUnixRequestListAndRenamesThePacket) {
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ + "A.ZIP\r\n",
             response_list_with(&packet));
-  EXPECT_EQ(base_ + "/" + packets_in(base_).at(0), packet);
+  EXPECT_EQ(base_ + kSep + packets_in(base_).at(0), packet);
   EXPECT_EQ(1u, packets_in(base_).size());
   EXPECT_FALSE(file_exists(base_ + "/FENWA002.PKT"));
 
@@ -149,7 +156,7 @@ TEST_F(BridgeTest, ARelativeWqNamesTheSamePlace) {
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ + "A.ZIP\r\n",
             response_list_with(&packet));
-  EXPECT_EQ(base_ + "/" + packets_in(base_).at(0), packet);
+  EXPECT_EQ(base_ + kSep + packets_in(base_).at(0), packet);
 }
 
 TEST_F(BridgeTest, AProtectedSessionGetsTheSecuredFile) {
@@ -256,8 +263,8 @@ TEST_F(BridgeTest, AProcessorFailureSendsNothing) {
 }
 
 TEST_F(BridgeTest, TheProcessorMustStandBesideTheBridge) {
-  const std::string alone = dir_.file("fenwasrif");
-  write_file(alone, read_file(kBin + "/fenwasrif"));
+  const std::string alone = dir_.file(std::string("fenwasrif") + kProgramSuffix);
+  write_file(alone, read_file(kBin + "/fenwasrif" + kProgramSuffix));
   chmod(alone.c_str(), 0755);
   write_file(response_list_, "+/etc/passwd\r\n");
   ProcessResult r = run(base_, alone);
