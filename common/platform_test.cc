@@ -125,6 +125,22 @@ TEST(CreateNewFileTest, NeverOverAnythingThere) {
 }
 #endif  // _WIN32
 
+TEST(PathTest, WhatIsAbsolute) {
+  const bool windows = platform::kPathSeparator == '\\';
+  struct Case {
+    const char* path;
+    bool posix, windows;
+  } cases[] = {
+      {"/srv/files", true, true},          {"srv/files", false, false},
+      {"", false, false},                  {"C:\\FIDO\\PUB\\", false, true},
+      {"c:/fido", false, true},            {"C:FIDO", false, false},
+      {"\\\\server\\share", false, true}, {"\\FIDO", false, true},
+      {"FENWA.LOG", false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(windows ? c.windows : c.posix, platform::is_absolute_path(c.path)) << c.path;
+}
+
 TEST(NoDirectoryTest, NothingOpensBelowIt) {
   const std::string below = std::string(platform::kNoDirectory) + "README.TXT";
   EXPECT_EQ(nullptr, platform::open_file(below, "rb"));

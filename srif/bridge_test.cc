@@ -188,6 +188,24 @@ TEST_F(BridgeTest, AFastLineStaysFast) {
   EXPECT_NE(std::string::npos, reply.text.find("refused because your connect-speed is too slow"));
 }
 
+// As a Windows mailer writes it: CR LF line ends, and the lists in a folder
+// with a blank in its name (on Windows a path with a drive letter and
+// backslashes).
+TEST_F(BridgeTest, ListsInAFolderWithABlank) {
+  const std::string folder = dir_.file("Mailer Files");
+  make_directory(folder);
+  const std::string requests = folder + kSep + "00F00001.REQ";
+  const std::string responses = folder + kSep + "00F00001.RSP";
+  write_file(requests, "README.TXT\r\n");
+  write_srif("Sysop Cal Q Ler\r\nAKA 2:240/1.7@fidonet\r\nBaud 115200\r\nRequestList " +
+             requests + "\r\nResponseList " + responses + "\r\nRemoteStatus UNPROTECTED\r\n");
+  ProcessResult r = run(base_);
+  ASSERT_EQ(0, r.status()) << r.err;
+  ASSERT_EQ(1u, packets_in(base_).size());
+  EXPECT_EQ("-" + base_ + kSep + packets_in(base_).at(0) + "\r\n+" + pub_ + "README.TXT\r\n",
+            read_file(responses));
+}
+
 TEST_F(BridgeTest, APathWithABlankIsLeftOutAndLogged) {
   make_directory(dir_.file("my files"));
   write_file(base_ + "/DIRS.KLT", dir_.file("my files") + "/\r\n" + secret_ + "\r\n");
