@@ -64,9 +64,18 @@ bool is_offered(const WIN32_FIND_DATAW& data) {
   return (data.dwFileAttributes & excluded) == 0;
 }
 
-// A symbolic link to a file: the search reports the link; its size is the
-// target's, and a link whose target is missing or a directory is no file.
-bool size_through_link(const std::wstring& path, std::uint64_t* size) {
+// Seconds since 1970 of a file time, which counts 100-nanosecond steps
+// since 1601.
+std::int64_t unix_time(const FILETIME& time) {
+  const std::uint64_t steps =
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return (static_cast<std::int64_t>(steps) - 116444736000000000LL) / 10000000LL;
+}
+
+// A symbolic link to a file: the search reports the link; its size and
+// time are the target's, and a link whose target is missing or a directory
+// is no file.
+bool through_link(const std::wstring& path, std::uint64_t* size, std::int64_t* modified) {
   HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -75,7 +84,10 @@ bool size_through_link(const std::wstring& path, std::uint64_t* size) {
   const bool ok = GetFileInformationByHandle(h, &info) &&
                   (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   CloseHandle(h);
-  if (ok) *size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  if (ok) {
+    *size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    *modified = unix_time(info.ftLastWriteTime);
+  }
   return ok;
 }
 
@@ -123,14 +135,41 @@ bool DirectorySearch::next(DirectoryEntry* entry) {
     }
     std::uint64_t size =
         (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-        data.dwReserved0 == IO_REPARSE_TAG_SYMLINK) {
-      if (!size_through_link(wide(directory_) + data.cFileName, &size)) continue;
-    }
+    std::int64_t modified = unix_time(data.ftLastWriteTime);
+    const bool is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                         data.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+    if (is_link && !through_link(wide(directory_) + data.cFileName, &size, &modified)) continue;
     entry->Name = name;
     entry->Size = size;
+    entry->ModifiedTime = modified;
+    entry->IsLink = is_link;
     return true;
   }
+}
+
+// The final path of what |path| opens, links followed, without the "\\?\"
+// that the system puts in front.
+bool resolve_path(const std::string& path, std::string* resolved) {
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  char buffer[MAX_PATH * 4];
+  const DWORD n = GetFinalPathNameByHandleA(h, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  CloseHandle(h);
+  if (n == 0 || n >= sizeof buffer) return false;
+  std::string result(buffer, n);
+  if (result.compare(0, 8, "\\\\?\\UNC\\") == 0)
+    result = "\\\\" + result.substr(8);
+  else if (result.compare(0, 4, "\\\\?\\") == 0)
+    result = result.substr(4);
+  *resolved = result;
+  return true;
+}
+
+bool is_directory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 }  // namespace platform

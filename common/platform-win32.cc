@@ -199,6 +199,27 @@ std::FILE* create_new_file(const std::string& path) {
   return f;
 }
 
+// A link in the place is not a regular file: it stays.
+bool remove_if_older_than(const std::string& path, long seconds) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return false;
+  const DWORD not_regular =
+      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+  if (data.dwFileAttributes & not_regular) return false;
+  FILETIME now_time;
+  GetSystemTimeAsFileTime(&now_time);
+  ULARGE_INTEGER now, changed;
+  now.LowPart = now_time.dwLowDateTime;
+  now.HighPart = now_time.dwHighDateTime;
+  changed.LowPart = data.ftLastWriteTime.dwLowDateTime;
+  changed.HighPart = data.ftLastWriteTime.dwHighDateTime;
+  // File times count 100-nanosecond steps.
+  if (now.QuadPart < changed.QuadPart ||
+      (now.QuadPart - changed.QuadPart) / 10000000ULL < static_cast<ULONGLONG>(seconds))
+    return false;
+  return DeleteFileA(path.c_str()) != 0;
+}
+
 std::string last_error() { return std::strerror(errno ? errno : EIO); }
 
 ReplacingFile::~ReplacingFile() { abandon(); }

@@ -44,6 +44,11 @@ std::FILE* create_new_file(const std::string& path);
 // the old file or the new one; false, errno telling why, when that fails.
 bool replace_file(const std::string& from, const std::string& to);
 
+// Removes |path| when it is a regular file (a link in its place is not
+// followed, and not removed) last changed at least |seconds| ago.  False
+// when nothing was removed.
+bool remove_if_older_than(const std::string& path, long seconds);
+
 // The system's words for the error of the last failed call.
 std::string last_error();
 
@@ -102,12 +107,17 @@ void sleep_ms(unsigned ms);
 void busy_wait_ms(unsigned ms);
 
 // Searches one directory for its normal files: regular files (a symbolic
-// link to a regular file counts as one), no subdirectories, no hidden files.
-// Entries come in the order the system returns them.  A directory that does
-// not exist or cannot be read yields no entries.
+// link to a regular file counts as one), no subdirectories, no hidden files,
+// nothing else (no FIFO, no device).  Entries come in the order the system
+// returns them.  A directory that does not exist or cannot be read yields
+// no entries.
 struct DirectoryEntry {
   std::string Name;
   std::uint64_t Size = 0;
+  // Seconds since 1970-01-01 00:00 UTC.
+  std::int64_t ModifiedTime = 0;
+  // The entry is a symbolic link; Size and ModifiedTime are its target's.
+  bool IsLink = false;
 };
 
 class DirectorySearch {
@@ -124,6 +134,13 @@ class DirectorySearch {
   std::string directory_;
   void* handle_;
 };
+
+// The absolute path of what |path| names, every link, "." and ".." resolved;
+// false when it names nothing or cannot be resolved.
+bool resolve_path(const std::string& path, std::string* resolved);
+
+// Whether |path| itself (not followed when it is a link) is a directory.
+bool is_directory(const std::string& path);
 
 // A directory path, closing separator included, under which no file can
 // ever be opened.  The directory index holds it in the place of a directory

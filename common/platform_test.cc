@@ -7,6 +7,11 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/time.h>
+#else
+#include <windows.h>
+#endif
 
 #include "file_util.h"
 #include "scratch_dir.h"
@@ -164,5 +169,62 @@ TEST(CreateNewFileTest, NeverOverAFileOrADirectory) {
   EXPECT_EQ(nullptr, platform::create_new_file(dir.path()));
   EXPECT_EQ("packet\n", read_file(path));
 }
+
+#ifndef _WIN32
+// Sets the modification time of |path| (not of what a link points to)
+// |seconds| into the past.
+void age(const std::string& path, long seconds) {
+  timeval times[2];
+  gettimeofday(&times[0], nullptr);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  ASSERT_EQ(0, lutimes(path.c_str(), times));
+}
+
+TEST(RemoveIfOlderThanTest, OnlyOldRegularFiles) {
+  ScratchDir dir;
+  write_file(dir.file("old"), "x");
+  age(dir.file("old"), 90000);
+  write_file(dir.file("new"), "x");
+  write_file(dir.file("target"), "x");
+  age(dir.file("target"), 90000);
+  ASSERT_EQ(0, symlink(dir.file("target").c_str(), dir.file("link").c_str()));
+  age(dir.file("link"), 90000);
+  EXPECT_TRUE(platform::remove_if_older_than(dir.file("old"), 86400));
+  EXPECT_FALSE(platform::remove_if_older_than(dir.file("new"), 86400));
+  EXPECT_FALSE(platform::remove_if_older_than(dir.file("link"), 86400));
+  EXPECT_FALSE(platform::remove_if_older_than(dir.file("missing"), 86400));
+  EXPECT_EQ((std::vector<std::string>{"link", "new", "target"}), directory_entries(dir.path()));
+}
+#else   // Windows: no links to plant; a directory is no regular file either
+void age(const std::string& path, long seconds) {
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, h) << path;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  ULARGE_INTEGER then;
+  then.LowPart = now.dwLowDateTime;
+  then.HighPart = now.dwHighDateTime;
+  then.QuadPart -= static_cast<ULONGLONG>(seconds) * 10000000ULL;
+  FILETIME changed = {then.LowPart, then.HighPart};
+  EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &changed));
+  CloseHandle(h);
+}
+
+TEST(RemoveIfOlderThanTest, OnlyOldRegularFiles) {
+  ScratchDir dir;
+  write_file(dir.file("old"), "x");
+  age(dir.file("old"), 90000);
+  write_file(dir.file("new"), "x");
+  ASSERT_TRUE(make_directory(dir.file("folder")));
+  age(dir.file("folder"), 90000);
+  EXPECT_TRUE(platform::remove_if_older_than(dir.file("old"), 86400));
+  EXPECT_FALSE(platform::remove_if_older_than(dir.file("new"), 86400));
+  EXPECT_FALSE(platform::remove_if_older_than(dir.file("folder"), 86400));
+  EXPECT_FALSE(platform::remove_if_older_than(dir.file("missing"), 86400));
+  EXPECT_EQ((std::vector<std::string>{"folder", "new"}), directory_entries(dir.path()));
+}
+#endif  // _WIN32
 
 }  // namespace

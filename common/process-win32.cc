@@ -292,8 +292,18 @@ std::string absolute_path(const std::string& path) {
   if (path.empty()) return path;
   if (path.size() >= 3 && path[1] == ':' && is_separator(path[2])) return path;
   if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) return path;
-  // Relative, drive-relative ("C:NAME") or from the current drive's root.
   char buffer[MAX_PATH * 4];
+  const bool drive_relative = path.size() >= 2 && path[1] == ':';
+  if (!is_separator(path[0]) && !drive_relative) {
+    // Relative: behind the current directory, ".." and all, as on POSIX.
+    const DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+    if (n == 0 || n >= sizeof buffer) return path;
+    std::string result(buffer, n);
+    if (!is_separator(result.back())) result += '\\';
+    return result + path;
+  }
+  // From the current drive's root ("\NAME") or drive-relative ("C:NAME"):
+  // the system knows the drive and its current directory.
   const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
   if (n == 0 || n >= sizeof buffer) return path;
   return std::string(buffer, n);

@@ -118,7 +118,7 @@ TEST(ProcessWin32Test, AbsolutePathAndOwnDirectory) {
   EXPECT_EQ("C:\\FIDO\\a", absolute_path("C:\\FIDO\\a"));
   EXPECT_EQ("D:/x", absolute_path("D:/x"));
   EXPECT_EQ("\\\\server\\share\\a", absolute_path("\\\\server\\share\\a"));
-  EXPECT_EQ(cwd + "\\a\\b", absolute_path("a\\b"));
+  EXPECT_EQ(cwd + "\\a\\..\\b", absolute_path("a\\..\\b"));
   EXPECT_EQ("", absolute_path(""));
   std::string own;
   ASSERT_TRUE(own_directory(nullptr, &own));

@@ -27,9 +27,13 @@ for page in $pages; do
     grep -q "^\.SH $section\$" "$file" || fail "$page has no $section section"
   done
   grep -q 'WQ' "$file" || fail "$page does not mention WQ"
+  # Without groff the pages would go unchecked: fail, as scripts/install-deps
+  # installs it.
   if command -v groff >/dev/null 2>&1; then
     warnings=$(groff -man -Tutf8 -ww -z "$file" 2>&1)
     [ -z "$warnings" ] || fail "$page: groff says: $warnings"
+  else
+    fail "groff is missing: $page is not checked (scripts/install-deps installs it)"
   fi
 done
 # Every program has its page.

@@ -12,8 +12,6 @@
 #include <cstring>
 #include <string>
 
-#include <getopt.h>
-
 #include "base_dir.h"
 #include "platform.h"
 #include "process.h"
@@ -132,35 +130,73 @@ int try_request(const Trial& trial, const std::string& base_dir, const char* arg
   return ran.status();
 }
 
+// What the command line asks for.
+enum class Asked { kTrial, kHelp, kVersion, kError };
+
+// Options come first, each on its own ("-s", "-b 2400" or "-b2400"); the
+// first other argument is WORKDIR and everything behind it a name, even
+// when it begins with "-".  Parsed here rather than with getopt, which not
+// every system has.
+Asked parse_command_line(int argc, char** argv, Trial* trial, int* first_operand) {
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") {
+      ++i;
+      break;
+    }
+    if (arg == "--help") return Asked::kHelp;
+    if (arg == "--version") return Asked::kVersion;
+    if (arg == "-s") {
+      trial->kind = "SECURE";
+      continue;
+    }
+    const char letter = arg[1];
+    if (letter != 'b' && letter != 'n' && letter != 'a') {
+      bad_option("unknown option", argv[i]);
+      return Asked::kError;
+    }
+    std::string value = arg.substr(2);
+    if (value.empty()) {
+      if (i + 1 == argc) {
+        bad_option("a value must follow", argv[i]);
+        return Asked::kError;
+      }
+      value = argv[++i];
+    }
+    if (letter == 'b') trial->speed = value;
+    if (letter == 'n') trial->sysop_name = value;
+    if (letter == 'a' && !parse_address(value.c_str(), &trial->caller)) {
+      usage();
+      return Asked::kError;
+    }
+  }
+  *first_operand = i;
+  if (argc - i < 2) {
+    usage();
+    return Asked::kError;
+  }
+  return Asked::kTrial;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  static const struct option kLongOptions[] = {
-      {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {}};
   Trial trial;
-  opterr = 0;  // the messages below name the program as it is documented
-  int opt;
-  while ((opt = getopt_long(argc, argv, "+:sb:n:a:", kLongOptions, nullptr)) != -1) {
-    switch (opt) {
-      case 's': trial.kind = "SECURE"; break;
-      case 'b': trial.speed = optarg; break;
-      case 'n': trial.sysop_name = optarg; break;
-      case 'a':
-        if (!parse_address(optarg, &trial.caller)) return usage();
-        break;
-      case 'h': std::printf("%s\n%s", kUsage, kHelp); return 0;
-      case 'V': std::printf("fenwatry %s\n", kVersionText); return 0;
-      case ':': return bad_option("a value must follow", argv[optind - 1]);
-      default: return bad_option("unknown option", argv[optind - 1]);
-    }
+  int first_operand = 0;
+  switch (parse_command_line(argc, argv, &trial, &first_operand)) {
+    case Asked::kHelp: std::printf("%s\n%s", kUsage, kHelp); return 0;
+    case Asked::kVersion: std::printf("fenwatry %s\n", kVersionText); return 0;
+    case Asked::kError: return kExitUsage;
+    case Asked::kTrial: break;
   }
-  if (argc - optind < 2) return usage();
   std::string base_dir;
   if (!lookup_base_dir(&base_dir)) return fail("WQ is not set: it must name the base directory");
   // The processor runs in the working directory, where relative names
   // would point elsewhere.
   base_dir = absolute_path(base_dir);
-  trial.work_dir = absolute_path(argv[optind]);
-  for (int i = optind + 1; i < argc; ++i) trial.request_list += std::string(argv[i]) + "\r\n";
+  trial.work_dir = absolute_path(argv[first_operand]);
+  for (int i = first_operand + 1; i < argc; ++i)
+    trial.request_list += std::string(argv[i]) + "\r\n";
   return try_request(trial, base_dir, argv[0]);
 }

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <regex>
+
 #include "file_util.h"
 #include "platform.h"
 #include "process.h"
@@ -32,15 +34,15 @@ class FenwatryTest : public ::testing::Test {
     write_file(dir_.file("base/DIRS.KLT"), dir_.file("pub/") + "\r\n" + dir_.file("secret/") + "\r\n");
   }
 
-  // Runs fenwatry with |args| in the scratch directory, WQ=|wq| (relative
-  // to it).
-  ProcessResult run(const std::vector<std::string>& args, const std::string& wq = "base",
-                    const std::string& program = kBin + "/fenwatry") {
+  // Runs |program| with |args| in the scratch directory, WQ=base: paths
+  // relative to it.
+  ProcessResult run(const std::vector<std::string>& args,
+                    const std::string& program = kBin + kSep + "fenwatry") {
     ProcessSpec spec;
     spec.program = program;
     spec.args = args;
     spec.working_directory = dir_.path();
-    spec.set_env("WQ", wq);
+    spec.set_env("WQ", "base");
     return as_text(run_process(spec));
   }
 
@@ -52,6 +54,13 @@ TEST_F(FenwatryTest, ShowsWhatTheProcessorAnswersWithRelativePaths) {
   ASSERT_EQ(0, r.status()) << r.err;
   EXPECT_EQ("", r.err);
   const std::string base = dir_.file("base");
+  // The packet's name is the run's own: "FE", six hex digits, ".PKT".
+  const std::string packet_line = "\n-" + base + kSep + "FE";
+  const std::size_t packet = r.out.find(packet_line);
+  ASSERT_NE(std::string::npos, packet) << r.out;
+  const std::string name = r.out.substr(packet + packet_line.size() - 2, 13);
+  EXPECT_TRUE(std::regex_match(name, std::regex("FE[0-9A-F]{6}\\.PKT\n"))) << name;
+  r.out.replace(packet + packet_line.size() - 2, 12, "FE??????.PKT");
   EXPECT_EQ("==== Console ====\n"
             "Wyncrest RequestProcessor V0.995OS2\n\n"
             "Expecting WQ in " + base + "\n"
@@ -61,7 +70,7 @@ TEST_F(FenwatryTest, ShowsWhatTheProcessorAnswersWithRelativePaths) {
             "+ README.TXT\n\n"
             "Exit code: 0\n\n"
             "==== Response list ====\n"
-            "-" + base + kSep + "FENWA002.PKT\n"
+            "-" + base + kSep + "FE??????.PKT\n"
             "+" + dir_.file("pub/README.TXT") + "\n\n"
             "==== Reply message  From: Ada Lovelace  To: Joe Sample  Subject: Your request ====\n"
             "^AINTL 2:240/1 2:241/5\n"
@@ -107,11 +116,18 @@ TEST_F(FenwatryTest, OptionsMakeTheSession) {
             r.out.find(": Request by: Cal_Q_Ler @ 3:633/27.4\n   SECURED Session.\n"))
       << r.out;
 
+  // Behind WORKDIR everything is a name.
+  make_directory(dir_.file("fresh"));
+  r = run({"fresh", "-s"});
+  ASSERT_EQ(0, r.status()) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("- Requested: -S\n")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("SECURED Session")) << r.out;
+
   // A speed below Minbps: the processor refuses, and the refusal is shown.
   ConfigRecord slow = sample_config("Ada Lovelace");
   slow.Minbps = 9600;
   write_sample_config(dir_.file("base"), slow);
-  r = run({"-b", "2400", "work", "README.TXT"});
+  r = run({"-b2400", "work", "README.TXT"});
   ASSERT_EQ(0, r.status()) << r.err;
   EXPECT_NE(std::string::npos,
             r.out.find("Your request was refused because your connect-speed is too slow."))
@@ -137,24 +153,23 @@ TEST_F(FenwatryTest, WhatItRefusesRunsNothing) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    std::string wq;
     std::string err;
   } cases[] = {
-      {"no arguments", {}, "base", usage},
-      {"no name", {"work"}, "base", usage},
-      {"address without node", {"-a", "2:240", "work", "A"}, "base", usage},
-      {"address out of range", {"-a", "2:240/70000", "work", "A"}, "base", usage},
-      {"address with trailing text", {"-a", "2:240/1.0x", "work", "A"}, "base", usage},
-      {"unknown option", {"-x", "work", "A"}, "base", "fenwatry: unknown option -x\n" + usage},
-      {"unknown long option", {"--verbose", "work", "A"}, "base",
+      {"no arguments", {}, usage},
+      {"no name", {"work"}, usage},
+      {"address without node", {"-a", "2:240", "work", "A"}, usage},
+      {"address out of range", {"-a", "2:240/70000", "work", "A"}, usage},
+      {"address with trailing text", {"-a", "2:240/1.0x", "work", "A"}, usage},
+      {"unknown option", {"-x", "work", "A"}, "fenwatry: unknown option -x\n" + usage},
+      {"unknown long option", {"--verbose", "work", "A"},
        "fenwatry: unknown option --verbose\n" + usage},
-      {"value missing at the end", {"-b"}, "base", "fenwatry: a value must follow -b\n" + usage},
-      {"work directory missing", {"missing", "A"}, "base",
+      {"value missing at the end", {"-b"}, "fenwatry: a value must follow -b\n" + usage},
+      {"work directory missing", {"missing", "A"},
        "fenwatry: cannot write the request in " + dir_.file("missing") +
            ": No such file or directory\n"},
   };
   for (const Case& c : cases) {
-    ProcessResult r = run(c.args, c.wq);
+    ProcessResult r = run(c.args);
     EXPECT_EQ(2, r.status()) << c.what;
     EXPECT_EQ(c.err, r.err) << c.what;
     EXPECT_EQ("", r.out) << c.what;
@@ -162,7 +177,7 @@ TEST_F(FenwatryTest, WhatItRefusesRunsNothing) {
   EXPECT_FALSE(file_exists(dir_.file("work/request.req")));
 
   ProcessSpec no_wq;
-  no_wq.program = kBin + "/fenwatry";
+  no_wq.program = kBin + kSep + "fenwatry";
   no_wq.args = {"work", "A"};
   no_wq.working_directory = dir_.path();
   no_wq.unset_env("WQ");
@@ -173,9 +188,9 @@ TEST_F(FenwatryTest, WhatItRefusesRunsNothing) {
 
 TEST_F(FenwatryTest, TheProcessorMustStandBesideIt) {
   const std::string alone = dir_.file(std::string("fenwatry") + kProgramSuffix);
-  write_file(alone, read_file(kBin + "/fenwatry" + kProgramSuffix));
+  write_file(alone, read_file(kBin + kSep + "fenwatry" + kProgramSuffix));
   chmod(alone.c_str(), 0755);
-  ProcessResult r = run({"work", "A"}, "base", alone);
+  ProcessResult r = run({"work", "A"}, alone);
   EXPECT_EQ(2, r.status());
   EXPECT_EQ("fenwatry: cannot start " + dir_.file("fenwaos2") + ": No such file or directory\n",
             r.err);

@@ -42,7 +42,7 @@ struct EditorRun {
 // at once, as a script would.  |wq| nullptr leaves WQ unset.
 EditorRun run_editor(const std::string& input, const std::string* wq, const std::string& cwd) {
   ProcessSpec spec;
-  spec.program = kBin + "/kltset2";
+  spec.program = kBin + kSep + "kltset2";
   spec.args = {"ignored-argument"};  // arguments are ignored; give one to show it
   spec.working_directory = cwd;
   if (wq)
@@ -73,7 +73,7 @@ class Kltset2Test : public ::testing::Test {
   void SetUp() override {
     base_ = dir_.file("base");
     make_directory(base_);
-    cnf_ = base_ + "/FENWA.CNF";
+    cnf_ = base_ + kSep + "FENWA.CNF";
   }
   EditorRun run(const std::string& input) { return run_editor(input, &base_, dir_.path()); }
   std::string cnf() const { return read_file(cnf_); }
@@ -270,10 +270,10 @@ TEST_F(Kltset2Test, FailedRenameReportsAndLeavesNoTemporaryFile) {
 // A configuration typed into the editor governs the request processor.
 TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
   const std::string work = dir_.file("work");
-  const std::string pub = dir_.file("pub") + "/";
+  const std::string pub = dir_.file("pub") + kSep;
   make_directory(work);
   make_directory(pub);
-  const std::string logfile = work + "/request log.txt";
+  const std::string logfile = work + kSep + "request log.txt";
   EditorRun edit = run("1Ada Q. Lovelace\n23\n3633\n427\n54\n"
                        "61111\n7250\n82222\n93333\n"
                        "A30\nB3\nC12\nD" + logfile + "\n0");
@@ -281,14 +281,14 @@ TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
 
   // At 300 bps each kB takes 171/300 minutes.  Normal limits are far above
   // these files, so every denial below comes from a secure limit.
-  write_file(base_ + "/NAMES.KLT",
+  write_file(base_ + kSep + "NAMES.KLT",
              "F1.ZIP;1;10240 ;\r\n"   // 10 kB, 5 min: sent
              "F2.ZIP;1;25600 ;\r\n"   // 10 + 25 kB > 30: denied by SecureMaxkb
              "F3.ZIP;1;15360 ;\r\n"   // 5 + 8 min > 12: denied by SecureMaxtime
              "F4.ZIP;1;1024 ;\r\n"    // sent
              "F5.ZIP;1;1024 ;\r\n"    // sent, the third file
              "F6.ZIP;1;1024 ;\r\n");  // denied by SecureMaxfiles
-  write_file(base_ + "/DIRS.KLT", pub + "\r\n");
+  write_file(base_ + kSep + "DIRS.KLT", pub + "\r\n");
   Request request;
   request.speed = "300";
   request.kind = "SECURE";
@@ -301,8 +301,8 @@ TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
   EXPECT_NE(std::string::npos,
             r.console.find("Maxkb: 1111\nMinbps: 250\nMaxfiles: 2222\nMaxtime: 3333\n"))
       << r.console;
-  EXPECT_EQ("-" + base_ + kSep + "FENWA002.PKT\r\n+" + pub + "F1.ZIP\r\n+" + pub +
-                "F4.ZIP\r\n+" + pub + "F5.ZIP\r\n",
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub + "F1.ZIP\r\n+" + pub + "F4.ZIP\r\n+" + pub +
+                "F5.ZIP\r\n",
             r.response_list);
   const std::string log = read_file(logfile);
   for (const char* denial :

@@ -52,6 +52,16 @@ bool last_byte_is_line_end(const std::string& path) {
   return last == '\n' || last == EOF;
 }
 
+// The packet that the processor names in the first line of its response
+// list; empty when it names none.
+std::string packet_named_in(const std::string& list_path) {
+  std::string text;
+  read_whole_file(list_path, &text);
+  const std::size_t end = text.find("\r\n");
+  if (text.empty() || text[0] != '-' || end == std::string::npos) return "";
+  return text.substr(1, end - 1);
+}
+
 class Bridge {
  public:
   int run(int argc, char** argv);
@@ -165,15 +175,13 @@ int Bridge::serve(const SrifSession& session, const SrifNumbers& numbers, const 
                             processor_list_path, "0", request_path, record_path});
 }
 
-// The processor always writes the same packet: one run at a time, and each
-// run's packet renamed before the next one starts.
+// One processor run at a time, and each run's packet renamed to a name of
+// the bridge's own.
 int Bridge::answer(const std::string& processor, const std::vector<std::string>& args) {
   ExclusiveLock lock;
   const std::string lock_path = shared_file_path(base_dir_, kLockFileName);
   if (!lock.acquire(lock_path, kLockTimeoutMs))
     return fail(kBridgeExitSystem, "cannot lock " + lock_path);
-  processor_packet_ = shared_file_path(base_dir_, kReplyFileName);
-  std::remove(processor_packet_.c_str());
   int exit_code = run_processor(args, processor);
   if (exit_code != 0) return exit_code;
   std::string packet;
@@ -210,6 +218,7 @@ int Bridge::run_processor(const std::vector<std::string>& args, const std::strin
   spec.capture_output = false;
   const ProcessResult ran = run_process(spec);
   if (!ran.started) return fail(kBridgeExitSystem, "cannot start " + processor);
+  processor_packet_ = packet_named_in(args[2]);
   if (!ran.exited) {
     std::remove(processor_packet_.c_str());
     return fail(kBridgeExitSystem, processor + " was killed");
