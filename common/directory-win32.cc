@@ -28,8 +28,8 @@ Search* as_search(void* handle) { return static_cast<Search*>(handle); }
 
 std::wstring wide(const std::string& text) {
   if (text.empty()) return std::wstring();
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()),
-                                    nullptr, 0);
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring result(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &result[0], n);
   return result;
@@ -46,7 +46,8 @@ bool exact_ansi(const wchar_t* name, std::string* result) {
   // UTF-8 code pages take no "used default" flag and cannot lose anything.
   BOOL* lossy_flag = code_page == CP_UTF8 ? nullptr : &lossy;
   const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const int n = WideCharToMultiByte(code_page, flags, name, length, nullptr, 0, nullptr, lossy_flag);
+  const int n =
+      WideCharToMultiByte(code_page, flags, name, length, nullptr, 0, nullptr, lossy_flag);
   if (n <= 0 || lossy) return false;
   result->resize(static_cast<std::size_t>(n));
   WideCharToMultiByte(code_page, flags, name, length, &(*result)[0], n, nullptr, lossy_flag);
@@ -59,8 +60,8 @@ std::string with_separator(const std::string& directory) {
 }
 
 bool is_offered(const WIN32_FIND_DATAW& data) {
-  const DWORD excluded =
-      FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+  const DWORD excluded = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                         FILE_ATTRIBUTE_DEVICE;
   return (data.dwFileAttributes & excluded) == 0;
 }
 
@@ -133,8 +134,7 @@ bool DirectorySearch::next(DirectoryEntry* entry) {
       FindClose(one);
       if (!full.cAlternateFileName[0] || !exact_ansi(full.cAlternateFileName, &name)) continue;
     }
-    std::uint64_t size =
-        (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     std::int64_t modified = unix_time(data.ftLastWriteTime);
     const bool is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
                          data.dwReserved0 == IO_REPARSE_TAG_SYMLINK;

@@ -131,9 +131,10 @@ std::string environment_block(const ProcessSpec& spec) {
     FreeEnvironmentStringsA(block);
   }
   for (const auto& change : spec.env_changes) {
-    env.erase(std::remove_if(env.begin(), env.end(),
-                             [&](const std::string& e) { return same_name(name_of(e), change.first); }),
-              env.end());
+    env.erase(
+        std::remove_if(env.begin(), env.end(),
+                       [&](const std::string& e) { return same_name(name_of(e), change.first); }),
+        env.end());
     if (change.second) env.push_back(change.first + "=" + *change.second);
   }
   std::string block;
@@ -221,7 +222,8 @@ ProcessResult run_process(const ProcessSpec& spec) {
     ready = make_pipe(&child_in, &to_child, true);
   }
   if (spec.capture_output)
-    ready = ready && make_pipe(&from_out, &child_out, false) && make_pipe(&from_err, &child_err, false);
+    ready =
+        ready && make_pipe(&from_out, &child_out, false) && make_pipe(&from_err, &child_err, false);
   if (!ready) {
     result.start_error = errno_for(GetLastError());
     return result;
@@ -243,9 +245,10 @@ ProcessResult run_process(const ProcessSpec& spec) {
   // What this process has buffered goes out before anything of the child.
   std::fflush(nullptr);
   PROCESS_INFORMATION process = {};
-  const BOOL created = CreateProcessA(
-      program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0, &environment[0],
-      spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(), &startup, &process);
+  const BOOL created =
+      CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0, &environment[0],
+                     spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(),
+                     &startup, &process);
   const DWORD create_error = GetLastError();
   child_in.close();
   child_out.close();
@@ -266,10 +269,11 @@ ProcessResult run_process(const ProcessSpec& spec) {
   Handle child(process.hProcess);
 
   std::thread feeder, error_reader;
-  if (to_child.open()) feeder = std::thread([&] {
-    feed(to_child.get(), spec.input);
-    to_child.close();
-  });
+  if (to_child.open())
+    feeder = std::thread([&] {
+      feed(to_child.get(), spec.input);
+      to_child.close();
+    });
   if (from_err.open()) error_reader = std::thread([&] { drain(from_err.get(), &result.err); });
   if (from_out.open()) drain(from_out.get(), &result.out);
   if (error_reader.joinable()) error_reader.join();

@@ -47,9 +47,11 @@ TEST(ProcessWin32Test, ArgumentsReachTheProgramUnchanged) {
   ProcessResult r = run_process(child({"two words", "'quoted'", "a\"b", "a\\\"b", "C:\\My Files\\",
                                        "C:\\FIDO\\", "%PATH%", "*", "", "\\\\server\\share"}));
   EXPECT_EQ(0, r.status());
-  EXPECT_EQ("[two words]['quoted'][a\"b][a\\\"b][C:\\My Files\\][C:\\FIDO\\][%PATH%][*][]"
-            "[\\\\server\\share]|unset|" + current_directory() + "|",
-            r.out);
+  EXPECT_EQ(
+      "[two words]['quoted'][a\"b][a\\\"b][C:\\My Files\\][C:\\FIDO\\][%PATH%][*][]"
+      "[\\\\server\\share]|unset|" +
+          current_directory() + "|",
+      r.out);
 }
 
 // Windows looks variables up without regard to letter case.
