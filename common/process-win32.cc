@@ -4,14 +4,17 @@
 // that input is fed while both outputs are drained.
 //
 // The handles a child gets are the three of its standard streams and no
-// other: FENWA opens its files without inheritance, and the ends of a pipe
-// that stay here are never inheritable.
+// other: FENWA opens its files without inheritance, the ends of a pipe that
+// stay here are never inheritable, and the child's list of handles names
+// its own three, so that programs started side by side by other threads
+// get none of each other's.
 #include "process.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <thread>
 
 #include <windows.h>
@@ -184,6 +187,40 @@ void feed(HANDLE to, const std::string& input) {
   }
 }
 
+// The attribute that names the only handles a child inherits.
+class StandardHandleList {
+ public:
+  explicit StandardHandleList(std::initializer_list<HANDLE> handles) {
+    for (HANDLE h : handles)
+      if (h && h != INVALID_HANDLE_VALUE &&
+          std::find(handles_.begin(), handles_.end(), h) == handles_.end())
+        handles_.push_back(h);
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    buffer_.resize(size);
+    auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(buffer_.data());
+    if (handles_.empty() || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+    list_ = list;
+    if (!UpdateProcThreadAttribute(list_, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_.data(),
+                                   handles_.size() * sizeof(HANDLE), nullptr, nullptr)) {
+      DeleteProcThreadAttributeList(list_);
+      list_ = nullptr;
+    }
+  }
+  ~StandardHandleList() {
+    if (list_) DeleteProcThreadAttributeList(list_);
+  }
+  StandardHandleList(const StandardHandleList&) = delete;
+  StandardHandleList& operator=(const StandardHandleList&) = delete;
+  // nullptr when the system offers no such list.
+  LPPROC_THREAD_ATTRIBUTE_LIST list() const { return list_; }
+
+ private:
+  std::vector<HANDLE> handles_;
+  std::vector<char> buffer_;
+  LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
 std::string directory_of(const std::string& path) {
   const std::size_t end = path.find_last_of("\\/");
   if (end == std::string::npos) return ".";
@@ -245,10 +282,22 @@ ProcessResult run_process(const ProcessSpec& spec) {
   // What this process has buffered goes out before anything of the child.
   std::fflush(nullptr);
   PROCESS_INFORMATION process = {};
-  const BOOL created =
-      CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0, &environment[0],
-                     spec.working_directory.empty() ? nullptr : spec.working_directory.c_str(),
-                     &startup, &process);
+  const char* directory = spec.working_directory.empty() ? nullptr : spec.working_directory.c_str();
+  // Only the three handles go to the child, not the pipe ends of a program
+  // that another thread starts at the same time.
+  StandardHandleList only_these({startup.hStdInput, startup.hStdOutput, startup.hStdError});
+  STARTUPINFOEXA extended = {};
+  extended.StartupInfo = startup;
+  extended.StartupInfo.cb = sizeof extended;
+  extended.lpAttributeList = only_these.list();
+  BOOL created =
+      only_these.list() && CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, TRUE,
+                                          EXTENDED_STARTUPINFO_PRESENT, &environment[0], directory,
+                                          &extended.StartupInfo, &process);
+  // Systems before Windows 8 refuse console handles in the list.
+  if (!created)
+    created = CreateProcessA(program.c_str(), &command_line[0], nullptr, nullptr, TRUE, 0,
+                             &environment[0], directory, &startup, &process);
   const DWORD create_error = GetLastError();
   child_in.close();
   child_out.close();
