@@ -1,14 +1,18 @@
 // What the bridge needs from the operating system beyond plain files and
 // starting a program: private temporary files, an exclusive lock and
-// renaming without clobbering.  The POSIX code is in bridge_system-posix.cc.
+// renaming without clobbering.  The code for each system is in
+// bridge_system-posix.cc and bridge_system-win32.cc.
 #ifndef FENWA_SRIF_BRIDGE_SYSTEM_H_
 #define FENWA_SRIF_BRIDGE_SYSTEM_H_
 
 #include <cstdint>
 #include <string>
 
+#include "platform.h"
+
 // A directory that only this process uses, removed with everything in it
-// when the object goes.  Under $TMPDIR, or /tmp when that is not set.
+// when the object goes.  Under $TMPDIR, or /tmp when that is not set; on
+// Windows under the user's temporary directory (%TMP% or %TEMP%).
 class PrivateDirectory {
  public:
   PrivateDirectory() = default;
@@ -18,7 +22,9 @@ class PrivateDirectory {
 
   bool create();
   // The absolute path of |name| inside the directory.
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::string file(const std::string& name) const {
+    return path_ + platform::kPathSeparator + name;
+  }
 
  private:
   std::string path_;
