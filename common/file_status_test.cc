@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <vector>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#endif
 
 #include "file_util.h"
 #include "platform.h"
@@ -17,6 +19,32 @@ namespace {
 
 using platform::FileKind;
 
+TEST(FileStatusTest, FilesDirectoriesAndNothing) {
+  ScratchDir dir;
+  write_file(dir.file("file"), "x");
+  ASSERT_TRUE(make_directory(dir.file("dir")));
+  EXPECT_EQ(FileKind::kRegular, platform::link_status(dir.file("file")).Kind);
+  EXPECT_EQ(FileKind::kRegular, platform::file_status(dir.file("file")).Kind);
+  EXPECT_EQ(FileKind::kDirectory, platform::link_status(dir.file("dir")).Kind);
+  EXPECT_EQ(FileKind::kMissing, platform::link_status(dir.file("missing")).Kind);
+  EXPECT_EQ(FileKind::kMissing, platform::file_status(dir.file("missing")).Kind);
+  EXPECT_EQ(FileKind::kMissing, platform::link_status("").Kind);
+  std::vector<std::pair<std::string, FileKind>> entries;
+  ASSERT_TRUE(platform::list_directory_kinds(dir.path(), [&](std::string_view name, FileKind kind) {
+    entries.emplace_back(std::string(name), kind);
+  }));
+  std::sort(entries.begin(), entries.end());
+  ASSERT_EQ(2u, entries.size());
+  EXPECT_EQ("dir", entries[0].first);
+  EXPECT_EQ("file", entries[1].first);
+  for (const auto& entry : entries) {
+    if (entry.second == FileKind::kUnknown) continue;  // a file system that records no kinds
+    EXPECT_EQ(platform::link_status(dir.file(entry.first)).Kind, entry.second) << entry.first;
+  }
+  EXPECT_FALSE(platform::list_directory_kinds(dir.file("missing"), [](std::string_view, FileKind) {}));
+}
+
+#ifndef _WIN32  // links, FIFOs and file times set through utimes(): POSIX
 TEST(FileStatusTest, KindsLinksFollowedOrNot) {
   ScratchDir dir;
   write_file(dir.file("file"), "x");
@@ -82,7 +110,7 @@ TEST(FileStatusTest, DirectoryListingAgreesWithTheStatusOfEachName) {
     EXPECT_EQ(platform::link_status(dir.file(entry.first)).Kind, entry.second) << entry.first;
   }
   EXPECT_EQ(".hidden", entries[0].first);
-  EXPECT_FALSE(platform::list_directory_kinds(dir.file("missing"), [](std::string_view, FileKind) {}));
 }
+#endif  // _WIN32
 
 }  // namespace

@@ -8,29 +8,34 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#endif
 
 #include "config.h"
 #include "file_status.h"
-#include "platform.h"
 #include "file_util.h"
 #include "mailer_standin.h"
 #include "process.h"
+#include "platform.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -43,10 +48,21 @@ std::string resolved(const std::string& path) {
   return platform::resolve_path(path, &out) ? out : "<unresolved " + path + ">";
 }
 
+// A file of |bytes|, last modified at |modified| (seconds since 1970).
 void put(const std::string& path, long modified = 1700000000, const std::string& bytes = "x") {
   write_file(path, bytes);
+#ifdef _WIN32
+  HANDLE h = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // 100-nanosecond steps since 1601.
+  const ULONGLONG steps = static_cast<ULONGLONG>(modified) * 10000000ULL + 116444736000000000ULL;
+  FILETIME time{static_cast<DWORD>(steps), static_cast<DWORD>(steps >> 32)};
+  EXPECT_TRUE(h != INVALID_HANDLE_VALUE && SetFileTime(h, nullptr, &time, &time)) << path;
+  CloseHandle(h);
+#else
   const timeval times[2] = {{modified, 0}, {modified, 0}};
-  utimes(path.c_str(), times);
+  EXPECT_EQ(0, utimes(path.c_str(), times)) << path;
+#endif
 }
 
 class AnsweringTest : public ::testing::Test {
@@ -54,35 +70,37 @@ class AnsweringTest : public ::testing::Test {
   void SetUp() override {
     base_ = dir_.file("base");
     work_ = dir_.file("work");
-    pub_ = dir_.file("pub") + "/";
-    pub2_ = dir_.file("pub2") + "/";
-    sysop_ = dir_.file("sysop") + "/";
-    outside_ = dir_.file("outside") + "/";
-    for (const std::string& d : {base_, work_, pub_, pub2_, sysop_, outside_})
-      mkdir(d.c_str(), 0755);
+    pub_ = dir_.file("pub") + kSep;
+    pub2_ = dir_.file("pub2") + kSep;
+    sysop_ = dir_.file("sysop") + kSep;
+    outside_ = dir_.file("outside") + kSep;
+    for (const std::string& d : {base_, work_, pub_, pub2_, sysop_, outside_}) make_directory(d);
     config_ = sample_config();
     write_config();
   }
 
   void write_config() { write_sample_config(base_, config_); }
-  void write_settings(const std::string& text) { write_file(base_ + "/FENWA.SET", text); }
+  void write_settings(const std::string& text) { write_file(base_ + kSep + "FENWA.SET", text); }
 
   // NAMES.KLT as given; DIRS.KLT with pub and pub2 open, sysop secured-only;
   // with a stamp of a complete index unless |stamp| is off.
   void write_index(const std::string& names, bool stamp = true) {
-    write_file(base_ + "/NAMES.KLT", names);
-    write_file(base_ + "/DIRS.KLT", pub_ + "\r\n" + pub2_ + "\r\n" + sysop_ + "\r\n");
+    write_file(base_ + kSep + "NAMES.KLT", names);
+    write_file(base_ + kSep + "DIRS.KLT", pub_ + "\r\n" + pub2_ + "\r\n" + sysop_ + "\r\n");
     if (stamp)
-      write_file(base_ + "/STAMP.KLT", "2 2\r\n");
+      write_file(base_ + kSep + "STAMP.KLT", "2 2\r\n");
     else
-      std::remove((base_ + "/STAMP.KLT").c_str());
+      std::remove((base_ + kSep + "STAMP.KLT").c_str());
   }
 
+  // The log comes back with "\n" line ends on every system.
   ProcessorRun run(const std::string& request_list, bool secured = false) {
     request_.kind = secured ? "SECURE" : "NORMAL";
     request_.request_list = request_list;
-    std::remove((work_ + "/FENWA.LOG").c_str());
-    return run_request(kBin, base_, work_, request_);
+    std::remove((work_ + kSep + "FENWA.LOG").c_str());
+    ProcessorRun r = run_request(kBin, base_, work_, request_);
+    r.log = from_text_mode(r.log);
+    return r;
   }
 
   // The lines of the reply text between the greeting and the footer.
@@ -99,8 +117,8 @@ class AnsweringTest : public ::testing::Test {
   // Builds the index from the three lists in the working directory.
   void run_index_builder() {
     ProcessSpec spec;
-    spec.program = kBin + "/kltidx2";
-    spec.args = {work_ + "/dirs.lst", work_ + "/alias.lst", work_ + "/secure.lst"};
+    spec.program = kBin + kSep + "kltidx2";
+    spec.args = {work_ + kSep + "dirs.lst", work_ + kSep + "alias.lst", work_ + kSep + "secure.lst"};
     spec.set_env("WQ", base_);
     spec.working_directory = work_;
     const ProcessResult ran = run_process(spec);
@@ -131,163 +149,11 @@ class AnsweringTest : public ::testing::Test {
   Request request_;
 };
 
-// Runs |body| while a watchdog stands ready to unblock anyone who opens the
-// FIFO |fifo| for reading; true when it had to.
-bool had_to_unblock(const std::string& fifo, const std::function<void()>& body) {
-  std::mutex mutex;
-  std::condition_variable done_signal;
-  bool done = false;
-  std::atomic<bool> unblocked{false};
-  std::thread watchdog([&] {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (done_signal.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) return;
-    // A writer that comes and goes lets a blocked open and read return.
-    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
-    if (fd >= 0) {
-      unblocked = true;
-      close(fd);
-    }
-  });
-  body();
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    done = true;
-  }
-  done_signal.notify_one();
-  watchdog.join();
-  return unblocked;
-}
-
-TEST_F(AnsweringTest, FilesThatChangedAfterIndexing) {
-  write_index("README.TXT;1;10 ;\r\nCONFIG.TXT;1;10 ;\r\nPIPE.TXT;1;10 ;\r\nGONE.TXT;1;10 ;\r\n"
-              "SUBDIR.TXT;1;10 ;\r\nSHARED.TXT;1;10 ;\r\nPLAIN.TXT;1;10 ;\r\n"
-              "SECRET.ZIP;3;10S;\r\n");
-  // A local user swapped indexed files for these after the index was built.
-  put(sysop_ + "SECRET.ZIP");
-  put(pub2_ + "SHARED.TXT");
-  put(pub_ + "PLAIN.TXT");
-  symlink((sysop_ + "SECRET.ZIP").c_str(), (pub_ + "README.TXT").c_str());
-  symlink((base_ + "/FENWA.CNF").c_str(), (pub_ + "CONFIG.TXT").c_str());
-  mkfifo((pub_ + "PIPE.TXT").c_str(), 0644);
-  mkdir((pub_ + "SUBDIR.TXT").c_str(), 0755);
-  symlink("../pub2/SHARED.TXT", (pub_ + "SHARED.TXT").c_str());
-
-  const std::string found = "found. ", not_available = "found. Not available.";
-  struct Case {
-    const char* what;
-    const char* settings;
-    bool secured, stamp;
-    std::vector<std::string> verdicts;  // README CONFIG PIPE GONE SUBDIR SHARED PLAIN SECRET
-    std::string listed;
-  } cases[] = {
-      {"ordinary session", "", false, true,
-       {not_available, not_available, not_available, not_available, not_available, found, found,
-        "SECURED Sessions only."},
-       "+" + pub_ + "SHARED.TXT\r\n+" + pub_ + "PLAIN.TXT\r\n"},
-      {"links out of the areas allowed", "LinksOutOfAreas yes\n", false, true,
-       {not_available, found, not_available, not_available, not_available, found, found,
-        "SECURED Sessions only."},
-       "+" + pub_ + "CONFIG.TXT\r\n+" + pub_ + "SHARED.TXT\r\n+" + pub_ + "PLAIN.TXT\r\n"},
-      {"secured session", "", true, true,
-       {found, not_available, not_available, not_available, not_available, found, found, found},
-       "+" + pub_ + "README.TXT\r\n+" + pub_ + "SHARED.TXT\r\n+" + pub_ + "PLAIN.TXT\r\n+" +
-           sysop_ + "SECRET.ZIP\r\n"},
-      {"an index without a stamp: every link out of its directory leads outside", "", false,
-       false,
-       {not_available, not_available, not_available, not_available, not_available,
-        not_available, found, "SECURED Sessions only."},
-       "+" + pub_ + "PLAIN.TXT\r\n"},
-  };
-  const char* const names[] = {"README.TXT", "CONFIG.TXT", "PIPE.TXT", "GONE.TXT",
-                               "SUBDIR.TXT", "SHARED.TXT", "PLAIN.TXT", "SECRET.ZIP"};
-  for (const Case& c : cases) {
-    write_settings(c.settings);
-    write_index(read_file(base_ + "/NAMES.KLT"), c.stamp);
-    ProcessorRun r;
-    EXPECT_FALSE(had_to_unblock(pub_ + "PIPE.TXT", [&] { r = run("*.*\r\n", c.secured); }))
-        << c.what << ": the FIFO was opened";
-    ASSERT_EQ(0, r.exit_code) << c.what << r.console;
-    std::vector<std::string> expected;
-    for (std::size_t i = 0; i < c.verdicts.size(); ++i) {
-      std::string name = names[i];
-      expected.push_back(name + std::string(15 - name.size(), ' ') + c.verdicts[i]);
-    }
-    EXPECT_EQ(expected, result_lines(r)) << c.what;
-    EXPECT_EQ(c.listed, listed(r)) << c.what;
-  }
-
-  // The log names each path and why it was not sent.
-  write_settings("");
-  write_index(read_file(base_ + "/NAMES.KLT"));
-  ProcessorRun r = run("*.*\r\n");
-  const std::string in_pub = "It should be in " + pub_ + " and is 0kB/0 min.";
-  EXPECT_EQ("+ README.TXT found. " + in_pub + " Not available: " + pub_ + "README.TXT leads to " +
-                resolved(sysop_ + "SECRET.ZIP") + " in a secured-only area.\n"
-                "+ CONFIG.TXT found. " + in_pub + " Not available: " + pub_ + "CONFIG.TXT leads to " +
-                resolved(base_ + "/FENWA.CNF") + " outside the areas.\n"
-                "+ PIPE.TXT found. " + in_pub + " Not available: " + pub_ +
-                "PIPE.TXT is not a regular file.\n"
-                "+ GONE.TXT found. " + in_pub + " Not available: " + pub_ + "GONE.TXT is gone.\n"
-                "+ SUBDIR.TXT found. " + in_pub + " Not available: " + pub_ +
-                "SUBDIR.TXT is not a regular file.\n"
-                "+ SHARED.TXT found. " + in_pub + "\n"
-                "+ PLAIN.TXT found. " + in_pub + "\n"
-                "+ SECRET.ZIP found, but SECURED only. \n",
-            answer_log(r));
-}
-
-TEST_F(AnsweringTest, AnOpenAreaSwappedForALinkIntoTheSecuredOne) {
-  write_index("SECRET.ZIP;2;10 ;\r\n");
-  put(sysop_ + "SECRET.ZIP");
-  rmdir(pub2_.c_str());
-  symlink(sysop_.c_str(), dir_.file("pub2").c_str());
-  ProcessorRun r = run("SECRET.ZIP\r\n");
-  EXPECT_EQ(std::vector<std::string>{"SECRET.ZIP     found. Not available."}, result_lines(r));
-  EXPECT_EQ("", listed(r));
-  EXPECT_NE(std::string::npos, r.log.find(" Not available: " + pub2_ +
-                                          "SECRET.ZIP lies in a secured-only area.\n"));
-  r = run("SECRET.ZIP\r\n", true);
-  EXPECT_EQ("+" + pub2_ + "SECRET.ZIP\r\n", listed(r));
-}
-
-TEST_F(AnsweringTest, LinksPlantedBeforeIndexing) {
-  put(pub_ + "PLAIN.TXT");
-  put(sysop_ + "SECRET.ZIP");
-  symlink((sysop_ + "SECRET.ZIP").c_str(), (pub_ + "SECRET.LNK").c_str());
-  symlink((base_ + "/FENWA.CNF").c_str(), (pub_ + "FENWA.CNF").c_str());
-  write_file(work_ + "/dirs.lst", pub_ + "\r\n" + pub2_ + "\r\n");
-  write_file(work_ + "/alias.lst", "");
-  write_file(work_ + "/secure.lst", sysop_ + "\r\n");
-  // The index builder judges the links when it indexes, the processor once
-  // more when it answers: the secured file goes to secured sessions only,
-  // the mailer's configuration only where links out of the areas are allowed.
-  for (bool links_out : {false, true}) {
-    write_settings(links_out ? "LinksOutOfAreas yes\n" : "");
-    run_index_builder();
-    ASSERT_TRUE(file_exists(base_ + "/STAMP.KLT"));
-    const std::string configuration =
-        links_out ? "FENWA.CNF      found. " : "FENWA.CNF      not found.";
-    ProcessorRun r = run("SECRET.LNK\r\nFENWA.CNF\r\nPLAIN.TXT\r\n");
-    ASSERT_EQ(0, r.exit_code) << r.console;
-    std::vector<std::string> lines = result_lines(r);
-    std::sort(lines.begin(), lines.end());  // in the order of the directory
-    EXPECT_EQ((std::vector<std::string>{configuration, "PLAIN.TXT      found. ",
-                                        "SECRET.LNK     SECURED Sessions only."}),
-              lines);
-    EXPECT_EQ(std::string::npos, r.response_list.find("SECRET")) << r.response_list;
-    EXPECT_EQ(links_out, r.response_list.find("+" + pub_ + "FENWA.CNF\r\n") != std::string::npos)
-        << r.response_list;
-    EXPECT_NE(std::string::npos, r.response_list.find("+" + pub_ + "PLAIN.TXT\r\n"));
-    r = run("SECRET.LNK\r\n", true);
-    EXPECT_EQ("+" + pub_ + "SECRET.LNK\r\n", listed(r));
-  }
-}
-
 TEST_F(AnsweringTest, LongNames) {
   const std::string longest = std::string(186, 'n') + ".txt";  // its index line is 199 bytes
   const std::string medium = "a-long-name-from-a-unix-area.tar.gz";
   write_index(longest + ";1;10 ;\r\n" + medium + ";1;10 ;\r\nPLAIN.TXT;1;10 ;\r\n");
-  ASSERT_EQ(199u, read_file(base_ + "/NAMES.KLT").find("\r\n" + medium) + 2);
+  ASSERT_EQ(199u, read_file(base_ + kSep + "NAMES.KLT").find("\r\n" + medium) + 2);
   put(pub_ + longest);
   put(pub_ + medium);
   put(pub_ + "PLAIN.TXT");
@@ -420,9 +286,11 @@ TEST_F(PasswordTest, RightWrongAndMissingPasswords) {
     EXPECT_EQ(c.lines, result_lines(r)) << c.request;
     std::string names;
     std::istringstream files(listed(r));
-    for (std::string line; std::getline(files, line);)
-      names += (names.empty() ? "" : " ") +
-               line.substr(dir_.path().size() + 2, line.size() - dir_.path().size() - 3);
+    for (std::string line; std::getline(files, line);) {
+      std::string name = line.substr(dir_.path().size() + 2, line.size() - dir_.path().size() - 3);
+      std::replace(name.begin(), name.end(), '\\', '/');
+      names += (names.empty() ? "" : " ") + name;
+    }
     EXPECT_EQ(c.listed, names) << c.request;
   }
   // The caller cannot tell a protected name from a missing one; the log can.
@@ -436,7 +304,7 @@ TEST_F(PasswordTest, RightWrongAndMissingPasswords) {
 }
 
 TEST_F(PasswordTest, RefusalsOfOneNameAreLoggedAFewOnly) {
-  std::string names = read_file(base_ + "/NAMES.KLT");
+  std::string names = read_file(base_ + kSep + "NAMES.KLT");
   for (int i = 1; i <= 8; ++i) {
     const std::string name = "INNER" + std::to_string(i) + ".TXT";
     names += name + ";2;10 ;\r\n";
@@ -453,14 +321,6 @@ TEST_F(PasswordTest, RefusalsOfOneNameAreLoggedAFewOnly) {
             "+ INNER*.TXT: 4 more protected files not given.\n"
             "+ INNER*.TXT not found.\n",
             answer_log(r));
-}
-
-TEST_F(PasswordTest, ALinkIntoAProtectedAreaNeedsItsPassword) {
-  symlink((pub2_ + "INNER.TXT").c_str(), (pub_ + "INNER.LNK").c_str());
-  write_index(read_file(base_ + "/NAMES.KLT") + "INNER.LNK;1;10 ;\r\n");
-  EXPECT_EQ(std::vector<std::string>{"INNER.LNK      found. Not available."},
-            result_lines(run("INNER.LNK\r\n")));
-  EXPECT_EQ("+" + pub_ + "INNER.LNK\r\n", listed(run("INNER.LNK !inner\r\n")));
 }
 
 TEST_F(PasswordTest, ThreeWrongPasswordsCloseTheRestOfTheRequest) {
@@ -487,8 +347,8 @@ TEST_F(PasswordTest, ASettingsFileWithABadLineEndsTheRun) {
   write_settings("Password Nodes File MEMBERS.ZIP\nPassword Inner Folder " + pub2_ + "\n");
   ProcessorRun r = run("*.*\r\nOPEN.TXT\r\n");
   EXPECT_EQ(50, r.exit_code);
-  const std::string message = "*** FATAL ***: " + base_ +
-                              "/FENWA.SET line 2: a password protects a File, an Area or a Magic "
+  const std::string message = "*** FATAL ***: " + base_ + kSep +
+                              "FENWA.SET line 2: a password protects a File, an Area or a Magic "
                               "name, not \"FOLDER\"";
   EXPECT_NE(std::string::npos, r.console.find(message + "\n\n")) << r.console;
   EXPECT_NE(std::string::npos, r.log.find(message)) << r.log;
@@ -497,16 +357,16 @@ TEST_F(PasswordTest, ASettingsFileWithABadLineEndsTheRun) {
 }
 
 TEST_F(AnsweringTest, NewestFileMagicsBuiltByTheIndexBuilder) {
-  const std::string nodelist = dir_.file("nodelist") + "/";
-  mkdir(nodelist.c_str(), 0755);
+  const std::string nodelist = dir_.file("nodelist") + kSep;
+  make_directory(nodelist);
   put(nodelist + "NODELIST.Z35", 1700000000);
   put(nodelist + "nodelist.z42", 1700600000);
   put(nodelist + "NODELIST.Z4", 1800000000);  // two "?" want two characters
-  write_file(work_ + "/dirs.lst", "");
-  write_file(work_ + "/alias.lst", "NODELIST " + nodelist + "NodeList.Z??\r\n"
+  write_file(work_ + kSep + "dirs.lst", "");
+  write_file(work_ + kSep + "alias.lst", "NODELIST " + nodelist + "NodeList.Z??\r\n"
                                    "NODEDIFF " + nodelist + "NODEDIFF.A??\r\n"
                                    "FIXED " + nodelist + "NODELIST.Z35\r\n");
-  write_file(work_ + "/secure.lst", "");
+  write_file(work_ + kSep + "secure.lst", "");
   run_index_builder();
   struct Case {
     const char* request;
@@ -530,12 +390,175 @@ TEST_F(AnsweringTest, NewestFileMagicsBuiltByTheIndexBuilder) {
     EXPECT_EQ(c.listed, listed(r)) << c.request;
     EXPECT_EQ(c.log, answer_log(r)) << c.request;
   }
+#ifndef _WIN32  // FIFOs: POSIX
   // A magic target that is no longer a regular file is not sent either.
   unlink((nodelist + "NODELIST.Z35").c_str());
   mkfifo((nodelist + "NODELIST.Z35").c_str(), 0644);
   ProcessorRun r = run("FIXED\r\n");
   EXPECT_EQ(std::vector<std::string>{"FIXED          found. Not available."}, result_lines(r));
   EXPECT_EQ("", listed(r));
+#endif
+}
+
+#ifndef _WIN32  // links, FIFOs, and renames over files that others hold open: POSIX
+// Runs |body| while a watchdog stands ready to unblock anyone who opens the
+// FIFO |fifo| for reading; true when it had to.
+bool had_to_unblock(const std::string& fifo, const std::function<void()>& body) {
+  std::mutex mutex;
+  std::condition_variable done_signal;
+  bool done = false;
+  std::atomic<bool> unblocked{false};
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (done_signal.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) return;
+    // A writer that comes and goes lets a blocked open and read return.
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) {
+      unblocked = true;
+      close(fd);
+    }
+  });
+  body();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  done_signal.notify_one();
+  watchdog.join();
+  return unblocked;
+}
+
+TEST_F(AnsweringTest, FilesThatChangedAfterIndexing) {
+  write_index("README.TXT;1;10 ;\r\nCONFIG.TXT;1;10 ;\r\nPIPE.TXT;1;10 ;\r\nGONE.TXT;1;10 ;\r\n"
+              "SUBDIR.TXT;1;10 ;\r\nSHARED.TXT;1;10 ;\r\nPLAIN.TXT;1;10 ;\r\n"
+              "SECRET.ZIP;3;10S;\r\n");
+  // A local user swapped indexed files for these after the index was built.
+  put(sysop_ + "SECRET.ZIP");
+  put(pub2_ + "SHARED.TXT");
+  put(pub_ + "PLAIN.TXT");
+  symlink((sysop_ + "SECRET.ZIP").c_str(), (pub_ + "README.TXT").c_str());
+  symlink((base_ + kSep + "FENWA.CNF").c_str(), (pub_ + "CONFIG.TXT").c_str());
+  mkfifo((pub_ + "PIPE.TXT").c_str(), 0644);
+  mkdir((pub_ + "SUBDIR.TXT").c_str(), 0755);
+  symlink("../pub2/SHARED.TXT", (pub_ + "SHARED.TXT").c_str());
+
+  const std::string found = "found. ", not_available = "found. Not available.";
+  struct Case {
+    const char* what;
+    const char* settings;
+    bool secured, stamp;
+    std::vector<std::string> verdicts;  // README CONFIG PIPE GONE SUBDIR SHARED PLAIN SECRET
+    std::string listed;
+  } cases[] = {
+      {"ordinary session", "", false, true,
+       {not_available, not_available, not_available, not_available, not_available, found, found,
+        "SECURED Sessions only."},
+       "+" + pub_ + "SHARED.TXT\r\n+" + pub_ + "PLAIN.TXT\r\n"},
+      {"links out of the areas allowed", "LinksOutOfAreas yes\n", false, true,
+       {not_available, found, not_available, not_available, not_available, found, found,
+        "SECURED Sessions only."},
+       "+" + pub_ + "CONFIG.TXT\r\n+" + pub_ + "SHARED.TXT\r\n+" + pub_ + "PLAIN.TXT\r\n"},
+      {"secured session", "", true, true,
+       {found, not_available, not_available, not_available, not_available, found, found, found},
+       "+" + pub_ + "README.TXT\r\n+" + pub_ + "SHARED.TXT\r\n+" + pub_ + "PLAIN.TXT\r\n+" +
+           sysop_ + "SECRET.ZIP\r\n"},
+      {"an index without a stamp: every link out of its directory leads outside", "", false,
+       false,
+       {not_available, not_available, not_available, not_available, not_available,
+        not_available, found, "SECURED Sessions only."},
+       "+" + pub_ + "PLAIN.TXT\r\n"},
+  };
+  const char* const names[] = {"README.TXT", "CONFIG.TXT", "PIPE.TXT", "GONE.TXT",
+                               "SUBDIR.TXT", "SHARED.TXT", "PLAIN.TXT", "SECRET.ZIP"};
+  for (const Case& c : cases) {
+    write_settings(c.settings);
+    write_index(read_file(base_ + kSep + "NAMES.KLT"), c.stamp);
+    ProcessorRun r;
+    EXPECT_FALSE(had_to_unblock(pub_ + "PIPE.TXT", [&] { r = run("*.*\r\n", c.secured); }))
+        << c.what << ": the FIFO was opened";
+    ASSERT_EQ(0, r.exit_code) << c.what << r.console;
+    std::vector<std::string> expected;
+    for (std::size_t i = 0; i < c.verdicts.size(); ++i) {
+      std::string name = names[i];
+      expected.push_back(name + std::string(15 - name.size(), ' ') + c.verdicts[i]);
+    }
+    EXPECT_EQ(expected, result_lines(r)) << c.what;
+    EXPECT_EQ(c.listed, listed(r)) << c.what;
+  }
+
+  // The log names each path and why it was not sent.
+  write_settings("");
+  write_index(read_file(base_ + kSep + "NAMES.KLT"));
+  ProcessorRun r = run("*.*\r\n");
+  const std::string in_pub = "It should be in " + pub_ + " and is 0kB/0 min.";
+  EXPECT_EQ("+ README.TXT found. " + in_pub + " Not available: " + pub_ + "README.TXT leads to " +
+                resolved(sysop_ + "SECRET.ZIP") + " in a secured-only area.\n"
+                "+ CONFIG.TXT found. " + in_pub + " Not available: " + pub_ + "CONFIG.TXT leads to " +
+                resolved(base_ + kSep + "FENWA.CNF") + " outside the areas.\n"
+                "+ PIPE.TXT found. " + in_pub + " Not available: " + pub_ +
+                "PIPE.TXT is not a regular file.\n"
+                "+ GONE.TXT found. " + in_pub + " Not available: " + pub_ + "GONE.TXT is gone.\n"
+                "+ SUBDIR.TXT found. " + in_pub + " Not available: " + pub_ +
+                "SUBDIR.TXT is not a regular file.\n"
+                "+ SHARED.TXT found. " + in_pub + "\n"
+                "+ PLAIN.TXT found. " + in_pub + "\n"
+                "+ SECRET.ZIP found, but SECURED only. \n",
+            answer_log(r));
+}
+
+TEST_F(AnsweringTest, AnOpenAreaSwappedForALinkIntoTheSecuredOne) {
+  write_index("SECRET.ZIP;2;10 ;\r\n");
+  put(sysop_ + "SECRET.ZIP");
+  rmdir(pub2_.c_str());
+  symlink(sysop_.c_str(), dir_.file("pub2").c_str());
+  ProcessorRun r = run("SECRET.ZIP\r\n");
+  EXPECT_EQ(std::vector<std::string>{"SECRET.ZIP     found. Not available."}, result_lines(r));
+  EXPECT_EQ("", listed(r));
+  EXPECT_NE(std::string::npos, r.log.find(" Not available: " + pub2_ +
+                                          "SECRET.ZIP lies in a secured-only area.\n"));
+  r = run("SECRET.ZIP\r\n", true);
+  EXPECT_EQ("+" + pub2_ + "SECRET.ZIP\r\n", listed(r));
+}
+
+TEST_F(AnsweringTest, LinksPlantedBeforeIndexing) {
+  put(pub_ + "PLAIN.TXT");
+  put(sysop_ + "SECRET.ZIP");
+  symlink((sysop_ + "SECRET.ZIP").c_str(), (pub_ + "SECRET.LNK").c_str());
+  symlink((base_ + kSep + "FENWA.CNF").c_str(), (pub_ + "FENWA.CNF").c_str());
+  write_file(work_ + kSep + "dirs.lst", pub_ + "\r\n" + pub2_ + "\r\n");
+  write_file(work_ + kSep + "alias.lst", "");
+  write_file(work_ + kSep + "secure.lst", sysop_ + "\r\n");
+  // The index builder judges the links when it indexes, the processor once
+  // more when it answers: the secured file goes to secured sessions only,
+  // the mailer's configuration only where links out of the areas are allowed.
+  for (bool links_out : {false, true}) {
+    write_settings(links_out ? "LinksOutOfAreas yes\n" : "");
+    run_index_builder();
+    ASSERT_TRUE(file_exists(base_ + kSep + "STAMP.KLT"));
+    const std::string configuration =
+        links_out ? "FENWA.CNF      found. " : "FENWA.CNF      not found.";
+    ProcessorRun r = run("SECRET.LNK\r\nFENWA.CNF\r\nPLAIN.TXT\r\n");
+    ASSERT_EQ(0, r.exit_code) << r.console;
+    std::vector<std::string> lines = result_lines(r);
+    std::sort(lines.begin(), lines.end());  // in the order of the directory
+    EXPECT_EQ((std::vector<std::string>{configuration, "PLAIN.TXT      found. ",
+                                        "SECRET.LNK     SECURED Sessions only."}),
+              lines);
+    EXPECT_EQ(std::string::npos, r.response_list.find("SECRET")) << r.response_list;
+    EXPECT_EQ(links_out, r.response_list.find("+" + pub_ + "FENWA.CNF\r\n") != std::string::npos)
+        << r.response_list;
+    EXPECT_NE(std::string::npos, r.response_list.find("+" + pub_ + "PLAIN.TXT\r\n"));
+    r = run("SECRET.LNK\r\n", true);
+    EXPECT_EQ("+" + pub_ + "SECRET.LNK\r\n", listed(r));
+  }
+}
+
+TEST_F(PasswordTest, ALinkIntoAProtectedAreaNeedsItsPassword) {
+  symlink((pub2_ + "INNER.TXT").c_str(), (pub_ + "INNER.LNK").c_str());
+  write_index(read_file(base_ + kSep + "NAMES.KLT") + "INNER.LNK;1;10 ;\r\n");
+  EXPECT_EQ(std::vector<std::string>{"INNER.LNK      found. Not available."},
+            result_lines(run("INNER.LNK\r\n")));
+  EXPECT_EQ("+" + pub_ + "INNER.LNK\r\n", listed(run("INNER.LNK !inner\r\n")));
 }
 
 // kltidx2 renumbers the areas while requests are answered: the writer here
@@ -545,8 +568,8 @@ TEST_F(AnsweringTest, NewestFileMagicsBuiltByTheIndexBuilder) {
 // pair's directory index sends an open file's number into the secured
 // area, where a file of the same name lies.
 TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
-  const std::string extra = dir_.file("extra") + "/";
-  mkdir(extra.c_str(), 0755);
+  const std::string extra = dir_.file("extra") + kSep;
+  make_directory(extra);
   put(pub_ + "PUBFILE.TXT");
   put(sysop_ + "PUBFILE.TXT");  // the secured copy of a name that is open elsewhere
   put(sysop_ + "SECRET.ZIP");
@@ -560,7 +583,7 @@ TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
        extra + "\r\n" + pub_ + "\r\n" + sysop_ + "\r\n", 2},
   };
   auto replace = [&](const std::string& name, const std::string& bytes) {
-    const std::string path = base_ + "/" + name;
+    const std::string path = base_ + kSep + "" + name;
     write_file(path + ".new", bytes);
     std::rename((path + ".new").c_str(), path.c_str());
   };
@@ -573,12 +596,12 @@ TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
   std::thread builder([&] {
     for (int i = 1; !stop; ++i) {
       const Pair& pair = pairs[i % 2];
-      write_file(base_ + "/NAMES.KLT.new", pair.names);
-      write_file(base_ + "/DIRS.KLT.new", pair.dirs);
+      write_file(base_ + kSep + "NAMES.KLT.new", pair.names);
+      write_file(base_ + kSep + "DIRS.KLT.new", pair.dirs);
       replace("STAMP.KLT", std::to_string(++generation) + " " +
                                std::to_string(pair.last_open) + "\r\n");
-      std::rename((base_ + "/DIRS.KLT.new").c_str(), (base_ + "/DIRS.KLT").c_str());
-      std::rename((base_ + "/NAMES.KLT.new").c_str(), (base_ + "/NAMES.KLT").c_str());
+      std::rename((base_ + kSep + "DIRS.KLT.new").c_str(), (base_ + kSep + "DIRS.KLT").c_str());
+      std::rename((base_ + kSep + "NAMES.KLT.new").c_str(), (base_ + kSep + "NAMES.KLT").c_str());
       replace("STAMP.KLT", std::to_string(++generation) + " " +
                                std::to_string(pair.last_open) + "\r\n");
       ++rebuilds;
@@ -606,5 +629,6 @@ TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
       ASSERT_EQ(std::string::npos, line.find("Not available")) << "run " << runs;
   }
 }
+#endif  // _WIN32
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "file_util.h"
+#include "platform.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -21,15 +25,19 @@ class DirectoryKindsTest : public ::testing::Test {
   void SetUp() override {
     for (int d = 1; d <= 3; ++d) {
       const std::string path = directory(d);
-      mkdir(path.c_str(), 0755);
+      make_directory(path);
       for (int i = 0; i < 300; ++i) write_file(path + "f" + std::to_string(i), "");
-      mkfifo((path + "fifo").c_str(), 0644);
-      mkdir((path + "subdir").c_str(), 0755);
-      symlink("f1", (path + "link").c_str());
+      make_directory(path + "subdir");
       write_file(path + ".hidden", "");
+#ifndef _WIN32
+      mkfifo((path + "fifo").c_str(), 0644);
+      symlink("f1", (path + "link").c_str());
+#endif
     }
   }
-  std::string directory(int number) const { return dir_.file("d" + std::to_string(number)) + "/"; }
+  std::string directory(int number) const {
+    return dir_.file("d" + std::to_string(number)) + platform::kPathSeparator;
+  }
   std::vector<std::string> names() const {
     std::vector<std::string> out = {"fifo", "subdir", "link", ".hidden", "missing", "F1"};
     for (int i = 0; i < 300; ++i) out.push_back("f" + std::to_string(i));
@@ -75,7 +83,7 @@ TEST_F(DirectoryKindsTest, ReadOnlyAfterEnoughHits) {
   // again at its next hit, since its hits were counted.
   for (int hit = 0; hit < 32; ++hit) kinds.kind(2, directory(2), "f5");
   for (int hit = 0; hit < 32; ++hit) kinds.kind(3, directory(3), "f5");
-  unlink((directory(1) + "f5").c_str());
+  std::remove((directory(1) + "f5").c_str());
   EXPECT_EQ(FileKind::kMissing, kinds.kind(1, directory(1), "f5"));
   // Numbers the index does not have, and directories that are not there.
   EXPECT_EQ(FileKind::kUnknown, kinds.kind(0, directory(1), "f5"));

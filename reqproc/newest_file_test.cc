@@ -2,20 +2,25 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#endif
 
 #include "file_util.h"
 #include "scratch_dir.h"
 
 namespace {
 
+#ifndef _WIN32  // links, FIFOs and file times set through utimes(): POSIX
 void put(const std::string& path, long modified) {
   write_file(path, "x");
   const timeval times[2] = {{modified, 0}, {modified, 0}};
   utimes(path.c_str(), times);
 }
+
+#endif  // _WIN32
 
 TEST(NewestFileTest, PatternOnlyInTheLastComponent) {
   EXPECT_TRUE(names_newest_file("/srv/nodelist/NODELIST.Z??"));
@@ -25,6 +30,7 @@ TEST(NewestFileTest, PatternOnlyInTheLastComponent) {
   EXPECT_FALSE(names_newest_file(""));
 }
 
+#ifndef _WIN32
 TEST(NewestFileTest, TheNewestRegularFileThePatternSelects) {
   ScratchDir dir;
   const std::string n = dir.file("nodelist") + "/";
@@ -53,5 +59,6 @@ TEST(NewestFileTest, TheNewestRegularFileThePatternSelects) {
   EXPECT_FALSE(find_newest_file(n + "NODEDIFF.A??", &path));
   EXPECT_FALSE(find_newest_file(dir.file("missing/NODELIST.Z??"), &path));
 }
+#endif  // _WIN32
 
 }  // namespace

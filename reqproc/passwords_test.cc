@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "file_status.h"
 #include "platform.h"
@@ -60,9 +61,10 @@ TEST(PasswordRulesTest, FilesAreasAndMagicNames) {
   for (const Case& c : cases) EXPECT_EQ(c.expected, c.access) << c.what;
 }
 
+#ifndef _WIN32  // links: POSIX
 TEST(PasswordRulesTest, LinksIntoAProtectedAreaByResolvedPath) {
   ScratchDir dir;
-  mkdir(dir.file("inner").c_str(), 0755);
+  make_directory(dir.file("inner"));
   symlink(dir.file("inner").c_str(), dir.file("alias").c_str());
   PasswordRules rules(parse("Password pw Area " + dir.file("alias") + "\n"));
   std::string inner;
@@ -71,6 +73,7 @@ TEST(PasswordRulesTest, LinksIntoAProtectedAreaByResolvedPath) {
   EXPECT_EQ(Access::kGranted, rules.linked_access(inner, given("PW")));
   EXPECT_EQ(Access::kUnprotected, rules.linked_access(dir.path(), CallerPassword{}));
 }
+#endif  // _WIN32
 
 TEST(PasswordGuardTest, TheThirdWrongPasswordClosesTheRest) {
   PasswordRules rules(parse("Password right File A\n"));

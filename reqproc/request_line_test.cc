@@ -4,13 +4,21 @@
 
 #include <vector>
 
+#include "file_util.h"
+#include "scratch_dir.h"
+
 namespace {
 
 // Every line the reader hands out, in a form that reads well in a failure.
 std::vector<std::string> read_all(const std::string& bytes) {
-  std::FILE* f = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+  ScratchDir dir;
+  write_file(dir.file("request.req"), bytes);
+  std::FILE* f = std::fopen(dir.file("request.req").c_str(), "rb");
   std::vector<std::string> out;
-  if (bytes.empty() || !f) return out;
+  if (!f) {
+    ADD_FAILURE() << "cannot read the request list back";
+    return out;
+  }
   RequestListReader reader(f);
   RequestLine line;
   while (reader.next(&line)) {

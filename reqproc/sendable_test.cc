@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
+#endif
 
 #include "file_status.h"
 #include "platform.h"
@@ -12,6 +14,8 @@
 #include "scratch_dir.h"
 
 namespace {
+
+#ifndef _WIN32  // links, FIFOs and file times set through utimes(): POSIX
 
 // An open area with every kind of entry, a second open area reached through
 // a link, a secured-only area with a subdirectory, an open area that a
@@ -142,5 +146,7 @@ TEST_F(SendableCheckTest, MagicTargetsAreOfferedWhereverTheyLie) {
   EXPECT_EQ(Sendable::kGone, check.check_magic(dir_.file("pub/none")).Verdict);
   EXPECT_EQ(Sendable::kGone, check.check_magic("").Verdict);
 }
+
+#endif  // _WIN32
 
 }  // namespace
