@@ -25,8 +25,12 @@ bool holds_blank(const std::string& path) {
   return path.find_first_of(" \t") != std::string::npos;
 }
 
+// A line is its mark and a path; one that holds neither names nothing to
+// send and is dropped.
 void add_line(const std::string& line, ResponseListRewrite* result) {
-  std::string path = without_line_end(line).substr(line.empty() ? 0 : 1);
+  const std::string entry = without_line_end(line);
+  if (entry.empty()) return;
+  const std::string path = entry.substr(1);
   if (holds_blank(path))
     result->LeftOut.push_back(path);
   else

@@ -37,6 +37,17 @@ TEST(ResponseListTest, ARefusedCallerGetsThePacketAlone) {
   EXPECT_EQ("-/fido/0A1B2C3D.PKT\r\n", r.Text);
 }
 
+// binkd reads an empty line as an entry without a path.
+TEST(ResponseListTest, EmptyLinesAreDropped) {
+  ResponseListRewrite r;
+  ASSERT_TRUE(rewrite_response_list("-/fido/FENWA002.PKT\r\n\r\n\n+/pub/B.ZIP\r\n\r", kProcessorPacket,
+                                    kPacket, &r));
+  EXPECT_EQ("-/fido/0A1B2C3D.PKT\r\n+/pub/B.ZIP\r\n", r.Text);
+  EXPECT_TRUE(r.LeftOut.empty());
+  ASSERT_TRUE(rewrite_response_list("-\n\n", "", kPacket, &r));
+  EXPECT_EQ("-/fido/0A1B2C3D.PKT\r\n", r.Text);
+}
+
 TEST(ResponseListTest, AnotherFirstLineIsRefused) {
   ResponseListRewrite r;
   EXPECT_FALSE(rewrite_response_list("+/pub/README.TXT\r\n", kProcessorPacket, kPacket, &r));
