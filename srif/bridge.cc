@@ -61,6 +61,7 @@ class Bridge {
   void write_log_line(const std::string& message);
   const std::string& log_path();
   int serve(const SrifSession& session, const SrifNumbers& numbers, const char* argv0);
+  int copy_requests(const std::string& from, const std::string& to);
   int answer(const std::string& processor, const std::vector<std::string>& args);
   bool name_packet(std::string* packet);
   int run_processor(const std::vector<std::string>& args, const std::string& processor);
@@ -75,9 +76,13 @@ class Bridge {
 };
 
 // stderr for whoever runs the mailer, the processor's log for the sysop.
+// Messages carry SRIF values and file names as they came: control bytes
+// are written escaped, so that none can forge a log line or steer the
+// terminal.
 void Bridge::report(const std::string& message) {
-  std::fprintf(stderr, "fenwasrif: %s\n", message.c_str());
-  write_log_line(message);
+  const std::string text = printable(message);
+  std::fprintf(stderr, "fenwasrif: %s\n", text.c_str());
+  write_log_line(text);
 }
 
 // Only a configured log: without a configuration the processor empties
@@ -143,17 +148,13 @@ int Bridge::run(int argc, char** argv) {
 }
 
 int Bridge::serve(const SrifSession& session, const SrifNumbers& numbers, const char* argv0) {
-  std::string requests;
-  if (!read_whole_file(session.RequestList, &requests))
-    return fail(kBridgeExitBadInput, "cannot read the request list " + session.RequestList);
-
   PrivateDirectory temp;
   if (!temp.create()) return fail(kBridgeExitSystem, "cannot create a temporary directory");
   const std::string record_path = temp.file("session.dat");
   const std::string request_path = temp.file("request.req");
   const std::string processor_list_path = temp.file("response.rsp");
-  if (!write_whole_file(record_path, caller_session_record(session.Sysop, numbers.Caller)) ||
-      !write_whole_file(request_path, with_crlf_line_ends(requests)))
+  if (int code = copy_requests(session.RequestList, request_path)) return code;
+  if (!write_whole_file(record_path, caller_session_record(session.Sysop, numbers.Caller)))
     return fail(kBridgeExitSystem, "cannot write the temporary files");
 
   std::string directory;
@@ -162,6 +163,25 @@ int Bridge::serve(const SrifSession& session, const SrifNumbers& numbers, const 
   const std::string processor = directory + platform::kPathSeparator + kProcessorName;
   return answer(processor, {std::to_string(numbers.Speed), session.Protected ? "SECURE" : "NORMAL",
                             processor_list_path, "0", request_path, record_path});
+}
+
+// The request list may be of any size: it goes over piece by piece.
+int Bridge::copy_requests(const std::string& from, const std::string& to) {
+  std::FILE* in = platform::open_file(from, "rb");
+  if (!in) return fail(kBridgeExitBadInput, "cannot read the request list " + from);
+  std::FILE* out = platform::open_file(to, "wb");
+  CopyResult result = out ? copy_request_list(in, out) : CopyResult::kWriteError;
+  std::fclose(in);
+  if (out && std::fclose(out) != 0) result = CopyResult::kWriteError;
+  switch (result) {
+    case CopyResult::kCopied:
+      return 0;
+    case CopyResult::kReadError:
+      return fail(kBridgeExitBadInput, "cannot read the request list " + from);
+    case CopyResult::kWriteError:
+      break;
+  }
+  return fail(kBridgeExitSystem, "cannot write the temporary files");
 }
 
 // The processor always writes the same packet: one run at a time, and each

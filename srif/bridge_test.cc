@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <set>
 
@@ -263,6 +264,19 @@ TEST_F(BridgeTest, BadInputSendsNothing) {
        "cannot read the request list " + request_list_},
       {"no WQ", srif_lines(), false, false, kBridgeExitNoWq,
        "WQ is not set: put it into the mailer's environment"},
+      // Caller text neither forges a log line nor steers a terminal.
+      {"escape in the address", srif_lines("2:240/1\x1B[2J@fidonet"), true, false,
+       kBridgeExitBadInput, "the address \"2:240/1\\x1B[2J@fidonet\" in the SRIF file does not parse"},
+      {"carriage return in the speed",
+       "AKA 2:240/1\nBaud 96\r? 01 Jan 00:00:00 FENWA down\nRequestList " + request_list_ +
+           "\nResponseList " + response_list_ + "\n",
+       true, false, kBridgeExitBadInput,
+       "the Baud value \"96\\x0D? 01 Jan 00:00:00 FENWA down\" in the SRIF file is not a number"},
+      {"escape in the request list's name",
+       "AKA 2:240/1\nBaud 9600\nRequestList " + dir_.file("in/\x1B]0;x\x07.req") +
+           "\nResponseList " + response_list_ + "\n",
+       true, false, kBridgeExitBadInput,
+       "cannot read the request list " + dir_.file("in/\\x1B]0;x\\x07.req")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,6 +324,39 @@ TEST_F(BridgeTest, TheProcessorMustStandBesideTheBridge) {
   EXPECT_EQ(kBridgeExitSystem, r.exit_code);
   EXPECT_NE(std::string::npos, r.output.find("cannot start " + dir_.file("fenwaos2")));
   EXPECT_EQ("", read_file(response_list_));
+}
+
+// Address-space limits mean nothing to a program built with sanitizers,
+// which reserve terabytes up front.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimitWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceLimitWorks = false;
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
+// A caller can send a request list of any size: the bridge must not hold
+// it in memory.  Bridge and processor get 32 MB of address space for a
+// 40 MB list.
+TEST_F(BridgeTest, AHugeRequestListNeedsLittleMemory) {
+  if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "built with a sanitizer";
+  {
+    std::ofstream list(request_list_, std::ios::binary | std::ios::trunc);
+    list << "readme.txt\n";
+    const std::string filler(1 << 20, '\n');
+    for (int i = 0; i < 40; ++i) list << filler;
+  }
+  const std::string limited = "ulimit -v 32768 && exec \"$0\" \"$1\"";
+  int exit_code = wait_for(spawn({"/bin/sh", "-c", limited, kBin + "/fenwasrif", srif_}, base_,
+                                 dir_.file("tmp"), dir_.file("output")));
+  ASSERT_EQ(0, exit_code) << read_file(dir_.file("output"));
+  std::string packet;
+  EXPECT_EQ("-<packet>\r\n+" + pub_ + "README.TXT\r\n", response_list_with(&packet));
 }
 
 // Mailers run sessions side by side while the processor always writes the
