@@ -4,22 +4,16 @@
 
 #include <sys/stat.h>
 
-#include "test_util.h"
+#include "file_util.h"
+#include "sample_config.h"
+#include "scratch_dir.h"
 
 namespace {
 
 std::string revision9_bytes(const std::string& name, const std::string& log) {
-  ConfigRecord r;
-  r.OwnAddress = {2, 240, 1, 7};
+  ConfigRecord r = distinct_config();
   r.SysopName = name;
   r.Logfile = log;
-  r.Maxkb = 100;
-  r.Minbps = 2400;
-  r.Maxfiles = 3;
-  r.Maxtime = 40000;
-  r.SecureMaxkb = 65535;
-  r.SecureMaxfiles = 9;
-  r.SecureMaxtime = 10;
   return encode_config(r);
 }
 
@@ -61,7 +55,7 @@ TEST(ConfigTest, ExtraBytesAfterTheLastLimitAreIgnored) {
   ConfigRecord back;
   ASSERT_EQ(ConfigReadResult::kRevision9, read_config(path, false, &back));
   EXPECT_EQ("Sysop", back.SysopName);
-  EXPECT_EQ(10, back.SecureMaxtime);
+  EXPECT_EQ(distinct_config().SecureMaxtime, back.SecureMaxtime);
 }
 
 TEST(ConfigTest, Revision8ConvertsOnlyWhereAccepted) {

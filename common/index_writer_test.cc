@@ -5,7 +5,8 @@
 #include <unistd.h>
 
 #include "index_files.h"
-#include "test_util.h"
+#include "file_util.h"
+#include "scratch_dir.h"
 
 namespace {
 

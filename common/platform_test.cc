@@ -5,7 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "test_util.h"
+#include "file_util.h"
+#include "scratch_dir.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "test_util.h"
+#include "file_util.h"
+#include "scratch_dir.h"
 
 namespace {
 

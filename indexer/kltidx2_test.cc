@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "file_util.h"
 #include "index_files.h"
 #include "mailer_standin.h"
-#include "test_util.h"
+#include "process.h"
+#include "scratch_dir.h"
 #include "version.h"
 
 namespace {
@@ -81,22 +83,44 @@ class IndexBuilderTest : public ::testing::Test {
   std::string names_path() const { return base_ + "/NAMES.KLT"; }
   std::string dirs_path() const { return base_ + "/DIRS.KLT"; }
 
-  BuildResult build(std::vector<std::string> args = {}, const std::string& wq_change = "") {
-    if (args.empty()) args = {dirs_list(), alias_list(), secure_list()};
-    args.insert(args.begin(), kBin + "/kltidx2");
+  // Runs kltidx2 with |args| (empty: the three lists) and WQ=|wq| (empty:
+  // the base directory).
+  BuildResult build(const std::vector<std::string>& args = {}, const std::string& wq = "") {
+    ProcessSpec spec = kltidx2(args);
+    spec.set_env("WQ", wq.empty() ? base_ : wq);
+    return build(spec);
+  }
+  BuildResult build_without_wq() {
+    ProcessSpec spec = kltidx2({});
+    spec.unset_env("WQ");
+    return build(spec);
+  }
+  ProcessSpec kltidx2(const std::vector<std::string>& args) const {
+    ProcessSpec spec;
+    spec.program = kBin + "/kltidx2";
+    spec.args = args.empty() ? std::vector<std::string>{dirs_list(), alias_list(), secure_list()}
+                             : args;
+    spec.working_directory = work_;
+    return spec;
+  }
+  BuildResult build(const ProcessSpec& spec) {
+    ProcessResult ran = run_process(spec);
+    EXPECT_EQ("", ran.err) << "kltidx2 writes to standard output alone";
     BuildResult r;
-    r.exit_code = run_program(args, {wq_change.empty() ? "WQ=" + base_ : wq_change}, work_,
-                              &r.console);
+    r.exit_code = ran.status();
+    r.console = ran.out;
     r.names = read_index(names_path());
     r.dirs = read_index(dirs_path());
     return r;
   }
 
-  RunResult request(const std::string& names, const std::string& kind = "NORMAL") {
+  ProcessorRun request(const std::string& names, const std::string& kind = "NORMAL") {
     Request req;
     req.kind = kind;
     req.request_list = names;
-    return run_request(kBin, base_, work_, req);
+    ProcessorRun r = run_request(kBin, base_, work_, req);
+    EXPECT_EQ("", r.errors);
+    return r;
   }
 
   ScratchDir dir_;
@@ -268,7 +292,7 @@ TEST_F(IndexBuilderTest, StopsWhenAnIndexFileCannotBeMadeOrWritten) {
 
 TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
   write_lists(area("a", {{"A", "a"}}) + "\n", "", "");
-  BuildResult r = build({}, "-WQ");
+  BuildResult r = build_without_wq();
   EXPECT_EQ(100, r.exit_code);
   EXPECT_EQ(banner() + "*** FATAL ***: WQ is not set; it must name the base directory\n\n",
             r.console);
@@ -289,9 +313,9 @@ TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
     mkdir(d.c_str(), 0755);
     write_file(d + "/NAMES.KLT", "old");
   }
-  EXPECT_EQ(0, build({}, "WQ=" + longest).exit_code);
+  EXPECT_EQ(0, build({}, longest).exit_code);
   EXPECT_EQ("A;1;1 ;\r\n", read_file(longest + "/NAMES.KLT"));
-  r = build({}, "WQ=" + too_long);
+  r = build({}, too_long);
   EXPECT_EQ(100, r.exit_code);
   EXPECT_EQ(banner() +
                 "*** FATAL ***: WQ is too long: the paths of the index files must fit 79 "
@@ -382,10 +406,10 @@ TEST_F(IndexBuilderTest, RefusesDirectoryLinesTheIndexCannotCarry) {
   EXPECT_EQ(a + "/\r\n/dev/null/\r\n" + deep + "/\r\n/dev/null/\r\n" + b + "/\r\n/dev/null/\r\n",
             r.dirs);
 
-  RunResult got = request("DEEP\r\nB\r\n");
+  ProcessorRun got = request("DEEP\r\nB\r\n");
   ASSERT_EQ(0, got.exit_code) << got.console;
   EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + deep + "/DEEP\r\n+" + b + "/B\r\n",
-            got.response_file);
+            got.response_list);
 }
 
 TEST_F(IndexBuilderTest, NumbersStopAt32767) {
@@ -450,13 +474,13 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
   EXPECT_EQ((std::vector<std::string>{"HARMLESS.TXT;1;2 ;", "SECRET.ZIP;2;10S;"}), lines);
 
   std::string requests = "*.*\r\nSECRET.ZIP\r\nX;2;1\r\nX;3;1\r\na\r\nb\r\nc\r\ntab\r\n";
-  RunResult got = request(requests);
+  ProcessorRun got = request(requests);
   ASSERT_EQ(0, got.exit_code) << got.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + upload + "/HARMLESS.TXT\r\n", got.response_file);
-  EXPECT_EQ(std::string::npos, got.response_file.find(secured));
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + upload + "/HARMLESS.TXT\r\n", got.response_list);
+  EXPECT_EQ(std::string::npos, got.response_list.find(secured));
 
   got = request("SECRET.ZIP\r\n", "SECURE");
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + secured + "/SECRET.ZIP\r\n", got.response_file);
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + secured + "/SECRET.ZIP\r\n", got.response_list);
 }
 
 TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
@@ -466,11 +490,11 @@ TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
   write_lists(pub + "\r\n", "FILES " + magic + "\r\n", sysop + "\r\n");
   ASSERT_EQ(0, build().exit_code);
 
-  RunResult open = request("README.TXT\r\nNODELIST.Z??\r\nFILES\r\nPOINTS.ZIP\r\n");
+  ProcessorRun open = request("README.TXT\r\nNODELIST.Z??\r\nFILES\r\nPOINTS.ZIP\r\n");
   ASSERT_EQ(0, open.exit_code) << open.console;
   // The magic line stands first in the index; the files of a directory
   // come in the order of the directory.
-  std::vector<std::string> sent = split_crlf_lines(open.response_file);
+  std::vector<std::string> sent = split_crlf_lines(open.response_list);
   ASSERT_EQ(4u, sent.size());
   std::sort(sent.begin() + 2, sent.end());
   EXPECT_EQ((std::vector<std::string>{"-" + base_ + "/FENWA002.PKT", "+" + magic,
@@ -479,9 +503,9 @@ TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
   EXPECT_NE(std::string::npos, open.packet.text.find("POINTS.ZIP     SECURED Sessions only."))
       << open.packet.text;
 
-  RunResult secure = request("POINTS.ZIP\r\n", "SECURE");
+  ProcessorRun secure = request("POINTS.ZIP\r\n", "SECURE");
   ASSERT_EQ(0, secure.exit_code) << secure.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + sysop + "/POINTS.ZIP\r\n", secure.response_file);
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + sysop + "/POINTS.ZIP\r\n", secure.response_list);
 }
 
 }  // namespace

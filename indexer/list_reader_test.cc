@@ -4,7 +4,8 @@
 
 #include <vector>
 
-#include "test_util.h"
+#include "file_util.h"
+#include "scratch_dir.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the build tree into a scratch prefix and checks that it is
 # complete: every program in bin, every manual page in share/man/man1, and
-# an installed fenwasrif that finds the installed fenwaos2 beside itself.
+# an installed fenwasrif and fenwatry that find the installed fenwaos2
+# beside themselves.
 # Usage: install_tree_test.sh CMAKE BUILD-DIR "PROGRAMS" "MAN-PAGES"
 set -u
 cmake=$1 build=$2 programs=$3 pages=$4
@@ -26,9 +27,13 @@ for page in $pages; do
     grep -q "^\.SH $section\$" "$file" || fail "$page has no $section section"
   done
   grep -q 'WQ' "$file" || fail "$page does not mention WQ"
+  # Without groff the pages would go unchecked: fail, as scripts/install-deps
+  # installs it.
   if command -v groff >/dev/null 2>&1; then
     warnings=$(groff -man -Tutf8 -ww -z "$file" 2>&1)
     [ -z "$warnings" ] || fail "$page: groff says: $warnings"
+  else
+    fail "groff is missing: $page is not checked (scripts/install-deps installs it)"
   fi
 done
 # Every program has its page.
@@ -52,6 +57,21 @@ case " $programs " in
       fail "the installed fenwasrif listed no file: $(cat "$prefix/response.rsp")"
   else
     fail "the installed fenwasrif failed: $(cat "$prefix/out.txt")"
+  fi
+  ;;
+esac
+
+# The installed fenwatry runs the installed processor, with relative paths.
+case " $programs " in
+*" fenwatry "*)
+  mkdir -p "$prefix/wq" "$prefix/pub" "$prefix/try"
+  printf 'HELLO.TXT;1;6 ;\r\n' >"$prefix/wq/NAMES.KLT"
+  printf '%s/pub/\r\n' "$prefix" >"$prefix/wq/DIRS.KLT"
+  if (cd "$prefix" && WQ=wq bin/fenwatry try HELLO.TXT >"$prefix/try.txt" 2>&1); then
+    grep -q "^+$prefix/pub/HELLO.TXT\$" "$prefix/try.txt" ||
+      fail "the installed fenwatry showed no file: $(cat "$prefix/try.txt")"
+  else
+    fail "the installed fenwatry failed: $(cat "$prefix/try.txt")"
   fi
   ;;
 esac

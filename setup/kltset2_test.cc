@@ -3,10 +3,7 @@
 // code; and one file it wrote, read back by the real request processor.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -14,8 +11,11 @@
 
 #include "config.h"
 #include "editor.h"
+#include "file_util.h"
 #include "mailer_standin.h"
-#include "test_util.h"
+#include "process.h"
+#include "sample_config.h"
+#include "scratch_dir.h"
 #include "version.h"
 
 namespace {
@@ -39,62 +39,18 @@ struct EditorRun {
 // Runs kltset2 with |input| written into a pipe on its standard input, all
 // at once, as a script would.  |wq| nullptr leaves WQ unset.
 EditorRun run_editor(const std::string& input, const std::string* wq, const std::string& cwd) {
-  EditorRun run;
-  const std::string out_path = cwd + "/.console";
-  int out_fd = open(out_path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-  int in_pipe[2];
-  if (out_fd < 0 || pipe(in_pipe) != 0) return run;
-  unlink(out_path.c_str());
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (wq)
-      setenv("WQ", wq->c_str(), 1);
-    else
-      unsetenv("WQ");
-    if (chdir(cwd.c_str()) != 0) _exit(126);
-    dup2(in_pipe[0], 0);
-    dup2(out_fd, 1);
-    dup2(out_fd, 2);
-    close(in_pipe[0]);
-    close(in_pipe[1]);
-    const std::string program = kBin + "/kltset2";
-    // Arguments are ignored; give one to show it.
-    execl(program.c_str(), program.c_str(), "ignored-argument", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(in_pipe[0]);
-  std::signal(SIGPIPE, SIG_IGN);  // the editor may end before it read everything
-  std::size_t written = 0;
-  while (written < input.size()) {
-    ssize_t n = write(in_pipe[1], input.data() + written, input.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  close(in_pipe[1]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  lseek(out_fd, 0, SEEK_SET);
-  char buffer[65536];
-  for (ssize_t got; (got = read(out_fd, buffer, sizeof buffer)) > 0;)
-    run.console.append(buffer, static_cast<std::size_t>(got));
-  close(out_fd);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return run;
-}
-
-ConfigRecord sample_record() {
-  ConfigRecord r;
-  r.OwnAddress = {1, 2, 3, 4};
-  r.SysopName = "Old Name";
-  r.Logfile = "old.log";
-  r.Maxkb = 11;
-  r.Minbps = 22;
-  r.Maxfiles = 33;
-  r.Maxtime = 44;
-  r.SecureMaxkb = 55;
-  r.SecureMaxfiles = 66;
-  r.SecureMaxtime = 77;
-  return r;
+  ProcessSpec spec;
+  spec.program = kBin + "/kltset2";
+  spec.args = {"ignored-argument"};  // arguments are ignored; give one to show it
+  spec.working_directory = cwd;
+  if (wq)
+    spec.set_env("WQ", *wq);
+  else
+    spec.unset_env("WQ");
+  spec.feed(input);
+  ProcessResult ran = run_process(spec);
+  EXPECT_EQ("", ran.err) << "kltset2 writes to standard output alone";
+  return {ran.status(), ran.out};
 }
 
 std::string revision8_bytes(const ConfigRecord& r) {
@@ -137,7 +93,7 @@ TEST_F(Kltset2Test, NewConfigurationSavedAtOnceIs51Bytes) {
 }
 
 TEST_F(Kltset2Test, EveryKeyStoresIntoItsField) {
-  write_file(cnf_, encode_config(sample_record()));
+  write_file(cnf_, encode_config(distinct_config()));
   // key as typed, its echo, the entry, and what the field then holds
   struct Step {
     std::string key, echo, entry;
@@ -159,7 +115,7 @@ TEST_F(Kltset2Test, EveryKeyStoresIntoItsField) {
        [](ConfigRecord& r) { r.Logfile = "/var/log/fenwa request.log"; }},
   };
   std::string input, transcript = kBanner + kLooking;
-  ConfigRecord expected = sample_record();
+  ConfigRecord expected = distinct_config();
   for (const Step& s : steps) {
     input += s.key + s.entry + "\n";
     transcript += choice_transcript(expected, s.echo, true);
@@ -173,7 +129,7 @@ TEST_F(Kltset2Test, EveryKeyStoresIntoItsField) {
 }
 
 TEST_F(Kltset2Test, NumberAndTextEntries) {
-  write_file(cnf_, encode_config(sample_record()));
+  write_file(cnf_, encode_config(distinct_config()));
   const std::string long_name = std::string(34, 'N') + "cut off";
   // The rest of an over-long line must not come back as menu keys: its "0"
   // would save at once.
@@ -181,7 +137,7 @@ TEST_F(Kltset2Test, NumberAndTextEntries) {
   EditorRun r = run("6300\n765535\n865536\n970000\nA12abc\n"
                     "B\nCxyz\n2 5\n1\n"
                     "1" + long_name + "\nD" + long_log + "\n0");
-  ConfigRecord expected = sample_record();
+  ConfigRecord expected = distinct_config();
   expected.Maxkb = 300;
   expected.Minbps = 65535;
   expected.Maxfiles = 0;
@@ -205,7 +161,7 @@ TEST_F(Kltset2Test, OtherKeysOnlyRedrawTheMenu) {
 }
 
 TEST_F(Kltset2Test, Revision8ConvertsAndStaysOnDiskUntilSaved) {
-  ConfigRecord old = sample_record();
+  ConfigRecord old = distinct_config();
   old.Maxkb = 500;
   old.Maxfiles = 10;
   old.Maxtime = 20;
@@ -231,7 +187,7 @@ TEST_F(Kltset2Test, UnusableFilesStartANewConfiguration) {
   const std::string cases[] = {
       "",                                         // empty
       std::string("\x0A", 1),                     // another revision
-      encode_config(sample_record()).substr(0, 30),  // ends early
+      encode_config(distinct_config()).substr(0, 30),  // ends early
       std::string("\x09\x01\x00\x01\x00\x01\x00\x00\x00", 9) + std::string(40, 'x') + '\0',
   };
   for (const std::string& bytes : cases) {
@@ -290,7 +246,7 @@ TEST_F(Kltset2Test, FatalEnds) {
 }
 
 TEST_F(Kltset2Test, FailedWriteKeepsTheOldFile) {
-  const std::string old = encode_config(sample_record());
+  const std::string old = encode_config(distinct_config());
   write_file(cnf_, old);
   // The new file is written beside the old one; make that write fail.
   ASSERT_EQ(0, symlink("/dev/full", (cnf_ + ".new").c_str()));
@@ -336,8 +292,9 @@ TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
   request.speed = "300";
   request.kind = "SECURE";
   request.request_list = "F1.ZIP\r\nF2.ZIP\r\nF3.ZIP\r\nF4.ZIP\r\nF5.ZIP\r\nF6.ZIP\r\n";
-  RunResult r = run_request(kBin, base_, work, request);
+  ProcessorRun r = run_request(kBin, base_, work, request);
   ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ("", r.errors);
 
   EXPECT_NE(std::string::npos, r.console.find("Logfile: " + logfile + "\n")) << r.console;
   EXPECT_NE(std::string::npos,
@@ -345,7 +302,7 @@ TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
       << r.console;
   EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub + "F1.ZIP\r\n+" + pub + "F4.ZIP\r\n+" + pub +
                 "F5.ZIP\r\n",
-            r.response_file);
+            r.response_list);
   const std::string log = read_file(logfile);
   for (const char* denial :
        {"exceeded maximum Kilobytes.", "exceeded maximum Time.", "exceeded maximum Files."})

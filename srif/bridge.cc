@@ -9,6 +9,7 @@
 #include "config.h"
 #include "log_stamp.h"
 #include "platform.h"
+#include "process.h"
 #include "processor_input.h"
 #include "response_list.h"
 #include "srif_file.h"
@@ -220,16 +221,20 @@ bool Bridge::name_packet(std::string* packet) {
 }
 
 int Bridge::run_processor(const std::vector<std::string>& args, const std::string& processor) {
-  int exit_code = 0;
-  switch (run_program(processor, args, base_dir_, &exit_code)) {
-    case RunResult::kCannotStart:
-      return fail(kBridgeExitSystem, "cannot start " + processor);
-    case RunResult::kKilled:
-      std::remove(processor_packet_.c_str());
-      return fail(kBridgeExitSystem, processor + " was killed");
-    case RunResult::kExited:
-      break;
+  ProcessSpec spec;
+  spec.program = processor;
+  spec.args = args;
+  spec.working_directory = base_dir_;
+  // The processor talks to whoever runs the mailer, as the bridge does.
+  spec.input_from = ProcessSpec::Input::kInherit;
+  spec.capture_output = false;
+  const ProcessResult ran = run_process(spec);
+  if (!ran.started) return fail(kBridgeExitSystem, "cannot start " + processor);
+  if (!ran.exited) {
+    std::remove(processor_packet_.c_str());
+    return fail(kBridgeExitSystem, processor + " was killed");
   }
+  const int exit_code = ran.exit_code;
   if (exit_code != 0) {
     std::remove(processor_packet_.c_str());
     return fail(exit_code, format("%s ended with exit code %d", kProcessorName, exit_code));

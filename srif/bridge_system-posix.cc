@@ -1,7 +1,8 @@
 #include "bridge_system.h"
 
+#include "process.h"
+
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -9,7 +10,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -17,12 +17,6 @@ namespace {
 std::string temp_root() {
   const char* tmp = std::getenv("TMPDIR");
   return absolute_path(tmp && *tmp ? tmp : "/tmp");
-}
-
-std::string directory_of(const std::string& path) {
-  std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool write_all(int fd, const std::string& bytes) {
@@ -42,13 +36,6 @@ void sleep_briefly() {
 }
 
 }  // namespace
-
-std::string absolute_path(const std::string& path) {
-  if (path.empty() || path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (!getcwd(cwd, sizeof cwd)) return path;
-  return std::string(cwd) + "/" + path;
-}
 
 bool set_environment(const char* name, const std::string& value) {
   return setenv(name, value.c_str(), 1) == 0;
@@ -99,64 +86,6 @@ bool ExclusiveLock::acquire(const std::string& path, unsigned timeout_ms) {
 void ExclusiveLock::release() {
   if (fd_ >= 0) close(fd_);  // closing drops the lock
   fd_ = -1;
-}
-
-bool own_directory(const char* argv0, std::string* directory) {
-  char buffer[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n > 0) {
-    buffer[n] = '\0';
-    *directory = directory_of(buffer);
-    return true;
-  }
-  if (!argv0 || !std::strchr(argv0, '/') || !realpath(argv0, buffer)) return false;
-  *directory = directory_of(buffer);
-  return true;
-}
-
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& working_directory, int* exit_code) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
-  // The child reports a failed chdir or exec through this pipe; a
-  // successful exec closes it unwritten.
-  int report[2];
-  if (pipe(report) != 0) return RunResult::kCannotStart;
-  fcntl(report[0], F_SETFD, FD_CLOEXEC);
-  fcntl(report[1], F_SETFD, FD_CLOEXEC);
-  std::fflush(nullptr);
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(report[0]);
-    close(report[1]);
-    return RunResult::kCannotStart;
-  }
-  if (pid == 0) {
-    close(report[0]);
-    if (chdir(working_directory.c_str()) == 0) execv(program.c_str(), argv.data());
-    int error = errno;
-    ssize_t ignored = write(report[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
-  close(report[1]);
-  int child_error = 0;
-  ssize_t got;
-  do got = read(report[0], &child_error, sizeof child_error);
-  while (got < 0 && errno == EINTR);
-  close(report[0]);
-
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return RunResult::kCannotStart;
-  }
-  if (got > 0) return RunResult::kCannotStart;
-  if (!WIFEXITED(status)) return RunResult::kKilled;
-  *exit_code = WEXITSTATUS(status);
-  return RunResult::kExited;
 }
 
 std::uint32_t run_seed() {

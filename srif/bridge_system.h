@@ -1,12 +1,11 @@
-// What the bridge needs from the operating system beyond plain files:
-// private temporary files, an exclusive lock, starting a program and
+// What the bridge needs from the operating system beyond plain files and
+// starting a program: private temporary files, an exclusive lock and
 // renaming without clobbering.  The POSIX code is in bridge_system-posix.cc.
 #ifndef FENWA_SRIF_BRIDGE_SYSTEM_H_
 #define FENWA_SRIF_BRIDGE_SYSTEM_H_
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // A directory that only this process uses, removed with everything in it
 // when the object goes.  Under $TMPDIR, or /tmp when that is not set.
@@ -43,22 +42,8 @@ class ExclusiveLock {
   int fd_ = -1;
 };
 
-// |path| as an absolute path: relative ones are taken from the current
-// directory.  The path is not resolved further.
-std::string absolute_path(const std::string& path);
-
 // Sets an environment variable for this process and the programs it starts.
 bool set_environment(const char* name, const std::string& value);
-
-// The directory that holds the running program, found through the system
-// or else through |argv0|; false when neither tells.
-bool own_directory(const char* argv0, std::string* directory);
-
-// Starts |program| (a path, no search) with |args| (argv[1] onwards) in
-// |working_directory| and waits for it.  No shell is involved.
-enum class RunResult { kExited, kCannotStart, kKilled };
-RunResult run_program(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& working_directory, int* exit_code);
 
 // A number that differs between runs: taken from the clock and the process.
 std::uint32_t run_seed();

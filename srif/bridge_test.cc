@@ -4,101 +4,58 @@
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <fstream>
 #include <regex>
 #include <set>
+#include <thread>
 
 #include "config.h"
-#include "test_util.h"
+#include "file_util.h"
+#include "packet_reader.h"
+#include "process.h"
+#include "sample_config.h"
+#include "scratch_dir.h"
+#include "stamp_matcher.h"
 
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
 
-struct Outcome {
-  int exit_code = -1;
-  std::string output;  // stdout and stderr
-};
-
-// Starts |argv| in |cwd| with WQ set to |wq| (unset when empty) and
-// TMPDIR to |tmp|, its output into the file |output|; -1 when it cannot be
-// started.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& wq, const std::string& tmp,
-            const std::string& output, const std::string& cwd = "/") {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  int in = open("/dev/null", O_RDONLY);
-  if (out < 0 || in < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
-      chdir(cwd.c_str()) != 0)
-    _exit(126);
+// Runs |program| on the SRIF file |srif| in |cwd| with WQ set to |wq|
+// (unset when empty) and TMPDIR to |tmp|.
+ProcessResult run_bridge(const std::string& program, const std::string& srif,
+                         const std::string& wq, const std::string& tmp,
+                         const std::string& cwd = "/") {
+  ProcessSpec spec;
+  spec.program = program;
+  spec.args = {srif};
+  spec.working_directory = cwd;
   if (wq.empty())
-    unsetenv("WQ");
+    spec.unset_env("WQ");
   else
-    setenv("WQ", wq.c_str(), 1);
-  setenv("TMPDIR", tmp.c_str(), 1);
-  execv(args[0], args.data());
-  _exit(127);
-}
-
-int wait_for(pid_t pid) {
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, 0) < 0) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<std::string> entries_of(const std::string& dir) {
-  std::vector<std::string> found;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d))
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
-        found.push_back(e->d_name);
-    closedir(d);
-  }
-  return found;
+    spec.set_env("WQ", wq);
+  spec.set_env("TMPDIR", tmp);
+  return run_process(spec);
 }
 
 std::vector<std::string> packets_in(const std::string& dir) {
   static const std::regex name("[0-9A-F]{8}\\.PKT");
   std::vector<std::string> found;
-  for (const std::string& entry : entries_of(dir))
+  for (const std::string& entry : directory_entries(dir))
     if (std::regex_match(entry, name)) found.push_back(entry);
   return found;
 }
 
-// The to-name, the subject and the text of a reply packet, and whether it
-// ends as every whole reply does.
-struct Reply {
-  std::string to, subject, text;
-  bool whole = false;
-};
+// The reply packet at |path|, read whole.
+ReplyPacket read_reply(const std::string& path) { return read_reply_packet(read_file(path)); }
 
-Reply read_reply(const std::string& bytes) {
-  Reply r;
-  std::size_t pos = 58 + 14 + 20;
-  auto next_string = [&](std::string* s) {
-    std::size_t nul = bytes.find('\0', pos);
-    if (nul == std::string::npos) return false;
-    *s = bytes.substr(pos, nul - pos);
-    pos = nul + 1;
-    return true;
-  };
-  std::string from;
-  if (bytes.size() < pos || !next_string(&r.to) || !next_string(&from) ||
-      !next_string(&r.subject) || !next_string(&r.text))
-    return r;
-  r.whole = bytes.substr(pos - 1) == std::string("\0\0\0 ", 4);
-  return r;
+// Every field in its place and the packet's end behind the message.
+bool whole(const ReplyPacket& reply) {
+  return reply.valid && reply.tail == std::string("\0\0 ", 3);
 }
 
 class BridgeTest : public ::testing::Test {
@@ -110,9 +67,7 @@ class BridgeTest : public ::testing::Test {
     for (const std::string& d :
          {base_, pub_, secret_, dir_.file("in"), dir_.file("out"), dir_.file("tmp")})
       mkdir(d.c_str(), 0755);
-    config_ = new_configuration();
-    config_.SysopName = "Ann Swer";
-    config_.Minbps = 0;
+    config_ = sample_config("Ann Swer");
     write_config();
     write_file(base_ + "/NAMES.KLT",
                "FILES;MAGIC/FILES.LST;0; \r\n"
@@ -127,7 +82,7 @@ class BridgeTest : public ::testing::Test {
     write_srif(srif_lines());
   }
 
-  void write_config() { write_file(base_ + "/FENWA.CNF", encode_config(config_)); }
+  void write_config() { write_sample_config(base_, config_); }
 
   std::string srif_lines(const std::string& aka = "2:240/1.7@fidonet",
                          const std::string& status = "UNPROTECTED") const {
@@ -138,12 +93,9 @@ class BridgeTest : public ::testing::Test {
   }
   void write_srif(const std::string& text) { write_file(srif_, text); }
 
-  Outcome run(const std::string& wq, const std::string& program = kBin + "/fenwasrif",
-              const std::string& cwd = "/") {
-    Outcome r;
-    r.exit_code = wait_for(spawn({program, srif_}, wq, dir_.file("tmp"), dir_.file("output"), cwd));
-    r.output = read_file(dir_.file("output"));
-    return r;
+  ProcessResult run(const std::string& wq, const std::string& program = kBin + "/fenwasrif",
+                    const std::string& cwd = "/") {
+    return run_bridge(program, srif_, wq, dir_.file("tmp"), cwd);
   }
 
   // The response list with the run's packet name put back to a fixed word.
@@ -164,8 +116,8 @@ class BridgeTest : public ::testing::Test {
 };
 
 TEST_F(BridgeTest, ServesAUnixRequestListAndRenamesThePacket) {
-  Outcome r = run(base_);
-  ASSERT_EQ(0, r.exit_code) << r.output;
+  ProcessResult r = run(base_);
+  ASSERT_EQ(0, r.status()) << r.err;
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ + "A.ZIP\r\n",
             response_list_with(&packet));
@@ -173,8 +125,8 @@ TEST_F(BridgeTest, ServesAUnixRequestListAndRenamesThePacket) {
   EXPECT_EQ(1u, packets_in(base_).size());
   EXPECT_FALSE(file_exists(base_ + "/FENWA002.PKT"));
 
-  Reply reply = read_reply(read_file(packet));
-  EXPECT_TRUE(reply.whole);
+  ReplyPacket reply = read_reply(packet);
+  EXPECT_TRUE(whole(reply));
   EXPECT_EQ("Cal Q Ler", reply.to);
   EXPECT_EQ("Your request", reply.subject);
   EXPECT_NE(std::string::npos, reply.text.find("\x01INTL 2:240/1 2:241/5\r\n"));
@@ -184,15 +136,17 @@ TEST_F(BridgeTest, ServesAUnixRequestListAndRenamesThePacket) {
   EXPECT_NE(std::string::npos, reply.text.find("NOPE.ARJ       not found.\r\n"));
   EXPECT_NE(std::string::npos, log().find(": Request by: Cal_Q_Ler @ 2:240/1.7\n"));
   EXPECT_EQ(std::string::npos, log().find("fenwasrif"));
-  EXPECT_EQ(std::string::npos, r.output.find("fenwasrif:")) << r.output;
-  EXPECT_TRUE(entries_of(dir_.file("tmp")).empty());  // the private files are gone
+  EXPECT_EQ("", r.err);
+  // The processor's console goes to whoever runs the mailer.
+  EXPECT_EQ(0u, r.out.find("Wyncrest RequestProcessor V0.995OS2\n")) << r.out;
+  EXPECT_TRUE(directory_entries(dir_.file("tmp")).empty());  // the private files are gone
 }
 
 // The processor runs in the base directory; a relative WQ must still name
 // the same place for it.
 TEST_F(BridgeTest, ARelativeWqNamesTheSamePlace) {
-  Outcome r = run("base", kBin + "/fenwasrif", dir_.path());
-  ASSERT_EQ(0, r.exit_code) << r.output;
+  ProcessResult r = run("base", kBin + "/fenwasrif", dir_.path());
+  ASSERT_EQ(0, r.status()) << r.err;
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ + "A.ZIP\r\n",
             response_list_with(&packet));
@@ -201,7 +155,7 @@ TEST_F(BridgeTest, ARelativeWqNamesTheSamePlace) {
 
 TEST_F(BridgeTest, AProtectedSessionGetsTheSecuredFile) {
   write_srif(srif_lines("2:240/1@fidonet", "PROTECTED"));
-  ASSERT_EQ(0, run(base_).exit_code);
+  ASSERT_EQ(0, run(base_).status());
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ +
                 "A.ZIP\r\n+" + secret_ + "B.ZIP\r\n",
@@ -213,7 +167,7 @@ TEST_F(BridgeTest, AProtectedSessionGetsTheSecuredFile) {
 TEST_F(BridgeTest, AFastLineStaysFast) {
   config_.Minbps = 60000;
   write_config();
-  ASSERT_EQ(0, run(base_).exit_code);
+  ASSERT_EQ(0, run(base_).status());
   std::string packet;
   EXPECT_NE(std::string::npos, response_list_with(&packet).find("README.TXT"));
 
@@ -221,23 +175,23 @@ TEST_F(BridgeTest, AFastLineStaysFast) {
   std::string slow = srif_lines();
   slow.replace(slow.find("115200"), 6, "9600");
   write_srif(slow);
-  ASSERT_EQ(0, run(base_).exit_code);
+  ASSERT_EQ(0, run(base_).status());
   EXPECT_EQ("-<packet>\r\n", response_list_with(&packet));
-  Reply reply = read_reply(read_file(packet));
-  EXPECT_TRUE(reply.whole);
+  ReplyPacket reply = read_reply(packet);
+  EXPECT_TRUE(whole(reply));
   EXPECT_NE(std::string::npos, reply.text.find("refused because your connect-speed is too slow"));
 }
 
 TEST_F(BridgeTest, APathWithABlankIsLeftOutAndLogged) {
   mkdir(dir_.file("my files").c_str(), 0755);
   write_file(base_ + "/DIRS.KLT", dir_.file("my files") + "/\r\n" + secret_ + "\r\n");
-  Outcome r = run(base_);
-  ASSERT_EQ(0, r.exit_code);
+  ProcessResult r = run(base_);
+  ASSERT_EQ(0, r.status());
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n", response_list_with(&packet));
   const std::string message =
       "fenwasrif: left out " + dir_.file("my files") + "/README.TXT: the mailer cannot send a path with a blank";
-  EXPECT_NE(std::string::npos, r.output.find(message + "\n")) << r.output;
+  EXPECT_NE(std::string::npos, r.err.find(message + "\n")) << r.err;
   EXPECT_NE(std::string::npos, log().find(message + "\n")) << log();
 }
 
@@ -287,26 +241,26 @@ TEST_F(BridgeTest, BadInputSendsNothing) {
     write_file(response_list_, "+/etc/passwd\r\n");
     write_file(base_ + "/FENWA.LOG", "");
 
-    Outcome r = run(c.set_wq ? base_ : "");
-    EXPECT_EQ(c.exit_code, r.exit_code);
-    EXPECT_EQ("fenwasrif: " + c.message + "; nothing is sent\n", r.output);
+    ProcessResult r = run(c.set_wq ? base_ : "");
+    EXPECT_EQ(c.exit_code, r.status());
+    EXPECT_EQ("fenwasrif: " + c.message + "; nothing is sent\n", r.err);
+    EXPECT_EQ("", r.out);
     // Without an SRIF file, or one that names none, the bridge does not
     // know the list.
     const bool list_known = c.srif.find("ResponseList") != std::string::npos;
     EXPECT_EQ(list_known ? "" : "+/etc/passwd\r\n", read_file(response_list_));
-    std::string logged = c.set_wq ? "fenwasrif: " + c.message + "; nothing is sent\n" : "";
-    std::string log_text = log();
-    EXPECT_EQ(logged, log_text.empty() ? "" : log_text.substr(27));
+    std::string logged = c.set_wq ? "? <stamp> fenwasrif: " + c.message + "; nothing is sent\n" : "";
+    EXPECT_EQ(logged, unstamp(log()));
     EXPECT_TRUE(packets_in(base_).empty());
-    EXPECT_TRUE(entries_of(dir_.file("tmp")).empty());
+    EXPECT_TRUE(directory_entries(dir_.file("tmp")).empty());
   }
 }
 
 TEST_F(BridgeTest, AProcessorFailureSendsNothing) {
   std::remove((base_ + "/NAMES.KLT").c_str());
   write_file(response_list_, "+/etc/passwd\r\n");
-  Outcome r = run(base_);
-  EXPECT_EQ(50, r.exit_code);
+  ProcessResult r = run(base_);
+  EXPECT_EQ(50, r.status());
   EXPECT_EQ("", read_file(response_list_));
   EXPECT_TRUE(packets_in(base_).empty());
   EXPECT_FALSE(file_exists(base_ + "/FENWA002.PKT"));
@@ -320,9 +274,9 @@ TEST_F(BridgeTest, TheProcessorMustStandBesideTheBridge) {
   write_file(alone, read_file(kBin + "/fenwasrif"));
   chmod(alone.c_str(), 0755);
   write_file(response_list_, "+/etc/passwd\r\n");
-  Outcome r = run(base_, alone);
-  EXPECT_EQ(kBridgeExitSystem, r.exit_code);
-  EXPECT_NE(std::string::npos, r.output.find("cannot start " + dir_.file("fenwaos2")));
+  ProcessResult r = run(base_, alone);
+  EXPECT_EQ(kBridgeExitSystem, r.status());
+  EXPECT_NE(std::string::npos, r.err.find("cannot start " + dir_.file("fenwaos2")));
   EXPECT_EQ("", read_file(response_list_));
 }
 
@@ -366,7 +320,7 @@ TEST_F(BridgeTest, RequestsAtTheSameMomentGetTheirOwnReplies) {
   constexpr int kRounds = 10;
   std::set<std::string> names;
   for (int round = 0; round < kRounds; ++round) {
-    pid_t pids[kCallers];
+    ProcessResult ran[kCallers];
     std::string responses[kCallers];
     for (int i = 0; i < kCallers; ++i) {
       std::string n = std::to_string(round) + "-" + std::to_string(i);
@@ -377,12 +331,15 @@ TEST_F(BridgeTest, RequestsAtTheSameMomentGetTheirOwnReplies) {
                      "@fidonet\nBaud 115200\nRequestList " + dir_.file("in/" + n + ".req") +
                      "\nResponseList " + responses[i] + "\nRemoteStatus UNPROTECTED\n");
     }
+    std::vector<std::thread> callers;
     for (int i = 0; i < kCallers; ++i) {
-      std::string n = std::to_string(round) + "-" + std::to_string(i);
-      pids[i] = spawn({kBin + "/fenwasrif", dir_.file("out/" + n + ".srf")}, base_,
-                      dir_.file("tmp"), dir_.file("out/" + n + ".txt"));
+      std::string srif = dir_.file("out/" + std::to_string(round) + "-" + std::to_string(i) + ".srf");
+      callers.emplace_back([&, i, srif] {
+        ran[i] = run_bridge(kBin + "/fenwasrif", srif, base_, dir_.file("tmp"));
+      });
     }
-    for (int i = 0; i < kCallers; ++i) ASSERT_EQ(0, wait_for(pids[i])) << round << " " << i;
+    for (std::thread& caller : callers) caller.join();
+    for (int i = 0; i < kCallers; ++i) ASSERT_EQ(0, ran[i].status()) << round << " " << i << ran[i].err;
     for (int i = 0; i < kCallers; ++i) {
       std::string text = read_file(responses[i]);
       std::smatch m;
@@ -390,15 +347,15 @@ TEST_F(BridgeTest, RequestsAtTheSameMomentGetTheirOwnReplies) {
       EXPECT_EQ(3u, std::count(text.begin(), text.end(), '\n')) << text;
       std::string packet = m[1];
       EXPECT_TRUE(names.insert(packet).second) << packet;
-      Reply reply = read_reply(read_file(packet));
-      EXPECT_TRUE(reply.whole) << packet;
+      ReplyPacket reply = read_reply(packet);
+      EXPECT_TRUE(whole(reply)) << packet;
       EXPECT_EQ("Caller " + std::to_string(round) + "-" + std::to_string(i), reply.to);
       EXPECT_NE(std::string::npos,
                 reply.text.find("INTL 2:240/" + std::to_string(100 + i) + " 2:241/5\r\n"));
     }
   }
   EXPECT_EQ(static_cast<std::size_t>(kCallers * kRounds), packets_in(base_).size());
-  EXPECT_TRUE(entries_of(dir_.file("tmp")).empty());
+  EXPECT_TRUE(directory_entries(dir_.file("tmp")).empty());
 }
 
 }  // namespace

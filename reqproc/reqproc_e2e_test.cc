@@ -2,12 +2,16 @@
 // exact bytes of the reply, the response list, the console and the log.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sys/stat.h>
 
+#include <chrono>
+
 #include "config.h"
+#include "file_util.h"
 #include "mailer_standin.h"
-#include "test_util.h"
+#include "sample_config.h"
+#include "scratch_dir.h"
+#include "stamp_matcher.h"
 
 namespace {
 
@@ -19,12 +23,6 @@ std::string upper(std::string s) {
   return s;
 }
 
-// Replaces every 24-character log stamp by "<stamp>".
-std::string unstamp(const std::string& log) {
-  static const std::regex stamp("[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}");
-  return std::regex_replace(log, stamp, "<stamp>");
-}
-
 class ProcessorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -33,23 +31,23 @@ class ProcessorTest : public ::testing::Test {
     pub_ = dir_.file("pub") + "/";
     sysop_ = dir_.file("Sysop") + "/";
     for (const std::string& d : {base_, work_, pub_, sysop_}) mkdir(d.c_str(), 0755);
-    config_ = new_configuration();
-    config_.SysopName = "Ada Lovelace";
-    config_.Minbps = 0;
+    config_ = sample_config("Ada Lovelace");
   }
 
-  void write_config() { write_file(base_ + "/FENWA.CNF", encode_config(config_)); }
+  void write_config() { write_sample_config(base_, config_); }
   void write_names(const std::string& bytes) { write_file(base_ + "/NAMES.KLT", bytes); }
   void write_dirs(const std::string& bytes) { write_file(base_ + "/DIRS.KLT", bytes); }
   void write_standard_dirs() { write_dirs(pub_ + "\r\n" + sysop_ + "\r\n"); }
 
-  RunResult run(const std::string& request_list) {
+  ProcessorRun run(const std::string& request_list) {
     request_.request_list = request_list;
-    return run_request(kBin, base_, work_, request_);
+    ProcessorRun r = run_request(kBin, base_, work_, request_);
+    EXPECT_EQ("", r.errors) << "the processor writes to standard output alone";
+    return r;
   }
 
   // The lines of the reply text between the greeting and the footer.
-  static std::vector<std::string> result_lines(const ParsedPacket& p) {
+  static std::vector<std::string> result_lines(const ReplyPacket& p) {
     std::vector<std::string> out;
     std::size_t i = 0;
     while (i < p.lines.size() && p.lines[i].rfind("the following is a result", 0) != 0) ++i;
@@ -71,11 +69,11 @@ TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
   write_names("FILES;" + magic + ";0; \r\nreadme.txt;1;2048 ;\r\nA.zip;1;300000 ;\r\n"
               "B.ZIP;2;500000S;\r\n");
   write_standard_dirs();
-  RunResult r = run("readme.txt\r\n*.zip\r\n%HELP\r\nFILES\r\nNOPE.ARJ\r\n");
+  ProcessorRun r = run("readme.txt\r\n*.zip\r\n%HELP\r\nFILES\r\nNOPE.ARJ\r\n");
   ASSERT_EQ(0, r.exit_code) << r.console;
 
   EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + magic + "\r\n+" + pub_ + "readme.txt\r\n",
-            r.response_file);
+            r.response_list);
 
   ASSERT_TRUE(r.packet.valid);
   const std::vector<std::string> expected_text = {
@@ -137,9 +135,9 @@ TEST_F(ProcessorTest, PacketHeaderAndMessageHeader) {
   request_.net = 240;
   request_.node = 40000;
   request_.point = 7;
-  RunResult r = run("");
+  ProcessorRun r = run("");
   ASSERT_EQ(0, r.exit_code);
-  const ParsedPacket& p = r.packet;
+  const ReplyPacket& p = r.packet;
   ASSERT_TRUE(p.valid);
   EXPECT_EQ(5, p.orig_node);
   EXPECT_EQ(40000, p.dest_node);
@@ -206,7 +204,7 @@ TEST_F(ProcessorTest, NamesInThePacket) {
   };
   for (const Case& c : cases) {
     request_.sysop_name = c.remote_name;
-    RunResult r = run("");
+    ProcessorRun r = run("");
     ASSERT_TRUE(r.packet.valid) << c.remote_name;
     EXPECT_EQ(c.to, r.packet.to);
     EXPECT_EQ(c.greeting, r.packet.lines[3]);
@@ -231,9 +229,9 @@ TEST_F(ProcessorTest, SpeedCheck) {
     request_.speed = c.speed;
     std::remove((work_ + "/FENWA.LOG").c_str());
     std::remove((work_ + "/response.rsp").c_str());
-    RunResult r = run("FOO\r\n");
+    ProcessorRun r = run("FOO\r\n");
     EXPECT_EQ(0, r.exit_code);
-    EXPECT_EQ(!c.refused, r.response_file_exists) << c.speed;
+    EXPECT_EQ(!c.refused, r.response_list_exists) << c.speed;
     ASSERT_TRUE(r.packet.valid);
     if (c.refused) {
       std::vector<std::string> tail(r.packet.lines.end() - 9, r.packet.lines.end());
@@ -256,7 +254,7 @@ TEST_F(ProcessorTest, StartUpFailures) {
   {  // five and seven arguments
     for (int count : {5, 7}) {
       request_.extra_args.assign(count, "x");
-      RunResult r = run("");
+      ProcessorRun r = run("");
       EXPECT_EQ(50, r.exit_code);
       EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\nBad args.\n\n", r.console);
       EXPECT_FALSE(r.packet_exists);
@@ -267,7 +265,7 @@ TEST_F(ProcessorTest, StartUpFailures) {
   {  // the session-information file cannot be opened
     request_.write_session_info = false;
     std::remove((work_ + "/session.dat").c_str());
-    RunResult r = run("");
+    ProcessorRun r = run("");
     EXPECT_EQ(100, r.exit_code);
     EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\nExpecting WQ in " + base_ + "\n", r.console);
     EXPECT_FALSE(r.packet_exists);
@@ -277,7 +275,7 @@ TEST_F(ProcessorTest, StartUpFailures) {
   {  // the DOS build differs in its version text only
     request_.program = "fenwa";
     request_.extra_args.assign(1, "x");
-    RunResult r = run("");
+    ProcessorRun r = run("");
     EXPECT_EQ("Wyncrest RequestProcessor V0.995DOS\n\nBad args.\n\n", r.console);
     request_.extra_args.clear();
     write_names("");
@@ -309,7 +307,7 @@ TEST_F(ProcessorTest, MissingOrUnusableConfiguration) {
     std::remove((base_ + "/FENWA.CNF").c_str());
     if (c.write) write_file(base_ + "/FENWA.CNF", c.bytes);
     write_file(work_ + "/FENWA.LOG", "old log that must go\n");
-    RunResult r = run("");
+    ProcessorRun r = run("");
     EXPECT_EQ(0, r.exit_code) << c.what;
     EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\nExpecting WQ in " + base_ +
                   "\nMaxkb: 0\nMinbps: 0\nMaxfiles: 0\nMaxtime: 0\n\n",
@@ -334,7 +332,7 @@ TEST_F(ProcessorTest, LogIsAppendedAndSecuredSessionSwapsLimits) {
   write_standard_dirs();
   write_file(config_.Logfile, "earlier run\n");
   request_.kind = "SECURE";
-  RunResult r = run("*\r\n");
+  ProcessorRun r = run("*\r\n");
   EXPECT_NE(std::string::npos, r.console.find("Logfile: " + config_.Logfile + "\nMaxkb: 0\n"
                                               "Minbps: 0\nMaxfiles: 1\n"));
   EXPECT_EQ((std::vector<std::string>{"A              found. ", "B              found. ",
@@ -350,7 +348,7 @@ TEST_F(ProcessorTest, LogIsAppendedAndSecuredSessionSwapsLimits) {
                                       "B              found. Denied because number-limit reached.",
                                       "C              SECURED Sessions only."}),
             result_lines(r.packet));
-  EXPECT_EQ("+" + pub_ + "A\r\n", r.response_file.substr(r.response_file.find("\r\n") + 2));
+  EXPECT_EQ("+" + pub_ + "A\r\n", r.response_list.substr(r.response_list.find("\r\n") + 2));
 }
 
 TEST_F(ProcessorTest, Limits) {
@@ -380,7 +378,7 @@ TEST_F(ProcessorTest, Limits) {
     config_.Maxtime = c.maxtime;
     write_config();
     write_names(c.names);
-    RunResult r = run("*\r\n");
+    ProcessorRun r = run("*\r\n");
     EXPECT_EQ(c.lines, result_lines(r.packet)) << c.what;
   }
   // The estimate does not wrap: 4 GiB at 9600 bps is capped at 65535 minutes.
@@ -394,7 +392,7 @@ TEST_F(ProcessorTest, RequestListLines) {
   write_names("FOURTEEN.CHARS;1;1 ;\r\nX;1;1 ;\r\nMAGIC;/m/one;0; \r\n"
               "A_VERY_LONG_INDEX_NAME.TXT;1;5 ;\r\n");
   write_standard_dirs();
-  RunResult r = run(
+  ProcessorRun r = run(
       "fourteen.chars\r\n"           // 14 characters and CR: kept
       "FIFTEEN.CHARS.X\r\n"          // no blank or CR in the first 15: skipped silently
       "X trailing words\r\n"         // a blank ends the name
@@ -420,7 +418,7 @@ TEST_F(ProcessorTest, RequestListLines) {
   EXPECT_NE(std::string::npos, r.log.find("- Requested: \n"));
   EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "FOURTEEN.CHARS\r\n+" + pub_ + "X\r\n+" +
                 pub_ + "X\r\n+/m/one\r\n+" + pub_ + "A_VERY_LONG_INDEX_NAME.TXT\r\n",
-            r.response_file);
+            r.response_list);
 }
 
 TEST_F(ProcessorTest, MatchingIsCaseBlindForLettersOnly) {
@@ -428,11 +426,11 @@ TEST_F(ProcessorTest, MatchingIsCaseBlindForLettersOnly) {
   write_names("readme.txt;1;1 ;\r\nREADME.TXT;1;1 ;\r\nReadMe.;1;1 ;\r\n{a}.txt;1;1 ;\r\n"
               "[A].TXT;1;1 ;\r\nR;1;1 ;\r\nREAD;1;1 ;\r\n");
   write_standard_dirs();
-  RunResult r = run("readme.TXT\r\n[a].txt\r\nr\r\nREADME\r\n");
+  ProcessorRun r = run("readme.TXT\r\n[a].txt\r\nr\r\nREADME\r\n");
   EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "readme.txt\r\n+" + pub_ +
                 "README.TXT\r\n+" + pub_ + "ReadMe.\r\n+" + pub_ + "[A].TXT\r\n+" + pub_ +
                 "R\r\n",
-            r.response_file);
+            r.response_list);
 }
 
 TEST_F(ProcessorTest, ResponseListKeepsTheCaseOfTheFileSystem) {
@@ -440,10 +438,10 @@ TEST_F(ProcessorTest, ResponseListKeepsTheCaseOfTheFileSystem) {
   write_names("ReadMe.Txt;1;10 ;\r\nnotes;/Data/Notes.LST;0; \r\nsecret.zip;2;10S;\r\n");
   write_dirs(pub_ + "\r\n" + dir_.file("Sysop/") + "\r\n");
   request_.kind = "SECURE";
-  RunResult r = run("README.TXT\r\nNOTES\r\nSECRET.ZIP\r\n");
+  ProcessorRun r = run("README.TXT\r\nNOTES\r\nSECRET.ZIP\r\n");
   EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "ReadMe.Txt\r\n+/Data/Notes.LST\r\n+" +
                 sysop_ + "secret.zip\r\n",
-            r.response_file);
+            r.response_list);
   EXPECT_EQ((std::vector<std::string>{"README.TXT     found. ", "NOTES          found. ",
                                       "SECRET.ZIP     found. "}),
             result_lines(r.packet));
@@ -459,9 +457,9 @@ TEST_F(ProcessorTest, IndexLinesThatCannotBeTrusted) {
   write_names(forged + "\r\nY;2\r\nSHORT\r\nGHOST;9;10 ;\r\nZERO;0;10 ;\r\nBIG;65537;10 ;\r\n"
               "OK;1;10 ;\r\n");
   write_standard_dirs();
-  RunResult r = run("Y\r\nGHOST\r\nZERO\r\nBIG\r\nOK\r\n");
+  ProcessorRun r = run("Y\r\nGHOST\r\nZERO\r\nBIG\r\nOK\r\n");
   ASSERT_EQ(0, r.exit_code);
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "OK\r\n", r.response_file);
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "OK\r\n", r.response_list);
   EXPECT_EQ((std::vector<std::string>{"GHOST          found. Not available.",
                                       "ZERO           found. Not available.",
                                       "BIG            found. Not available.",
@@ -477,12 +475,12 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
   {  // the request list cannot be opened
     request_.extra_args = {"9600", "X", work_ + "/response.rsp", "u", work_ + "/missing.req",
                            work_ + "/session.dat"};
-    RunResult r = run("");
+    ProcessorRun r = run("");
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not get requestfiles!\n\n"));
     EXPECT_NE(std::string::npos,
               unstamp(r.log).find("? <stamp> *** FATAL ***: Could not get requestfiles!"));
-    EXPECT_FALSE(r.response_file_exists);
+    EXPECT_FALSE(r.response_list_exists);
     ASSERT_GE(r.packet.lines.size(), 6u);
     EXPECT_EQ("the following is a result of your filerequest at 2:241/5.0:", r.packet.lines[5]);
     request_.extra_args.clear();
@@ -490,7 +488,7 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
   {  // the response list cannot be created
     request_.extra_args = {"9600", "X", work_ + "/no/such/dir/r.rsp", "u", work_ + "/request.req",
                            work_ + "/session.dat"};
-    RunResult r = run("%X\r\nA\r\n");
+    ProcessorRun r = run("%X\r\nA\r\n");
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, unstamp(r.log).find(
                                      "? ERROR opening RR-File\n\n? <stamp> *** FATAL ***: Could not "
@@ -501,16 +499,16 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
   }
   {  // the name index cannot be opened
     std::rename((base_ + "/NAMES.KLT").c_str(), (base_ + "/names.bak").c_str());
-    RunResult r = run("A\r\n");
+    ProcessorRun r = run("A\r\n");
     EXPECT_EQ(50, r.exit_code);
-    EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n", r.response_file);
+    EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n", r.response_list);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not open Name-Index-File\n\n"));
     std::rename((base_ + "/names.bak").c_str(), (base_ + "/NAMES.KLT").c_str());
   }
   {  // the directory index cannot be opened at the first hit
     std::remove((base_ + "/DIRS.KLT").c_str());
     std::remove((work_ + "/FENWA.LOG").c_str());
-    RunResult r = run("B\r\n");
+    ProcessorRun r = run("B\r\n");
     EXPECT_EQ(50, r.exit_code);
     ASSERT_FALSE(r.packet.lines.empty());
     EXPECT_EQ("B              found. ", r.packet.lines.back());
@@ -523,10 +521,10 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
     std::remove((base_ + "/FENWA002.PKT").c_str());
     mkdir((base_ + "/FENWA002.PKT").c_str(), 0755);
     std::remove((work_ + "/response.rsp").c_str());
-    RunResult r = run("A\r\n");
+    ProcessorRun r = run("A\r\n");
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not create Reply-Packet"));
-    EXPECT_FALSE(r.response_file_exists);
+    EXPECT_FALSE(r.response_list_exists);
     EXPECT_NE(std::string::npos, unstamp(r.log).find("? <stamp> *** FATAL ***: Could not create"));
   }
 }
@@ -537,9 +535,9 @@ TEST_F(ProcessorTest, MoreThanAThousandNames) {
   write_standard_dirs();
   std::string list;
   for (int i = 1; i <= 1001; ++i) list += "N" + std::to_string(i) + "\r\n";
-  RunResult r = run(list);
+  ProcessorRun r = run(list);
   ASSERT_EQ(0, r.exit_code);
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "N1000\r\n", r.response_file);
+  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "N1000\r\n", r.response_list);
   EXPECT_NE(std::string::npos,
             r.log.find("- Requested: N1000\n? More than 1000 names requested, the rest is ignored.\n"));
   EXPECT_EQ(std::string::npos, r.log.find("N1001 not found"));
@@ -568,22 +566,31 @@ TEST_F(ProcessorTest, HostileInputNeverBreaksTheRun) {
     write_names(c.names);
     write_dirs(c.dirs);
     request_.session_info = c.session;
-    RunResult r = run(c.request);
+    ProcessorRun r = run(c.request);
     EXPECT_TRUE(r.exit_code == 0 || r.exit_code == 50) << c.what << ": " << r.exit_code;
     EXPECT_TRUE(r.packet.valid) << c.what;
   }
   request_.session_info.clear();
 }
 
+// Started without WQ, the processor says why, waits ten seconds and ends
+// without writing a file.  Alone in its test, so that ctest runs the wait
+// beside the other tests.
 TEST_F(ProcessorTest, MissingWqWaitsAndEndsQuietly) {
   request_.set_wq = false;
-  RunResult r = run("A\r\n");
+  const auto start = std::chrono::steady_clock::now();
+  ProcessorRun r = run("A\r\n");
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(waited, std::chrono::milliseconds(9500))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\n"
             "*** ERROR *** WQ-Variable not found!!!!!!!!!!!!!\n\n",
             r.console);
-  EXPECT_FALSE(r.response_file_exists);
+  EXPECT_FALSE(r.response_list_exists);
   EXPECT_EQ("", r.log);
+  EXPECT_EQ((std::vector<std::string>{"request.req", "session.dat"}), directory_entries(work_));
+  EXPECT_TRUE(directory_entries(base_).empty());
 }
 
 }  // namespace

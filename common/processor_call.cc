@@ -1,0 +1,70 @@
+#include "processor_call.h"
+
+#include <cstdio>
+
+#include "base_dir.h"
+#include "platform.h"
+
+namespace {
+
+bool read_whole_file(const std::string& path, std::string* bytes) {
+  bytes->clear();
+  std::FILE* f = platform::open_file(path, "rb");
+  if (!f) return false;
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
+  const bool ok = !std::ferror(f);  // a directory opens, but does not read
+  std::fclose(f);
+  return ok;
+}
+
+bool write_whole_file(const std::string& path, const std::string& bytes) {
+  std::FILE* f = platform::open_file(path, "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+std::string in_directory(const std::string& directory, const char* name) {
+  return directory + platform::kPathSeparator + name;
+}
+
+}  // namespace
+
+CallFiles::CallFiles(const std::string& work)
+    : work_dir(work),
+      request_list(in_directory(work, "request.req")),
+      session_record(in_directory(work, "session.dat")),
+      response_list(in_directory(work, "response.rsp")),
+      log(in_directory(work, "FENWA.LOG")) {}
+
+bool write_call_files(const CallFiles& files, const std::string& request_list,
+                      const std::string& session_record) {
+  return write_whole_file(files.request_list, request_list) &&
+         write_whole_file(files.session_record, session_record);
+}
+
+std::vector<std::string> processor_arguments(const CallFiles& files, const std::string& speed,
+                                             const std::string& kind) {
+  return {speed, kind, files.response_list, "unused", files.request_list, files.session_record};
+}
+
+std::string reply_packet_path(const std::string& response_list, const std::string& base_dir,
+                              const std::string& work_dir) {
+  const std::size_t end = response_list.find("\r\n");
+  if (response_list.empty() || response_list[0] != '-' || end == std::string::npos || end < 2)
+    return shared_file_path(base_dir, kReplyFileName);
+  const std::string path = response_list.substr(1, end - 1);
+  return path[0] == platform::kPathSeparator ? path : in_directory(work_dir, path.c_str());
+}
+
+ProcessorAnswer read_answer(const CallFiles& files, const std::string& base_dir) {
+  ProcessorAnswer answer;
+  answer.response_list_exists = read_whole_file(files.response_list, &answer.response_list);
+  read_whole_file(files.log, &answer.log);
+  answer.packet_path = reply_packet_path(answer.response_list, base_dir, files.work_dir);
+  answer.packet_exists = read_whole_file(answer.packet_path, &answer.packet_bytes);
+  if (answer.packet_exists) answer.packet = read_reply_packet(answer.packet_bytes);
+  return answer;
+}

@@ -1,0 +1,53 @@
+// A request handed to the request processor the way a mailer hands it, and
+// what the processor leaves for the mailer.  The files of one call lie in
+// a working directory, which is also the processor's current directory;
+// the reply packet lies in the base directory.  fenwatry and the tests
+// call the processor this way.
+#ifndef FENWA_COMMON_PROCESSOR_CALL_H_
+#define FENWA_COMMON_PROCESSOR_CALL_H_
+
+#include <string>
+#include <vector>
+
+#include "packet_reader.h"
+
+// Where the files of a call in |work_dir| lie.
+struct CallFiles {
+  explicit CallFiles(const std::string& work_dir);
+  std::string work_dir;
+  std::string request_list;
+  std::string session_record;
+  std::string response_list;
+  std::string log;  // where a configuration without a path of its own logs
+};
+
+// Writes the request list and the session record; false when either
+// cannot be written.
+bool write_call_files(const CallFiles& files, const std::string& request_list,
+                      const std::string& session_record);
+
+// The processor's six arguments: SPEED, KIND ("SECURE" or "NORMAL"), the
+// response list, an argument it does not use, the request list and the
+// session record.
+std::vector<std::string> processor_arguments(const CallFiles& files, const std::string& speed,
+                                             const std::string& kind);
+
+// The reply packet that |response_list| names in its first line ("-" and
+// the path), or the processor's fixed packet in |base_dir| when it names
+// none.  A relative path is taken from |work_dir|, where the processor ran.
+std::string reply_packet_path(const std::string& response_list, const std::string& base_dir,
+                              const std::string& work_dir);
+
+// What a run of the processor left behind.
+struct ProcessorAnswer {
+  bool response_list_exists = false;
+  std::string response_list;  // bytes
+  std::string log;            // bytes of the log in the working directory
+  std::string packet_path;
+  bool packet_exists = false;
+  std::string packet_bytes;
+  ReplyPacket packet;
+};
+ProcessorAnswer read_answer(const CallFiles& files, const std::string& base_dir);
+
+#endif  // FENWA_COMMON_PROCESSOR_CALL_H_

@@ -1,0 +1,35 @@
+#include "mailer_standin.h"
+
+#include "file_util.h"
+#include "process.h"
+#include "session_record.h"
+
+ProcessorRun run_request(const std::string& bin_dir, const std::string& base_dir,
+                         const std::string& work_dir, const Request& request) {
+  const CallFiles files(work_dir);
+  write_file(files.request_list, request.request_list);
+  if (request.write_session_info) {
+    const FidoAddress caller{request.zone, request.net, request.node, request.point};
+    write_file(files.session_record, request.session_info.empty()
+                                         ? encode_session_record(request.sysop_name, caller)
+                                         : request.session_info);
+  }
+  ProcessSpec spec;
+  spec.program = bin_dir + "/" + request.program;
+  spec.args = request.extra_args.empty()
+                  ? processor_arguments(files, request.speed, request.kind)
+                  : request.extra_args;
+  spec.working_directory = work_dir;
+  if (request.set_wq)
+    spec.set_env("WQ", base_dir);
+  else
+    spec.unset_env("WQ");
+  const ProcessResult ran = run_process(spec);
+
+  ProcessorRun run;
+  static_cast<ProcessorAnswer&>(run) = read_answer(files, base_dir);
+  run.exit_code = ran.status();
+  run.console = ran.out;
+  run.errors = ran.err;
+  return run;
+}
