@@ -299,7 +299,9 @@ TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
   EXPECT_FALSE(file_exists(names_path()));
   EXPECT_FALSE(file_exists(dirs_path()));
   // An empty WQ is no WQ, not the root directory.
-  r = build({}, "WQ=");
+  ProcessSpec empty_wq = kltidx2({});
+  empty_wq.set_env("WQ", "");
+  r = build(empty_wq);
   EXPECT_EQ(100, r.exit_code);
   EXPECT_EQ(banner() + "*** FATAL ***: WQ is not set; it must name the base directory\n\n",
             r.console);

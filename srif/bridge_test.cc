@@ -27,9 +27,9 @@ const std::string kBin = FENWA_BIN_DIR;
 
 // Runs |program| on the SRIF file |srif| in |cwd| with WQ set to |wq|
 // (unset when empty) and TMPDIR to |tmp|.
-ProcessResult run_bridge(const std::string& program, const std::string& srif,
-                         const std::string& wq, const std::string& tmp,
-                         const std::string& cwd = "/") {
+ProcessSpec bridge_spec(const std::string& program, const std::string& srif,
+                        const std::string& wq, const std::string& tmp,
+                        const std::string& cwd = "/") {
   ProcessSpec spec;
   spec.program = program;
   spec.args = {srif};
@@ -39,7 +39,13 @@ ProcessResult run_bridge(const std::string& program, const std::string& srif,
   else
     spec.set_env("WQ", wq);
   spec.set_env("TMPDIR", tmp);
-  return run_process(spec);
+  return spec;
+}
+
+ProcessResult run_bridge(const std::string& program, const std::string& srif,
+                         const std::string& wq, const std::string& tmp,
+                         const std::string& cwd = "/") {
+  return run_process(bridge_spec(program, srif, wq, tmp, cwd));
 }
 
 std::vector<std::string> packets_in(const std::string& dir) {
@@ -196,40 +202,44 @@ TEST_F(BridgeTest, APathWithABlankIsLeftOutAndLogged) {
 }
 
 TEST_F(BridgeTest, BadInputSendsNothing) {
+  enum Wq { kUnset, kEmpty, kBase };
   struct Case {
     const char* what;
     std::string srif;   // empty: no SRIF file at all
-    bool set_wq;
+    Wq wq;
     bool remove_request_list;
     int exit_code;
     std::string message;
   } cases[] = {
-      {"no SRIF file", "", true, false, kBridgeExitBadInput,
+      {"no SRIF file", "", kBase, false, kBridgeExitBadInput,
        "cannot read the SRIF file " + srif_},
-      {"no RequestList", "AKA 2:240/1\nBaud 9600\nResponseList " + response_list_ + "\n", true,
+      {"no RequestList", "AKA 2:240/1\nBaud 9600\nResponseList " + response_list_ + "\n", kBase,
        false, kBridgeExitBadInput, "no RequestList in the SRIF file"},
-      {"no ResponseList", "AKA 2:240/1\nBaud 9600\nRequestList " + request_list_ + "\n", true,
+      {"no ResponseList", "AKA 2:240/1\nBaud 9600\nRequestList " + request_list_ + "\n", kBase,
        false, kBridgeExitBadInput, "no ResponseList in the SRIF file"},
       {"no AKA", "Baud 9600\nRequestList " + request_list_ + "\nResponseList " + response_list_ + "\n",
-       true, false, kBridgeExitBadInput, "no AKA in the SRIF file"},
-      {"bad address", srif_lines("2:240.1@fidonet"), true, false, kBridgeExitBadInput,
+       kBase, false, kBridgeExitBadInput, "no AKA in the SRIF file"},
+      {"bad address", srif_lines("2:240.1@fidonet"), kBase, false, kBridgeExitBadInput,
        "the address \"2:240.1@fidonet\" in the SRIF file does not parse"},
-      {"no request list", srif_lines(), true, true, kBridgeExitBadInput,
+      {"no request list", srif_lines(), kBase, true, kBridgeExitBadInput,
        "cannot read the request list " + request_list_},
-      {"no WQ", srif_lines(), false, false, kBridgeExitNoWq,
+      {"no WQ", srif_lines(), kUnset, false, kBridgeExitNoWq,
+       "WQ is not set: put it into the mailer's environment"},
+      // An empty WQ would name the root directory.
+      {"empty WQ", srif_lines(), kEmpty, false, kBridgeExitNoWq,
        "WQ is not set: put it into the mailer's environment"},
       // Caller text neither forges a log line nor steers a terminal.
-      {"escape in the address", srif_lines("2:240/1\x1B[2J@fidonet"), true, false,
+      {"escape in the address", srif_lines("2:240/1\x1B[2J@fidonet"), kBase, false,
        kBridgeExitBadInput, "the address \"2:240/1\\x1B[2J@fidonet\" in the SRIF file does not parse"},
       {"carriage return in the speed",
        "AKA 2:240/1\nBaud 96\r? 01 Jan 00:00:00 FENWA down\nRequestList " + request_list_ +
            "\nResponseList " + response_list_ + "\n",
-       true, false, kBridgeExitBadInput,
+       kBase, false, kBridgeExitBadInput,
        "the Baud value \"96\\x0D? 01 Jan 00:00:00 FENWA down\" in the SRIF file is not a number"},
       {"escape in the request list's name",
        "AKA 2:240/1\nBaud 9600\nRequestList " + dir_.file("in/\x1B]0;x\x07.req") +
            "\nResponseList " + response_list_ + "\n",
-       true, false, kBridgeExitBadInput,
+       kBase, false, kBridgeExitBadInput,
        "cannot read the request list " + dir_.file("in/\\x1B]0;x\\x07.req")},
   };
   for (const Case& c : cases) {
@@ -241,7 +251,10 @@ TEST_F(BridgeTest, BadInputSendsNothing) {
     write_file(response_list_, "+/etc/passwd\r\n");
     write_file(base_ + "/FENWA.LOG", "");
 
-    ProcessResult r = run(c.set_wq ? base_ : "");
+    ProcessSpec spec = bridge_spec(kBin + "/fenwasrif", srif_, c.wq == kBase ? base_ : "",
+                                   dir_.file("tmp"));
+    if (c.wq == kEmpty) spec.set_env("WQ", "");
+    ProcessResult r = run_process(spec);
     EXPECT_EQ(c.exit_code, r.status());
     EXPECT_EQ("fenwasrif: " + c.message + "; nothing is sent\n", r.err);
     EXPECT_EQ("", r.out);
@@ -249,7 +262,7 @@ TEST_F(BridgeTest, BadInputSendsNothing) {
     // know the list.
     const bool list_known = c.srif.find("ResponseList") != std::string::npos;
     EXPECT_EQ(list_known ? "" : "+/etc/passwd\r\n", read_file(response_list_));
-    std::string logged = c.set_wq ? "? <stamp> fenwasrif: " + c.message + "; nothing is sent\n" : "";
+    std::string logged = c.wq == kBase ? "? <stamp> fenwasrif: " + c.message + "; nothing is sent\n" : "";
     EXPECT_EQ(logged, unstamp(log()));
     EXPECT_TRUE(packets_in(base_).empty());
     EXPECT_TRUE(directory_entries(dir_.file("tmp")).empty());
@@ -305,10 +318,10 @@ TEST_F(BridgeTest, AHugeRequestListNeedsLittleMemory) {
     const std::string filler(1 << 20, '\n');
     for (int i = 0; i < 40; ++i) list << filler;
   }
-  const std::string limited = "ulimit -v 32768 && exec \"$0\" \"$1\"";
-  int exit_code = wait_for(spawn({"/bin/sh", "-c", limited, kBin + "/fenwasrif", srif_}, base_,
-                                 dir_.file("tmp"), dir_.file("output")));
-  ASSERT_EQ(0, exit_code) << read_file(dir_.file("output"));
+  ProcessSpec spec = bridge_spec("/bin/sh", srif_, base_, dir_.file("tmp"));
+  spec.args = {"-c", "ulimit -v 32768 && exec \"$0\" \"$1\"", kBin + "/fenwasrif", srif_};
+  ProcessResult r = run_process(spec);
+  ASSERT_EQ(0, r.status()) << r.err;
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+" + pub_ + "README.TXT\r\n", response_list_with(&packet));
 }
