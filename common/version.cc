@@ -11,7 +11,7 @@ bool answer_help_or_version(int argc, char** argv, const ProgramAbout& about) {
   if (std::strcmp(argv[1], "--version") == 0) {
     std::printf("%s %s\n", about.Name, about.Version);
   } else if (std::strcmp(argv[1], "--help") == 0) {
-    std::printf("Usage: %s%s%s\n"
+    std::printf("usage: %s%s%s\n"
                 "       %s --help | --version\n"
                 "%s\n"
                 "The environment variable WQ names the base directory.\n"
