@@ -58,6 +58,7 @@ class Bridge {
 
  private:
   int fail(int exit_code, const std::string& message);
+  bool write_response_list(const std::string& text);
   void report(const std::string& message);
   void write_log_line(const std::string& message);
   const std::string& log_path();
@@ -119,10 +120,19 @@ void Bridge::write_log_line(const std::string& message) {
 
 int Bridge::fail(int exit_code, const std::string& message) {
   report(message + "; nothing is sent");
-  if (!response_list_.empty() && !write_file_atomically(response_list_, "") &&
-      !write_whole_file(response_list_, ""))
+  if (!response_list_.empty() && !write_response_list(""))
     report("cannot empty the response list " + response_list_);
   return exit_code;
+}
+
+// The list is replaced whole, under a private name beside it first, so
+// that the mailer never reads a part and a link planted in its place is
+// replaced rather than written through.
+bool Bridge::write_response_list(const std::string& text) {
+  platform::ReplacingFile list;
+  if (!list.create(response_list_)) return false;
+  list.write(text);
+  return list.commit();
 }
 
 int Bridge::run(int argc, char** argv) {
@@ -256,7 +266,7 @@ int Bridge::hand_over(const std::string& processor_list_text, const std::string&
     report("left out " + path + ": the mailer cannot send a path with a blank");
     if (path == packet) std::remove(packet.c_str());
   }
-  if (!write_file_atomically(response_list_, rewrite.Text)) {
+  if (!write_response_list(rewrite.Text)) {
     std::remove(packet.c_str());
     return fail(kBridgeExitSystem, "cannot write the response list " + response_list_);
   }

@@ -19,17 +19,6 @@ std::string temp_root() {
   return absolute_path(tmp && *tmp ? tmp : "/tmp");
 }
 
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 void sleep_briefly() {
   struct timespec wait = {0, 50 * 1000000L};
   nanosleep(&wait, nullptr);
@@ -101,16 +90,4 @@ bool rename_if_free(const std::string& from, const std::string& to) {
   struct stat info;
   if (lstat(to.c_str(), &info) == 0 || errno != ENOENT) return false;
   return rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool write_file_atomically(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) return false;
-  // mkstemp makes the file private; the mailer may read it as another user.
-  bool ok = write_all(fd, bytes) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
 }

@@ -52,8 +52,4 @@ std::uint32_t run_seed();
 // rename fails.
 bool rename_if_free(const std::string& from, const std::string& to);
 
-// Replaces |path| with |bytes| so that a reader sees the old file or the
-// new one, never a part: written beside it, then renamed over it.
-bool write_file_atomically(const std::string& path, const std::string& bytes);
-
 #endif  // FENWA_SRIF_BRIDGE_SYSTEM_H_

@@ -293,6 +293,30 @@ TEST_F(BridgeTest, TheProcessorMustStandBesideTheBridge) {
   EXPECT_EQ("", read_file(response_list_));
 }
 
+// Another local user may plant a link where binkd will look for the
+// response list: the bridge replaces it and writes nothing through it, when
+// it answers and when it fails.
+TEST_F(BridgeTest, ALinkPlantedAsTheResponseListIsReplacedNotFollowed) {
+  const std::string victim = dir_.file("victim");
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "answered" : "failed");
+    write_file(victim, "keep\n");
+    std::remove(response_list_.c_str());
+    ASSERT_EQ(0, symlink(victim.c_str(), response_list_.c_str()));
+    write_srif(answered ? srif_lines() : srif_lines("no address"));
+    ProcessResult r = run(base_);
+    EXPECT_EQ(answered ? 0 : kBridgeExitBadInput, r.status()) << r.err;
+    struct stat status;
+    ASSERT_EQ(0, lstat(response_list_.c_str(), &status));
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(0644u, status.st_mode & 0777);
+    EXPECT_EQ(answered, read_file(response_list_).find("README.TXT") != std::string::npos);
+    EXPECT_EQ("keep\n", read_file(victim));
+  }
+  EXPECT_EQ((std::vector<std::string>{"00f00001.rsp", "00f00001.srf"}),
+            directory_entries(dir_.file("out")));  // no temporary file left
+}
+
 // Address-space limits mean nothing to a program built with sanitizers,
 // which reserve terabytes up front.
 #if defined(__SANITIZE_ADDRESS__)
