@@ -2,15 +2,17 @@
 """Speed and memory of the request processor on large file areas.
 
 Generates its data in a scratch directory, runs the real binary and prints
-ratios measured in the same run:
+ratios measured in the same run, the page cache warm:
 
-  scan    a request of 14 names against a 1,000,000-line name index over
-          10,000 directories, against `grep -c ';'` over the same index
-          (target: at most 3 times as long)
+  scan    a request of 14 names with literal starts against a
+          5,000,000-line name index (about 175 MB) over 10,000 directories,
+          against `wc -l` on the same file (target: at most 2 times as long)
+  parse   a request whose only name is `*.QQQ`: no literal start, no hit
+          (target: at most 3 times `wc -l`)
+  memory  peak resident memory of the 5,000,000-line scan against the same
+          request on a 1,000-line index (target: at most 1.5 times)
   hits    `*.*` without limits over 200,000 files, spread over 20,000
           directories against spread over 20 (target: at most 1.5 times)
-  memory  peak resident memory of the 1,000,000-line scan against the same
-          request on a 1,000-line index (target: at most 1.5 times)
 
 Usage: bench/request_processor_bench.py [BIN-DIR]   (default build/bin)
 """
@@ -23,7 +25,7 @@ import sys
 import tempfile
 import time
 
-RUNS = 7
+RUNS = 11
 REQUEST = [
     "NODELIST.Z??", "FILE?.*", "<existing 123456>", "<existing 777777>", "MISSING.ZIP",
     "NOPE.ARJ", "README.TXT", "NODEDIFF.A42", "FILE5??.ZIP", "NOTHERE.LZH",
@@ -58,11 +60,12 @@ EXTENSIONS = ["ZIP", "LZH", "ARJ", "txt", "exe", "RAR", "7z", "gz", "lha", "PDF"
 
 
 def file_name(i):
-    """A different, plausible 8.3-ish name for every i, in mixed case."""
-    a, b, c = i % 24, (i // 24) % 24, (i // 576) % 24
-    name = (SYLLABLES[a] + SYLLABLES[b] + SYLLABLES[c]).upper() if i % 3 else \
-        SYLLABLES[a] + SYLLABLES[b] + SYLLABLES[c]
-    return "%s%d.%s" % (name, i // 13824, EXTENSIONS[i % len(EXTENSIONS)])
+    """A different, plausible long name for every i, in mixed case."""
+    a, b, c, d = i % 24, (i // 24) % 24, (i // 576) % 24, (i // 13824) % 24
+    name = SYLLABLES[a] + SYLLABLES[b] + SYLLABLES[c] + SYLLABLES[d]
+    if i % 3:
+        name = name.upper()
+    return "%s%02d.%s" % (name, i // 331776, EXTENSIONS[i % len(EXTENSIONS)])
 
 
 def write_node(base, file_count, dir_count, extra_lines=()):
@@ -77,7 +80,8 @@ def write_node(base, file_count, dir_count, extra_lines=()):
             directory = i // per_dir + 1
             if directory > dir_count:
                 directory = dir_count
-            chunk.append("%s;%d;%d ;\r\n" % (file_name(i), directory, 1000 + i % 5000000))
+            size = 1000 + i * 79193 % 90000000000
+            chunk.append("%s;%d;%d ;\r\n" % (file_name(i), directory, size))
             if len(chunk) == 10000:
                 names.write("".join(chunk).encode())
                 chunk = []
@@ -106,8 +110,7 @@ def run_processor(binary, base, work, names):
 
 
 def timed(args, env=None, cwd=None):
-    # Output goes to a pipe, not to /dev/null: GNU grep notices /dev/null and
-    # stops at the first match, which would leave nothing to compare with.
+    # Output goes to a pipe, as a mailer would read it.
     start = time.perf_counter()
     subprocess.run(args, env=env, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                    check=False)
@@ -115,6 +118,7 @@ def timed(args, env=None, cwd=None):
 
 
 def median_time(args, env=None, cwd=None):
+    timed(args, env, cwd)  # the page cache warm, the program loaded
     return statistics.median(timed(args, env, cwd) for _ in range(RUNS))
 
 
@@ -130,6 +134,11 @@ def verdict(ratio, target):
     return "ok" if ratio <= target else "MISSED"
 
 
+def listed_files(work):
+    with open(os.path.join(work, "response.rsp"), "rb") as f:
+        return f.read().count(b"\r\n") - 1
+
+
 def main():
     bin_dir = sys.argv[1] if len(sys.argv) > 1 else "build/bin"
     binary = os.path.abspath(os.path.join(bin_dir, "fenwaos2"))
@@ -139,26 +148,34 @@ def main():
         os.makedirs(work)
 
         big = os.path.join(scratch, "big")
-        write_node(big, 1000000, 10000, nodelist_lines())
+        write_node(big, 5000000, 10000, nodelist_lines())
         small = os.path.join(scratch, "small")
         write_node(small, 1000, 10, nodelist_lines())
         names_klt = os.path.join(big, "NAMES.KLT")
+        print("name index: %d bytes" % os.path.getsize(names_klt))
 
+        wc = median_time(["wc", "-l", names_klt])
         args, env = run_processor(binary, big, work, request_names())
         processor = median_time(args, env, work)
-        grep = median_time(["grep", "-c", ";", names_klt])
-        with open(os.path.join(work, "response.rsp"), "rb") as f:
-            listed = f.read().count(b"\r\n") - 1
-        scan_ratio = processor / grep
-        print("scan: 1,000,000 index lines, 14 names (%d files listed)" % listed)
-        print("  fenwaos2 %.3f s   grep -c ';' %.3f s   ratio %.2f (target <= 3.0) %s"
-              % (processor, grep, scan_ratio, verdict(scan_ratio, 3.0)))
+        listed = listed_files(work)
+        scan_ratio = processor / wc
+        print("scan: 5,000,000 index lines, 14 names with literal starts (%d files listed)"
+              % listed)
+        print("  fenwaos2 %.3f s   wc -l %.3f s   ratio %.2f (target <= 2.0) %s"
+              % (processor, wc, scan_ratio, verdict(scan_ratio, 2.0)))
+
+        parse_args, parse_env = run_processor(binary, big, work, ["*.QQQ"])
+        parse = median_time(parse_args, parse_env, work)
+        parse_ratio = parse / wc
+        print("parse: 5,000,000 index lines, *.QQQ alone (%d files listed)" % listed_files(work))
+        print("  fenwaos2 %.3f s   wc -l %.3f s   ratio %.2f (target <= 3.0) %s"
+              % (parse, wc, parse_ratio, verdict(parse_ratio, 3.0)))
 
         rss_big = peak_rss_kb(args, env, work)
         small_args, small_env = run_processor(binary, small, work, request_names())
         rss_small = peak_rss_kb(small_args, small_env, work)
         memory_ratio = rss_big / rss_small
-        print("memory: peak RSS %d kB (1,000,000 lines) against %d kB (1,000 lines)"
+        print("memory: peak RSS %d kB (5,000,000 lines) against %d kB (1,000 lines)"
               % (rss_big, rss_small))
         print("  ratio %.2f (target <= 1.5) %s" % (memory_ratio, verdict(memory_ratio, 1.5)))
 
@@ -174,7 +191,7 @@ def main():
         print("hits: *.* over 200,000 files")
         print("  20,000 directories %.3f s   20 directories %.3f s   ratio %.2f (target <= 1.5) %s"
               % (spread_time, few_time, hits_ratio, verdict(hits_ratio, 1.5)))
-        ok = scan_ratio <= 3.0 and memory_ratio <= 1.5 and hits_ratio <= 1.5
+        ok = scan_ratio <= 2.0 and parse_ratio <= 3.0 and memory_ratio <= 1.5 and hits_ratio <= 1.5
         return 0 if ok else 1
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

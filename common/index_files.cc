@@ -9,11 +9,61 @@
 #include "platform.h"
 
 namespace {
-constexpr std::size_t kReadBlock = 1 << 16;
+constexpr std::size_t kReadBlock = 1 << 18;
 // Readable bytes kept behind the data, so that a line's first eight bytes,
 // or 16 bytes of a search, can always be loaded at once.
 constexpr std::size_t kPadding = 16;
+// Readable bytes kept before the data, so that the eight bytes that end
+// with a name can be loaded at once however short the name is.
+constexpr std::size_t kFrontPadding = 8;
+
+std::uint64_t load_word(const char* at) {
+  std::uint64_t word;
+  std::memcpy(&word, at, sizeof word);
+  return word;
+}
+
+// Where the first ";" of the |length| bytes at |line| is; |length| when
+// there is none.  Up to 15 bytes past the line must be readable.
+std::size_t first_semicolon(const char* line, std::size_t length) {
+#ifdef __SSE2__
+  const __m128i semicolons = _mm_set1_epi8(';');
+  for (std::size_t i = 0; i < length; i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+    const unsigned marks =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, semicolons)));
+    if (marks != 0) {
+      const std::size_t at = i + __builtin_ctz(marks);
+      return at < length ? at : length;
+    }
+  }
+  return length;
+#else
+  const void* at = std::memchr(line, ';', length);
+  return at ? static_cast<const char*>(at) - line : length;
+#endif
+}
+
+// The eight bytes that end where the name of the line at |line| ends; false
+// when the line holds no ";".  Eight bytes before the line must be readable.
+bool name_end_word(const char* line, std::size_t length, std::uint64_t* word) {
+  const std::size_t semicolon = first_semicolon(line, length);
+  if (semicolon == length) return false;
+  *word = load_word(line + semicolon - sizeof *word);
+  return true;
+}
+
 }  // namespace
+
+bool line_passes(const LineTest& test, std::string_view line) {
+  std::string padded(kFrontPadding, '\n');
+  padded.append(line.data(), line.size());
+  padded.append(kPadding, '\0');
+  const char* at = padded.data() + kFrontPadding;
+  std::uint64_t name_end = 0;
+  if (!name_end_word(at, line.size(), &name_end) && test.NameEndMask != 0) return false;
+  return test.passes(load_word(at), name_end);
+}
 
 NameIndexReader::~NameIndexReader() {
   if (file_) std::fclose(file_);
@@ -25,8 +75,8 @@ bool NameIndexReader::open(const std::string& path) {
   // The reader keeps its own large buffer; a second one in stdio would only
   // copy every byte once more.
   std::setvbuf(file_, nullptr, _IONBF, 0);
-  buffer_.assign(2 * kReadBlock + kPadding, '\0');
-  begin_ = end_ = 0;
+  buffer_.assign(kFrontPadding + 2 * kReadBlock + kPadding, '\0');
+  begin_ = end_ = kFrontPadding;
   restart_search();
   at_eof_ = false;
   skipping_long_line_ = false;
@@ -35,10 +85,10 @@ bool NameIndexReader::open(const std::string& path) {
 
 bool NameIndexReader::fill_buffer() {
   if (at_eof_) return false;
-  if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
-    end_ -= begin_;
-    begin_ = 0;
+  if (begin_ > kFrontPadding) {
+    std::memmove(buffer_.data() + kFrontPadding, buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_ - kFrontPadding;
+    begin_ = kFrontPadding;
   }
   if (buffer_.size() - end_ < kReadBlock + kPadding) buffer_.resize(end_ + kReadBlock + kPadding);
   // Blocks that stay in the cache while they are scanned.
@@ -67,13 +117,15 @@ std::vector<unsigned> matching_bytes(unsigned char mask, unsigned char value) {
 
 }  // namespace
 
-void NameIndexReader::set_prefix_filter(std::vector<LinePrefix> prefixes) {
-  prefixes_ = std::move(prefixes);
-  first_two_bytes_.assign(prefixes_.empty() ? 0 : 65536 / 64, 0);
-  for (const LinePrefix& p : prefixes_) {
+void NameIndexReader::set_line_filter(std::vector<LineTest> tests) {
+  tests_ = std::move(tests);
+  tests_look_at_name_end_ = false;
+  first_two_bytes_.assign(tests_.empty() ? 0 : 65536 / 64, 0);
+  for (const LineTest& t : tests_) {
+    if (t.NameEndMask != 0) tests_look_at_name_end_ = true;
     unsigned char mask[sizeof(std::uint64_t)], value[sizeof(std::uint64_t)];
-    std::memcpy(mask, &p.Mask, sizeof mask);
-    std::memcpy(value, &p.Value, sizeof value);
+    std::memcpy(mask, &t.StartMask, sizeof mask);
+    std::memcpy(value, &t.StartValue, sizeof value);
     for (unsigned first : matching_bytes(mask[0], value[0]))
       for (unsigned second : matching_bytes(mask[1], value[1])) {
         const unsigned pair = first | second << 8;
@@ -105,7 +157,7 @@ bool NameIndexReader::scan_for_line(NameIndexLine* out) {
   const char* const data = buffer_.data();
   const std::size_t end = end_;
   std::size_t begin = begin_;
-  const bool filtered = !prefixes_.empty();
+  const bool filtered = !tests_.empty();
   const std::uint64_t* const pairs = first_two_bytes_.data();
 #ifdef __SSE2__
   std::size_t search = search_;
@@ -147,7 +199,7 @@ bool NameIndexReader::scan_for_line(NameIndexLine* out) {
     if (filtered) {
       const unsigned pair = static_cast<unsigned char>(start[0]) |
                             static_cast<unsigned>(static_cast<unsigned char>(start[1])) << 8;
-      if (!(pairs[pair / 64] >> (pair % 64) & 1) || !passes_prefix_filter(start)) continue;
+      if (!(pairs[pair / 64] >> (pair % 64) & 1) || !passes_line_filter(start, length)) continue;
     }
     if (split_line(std::string_view(start, length), out)) {
       found = true;
@@ -163,11 +215,12 @@ bool NameIndexReader::scan_for_line(NameIndexLine* out) {
   return found;
 }
 
-bool NameIndexReader::passes_prefix_filter(const char* line) const {
-  std::uint64_t head;
-  std::memcpy(&head, line, sizeof head);
-  for (const LinePrefix& p : prefixes_)
-    if ((head & p.Mask) == p.Value) return true;
+bool NameIndexReader::passes_line_filter(const char* line, std::size_t length) const {
+  const std::uint64_t start = load_word(line);
+  std::uint64_t name_end = 0;
+  if (tests_look_at_name_end_ && !name_end_word(line, length, &name_end)) return false;
+  for (const LineTest& t : tests_)
+    if (t.passes(start, name_end)) return true;
   return false;
 }
 

@@ -24,14 +24,26 @@ struct NameIndexLine {
   std::string_view SizeAndFlag;        // field 3: size in bytes and the flag character
 };
 
-// The first eight bytes of a line, masked, as a quick test whether a line
-// can matter at all: a line passes when (bytes \& Mask) == Value for any
-// prefix.  A mask must only drop bits that cannot decide, so that the test
-// never turns away a line the full comparison would take.
-struct LinePrefix {
-  std::uint64_t Mask = 0;
-  std::uint64_t Value = 0;
+// A quick test whether a name-index line can matter at all: two masked
+// comparisons of eight bytes each, one with the first eight bytes of the
+// line, one with the eight bytes that end where the line's name ends (at
+// its first ";").  A mask must only keep bits that decide, so that the test
+// never turns away a line that the full comparison would take; a mask of 0
+// lets every line through.
+struct LineTest {
+  std::uint64_t StartMask = 0;
+  std::uint64_t StartValue = 0;
+  std::uint64_t NameEndMask = 0;
+  std::uint64_t NameEndValue = 0;
+
+  bool passes(std::uint64_t start, std::uint64_t name_end) const {
+    return (start & StartMask) == StartValue && (name_end & NameEndMask) == NameEndValue;
+  }
 };
+
+// Whether |line|, a whole name-index line, passes |test| as the reader
+// applies it.  A line without ";" passes no test that looks at its name.
+bool line_passes(const LineTest& test, std::string_view line);
 
 // Streams the name index, one line at a time, without holding more than a
 // buffer of it.  Lines the reader cannot take whole and faithfully are
@@ -48,9 +60,9 @@ class NameIndexReader {
   bool open(const std::string& path);
   bool next(NameIndexLine* line);
 
-  // Lines that pass none of |prefixes| are skipped unread.  An empty list
+  // Lines that pass none of |tests| are skipped unsplit.  An empty list
   // skips nothing.
-  void set_prefix_filter(std::vector<LinePrefix> prefixes);
+  void set_line_filter(std::vector<LineTest> tests);
 
  private:
   // Splits a whole line (without its LF) into its fields; false when it
@@ -61,7 +73,7 @@ class NameIndexReader {
   bool scan_for_line(NameIndexLine* out);
   void restart_search();
   // The full test of a line whose first two bytes passed.
-  bool passes_prefix_filter(const char* line) const;
+  bool passes_line_filter(const char* line, std::size_t length) const;
 
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
@@ -72,9 +84,10 @@ class NameIndexReader {
   unsigned pending_ = 0;    // LFs found in that chunk and not yet handed out
   bool at_eof_ = false;
   bool skipping_long_line_ = false;
-  std::vector<LinePrefix> prefixes_;
+  std::vector<LineTest> tests_;
+  bool tests_look_at_name_end_ = false;
   // One bit for each pair of first two bytes: whether a line beginning with
-  // them can pass any prefix.  Most lines fail here, cheaply and predictably.
+  // them can pass any test.  Most lines fail here, cheaply and predictably.
   std::vector<std::uint64_t> first_two_bytes_;
 };
 

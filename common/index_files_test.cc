@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "file_util.h"
@@ -58,6 +59,63 @@ TEST(NameIndexReaderTest, LongestLineIsTaken) {
   ASSERT_EQ(199u, line.size());
   EXPECT_EQ(1u, read_all(line).size());
   EXPECT_EQ(0u, read_all("N" + line).size());
+}
+
+// A test that compares |text| at the front of the line or at the end of
+// the name, byte for byte.
+LineTest exact_test(const std::string& start, const std::string& name_end) {
+  unsigned char start_mask[8] = {}, start_value[8] = {}, end_mask[8] = {}, end_value[8] = {};
+  for (std::size_t i = 0; i < start.size(); ++i) {
+    start_mask[i] = 0xFF;
+    start_value[i] = static_cast<unsigned char>(start[i]);
+  }
+  for (std::size_t i = 0; i < name_end.size(); ++i) {
+    end_mask[8 - name_end.size() + i] = 0xFF;
+    end_value[8 - name_end.size() + i] = static_cast<unsigned char>(name_end[i]);
+  }
+  LineTest test;
+  std::memcpy(&test.StartMask, start_mask, 8);
+  std::memcpy(&test.StartValue, start_value, 8);
+  std::memcpy(&test.NameEndMask, end_mask, 8);
+  std::memcpy(&test.NameEndValue, end_value, 8);
+  return test;
+}
+
+// Lines of every length fall on every place of the reader's blocks; each
+// that passes a test must come, and the others must not.
+TEST(NameIndexReaderTest, LineFilterAcrossBlocks) {
+  std::string bytes;
+  int wanted = 0;
+  for (int i = 0; i < 120000; ++i) {
+    const bool q = i % 7 == 0;
+    wanted += q || i % 1000 == 0;
+    bytes += (i % 1000 == 0 ? "AB" : "C") + std::string(i % 13, 'x') + (q ? ".QQQ" : ".ZIP") +
+             ";1;1 ;\r\n";
+  }
+  ScratchDir dir;
+  write_file(dir.file("NAMES.KLT"), bytes);
+  NameIndexReader reader;
+  ASSERT_TRUE(reader.open(dir.file("NAMES.KLT")));
+  reader.set_line_filter({exact_test("", ".QQQ"), exact_test("AB", "")});
+  int got = 0;
+  NameIndexLine line;
+  while (reader.next(&line)) {
+    const std::string name(line.Name);
+    EXPECT_TRUE(name.substr(0, 2) == "AB" || name.substr(name.size() - 4) == ".QQQ") << name;
+    ++got;
+  }
+  EXPECT_EQ(wanted, got);
+  EXPECT_GT(bytes.size(), 3u << 18);  // several blocks
+}
+
+TEST(LinePassesTest, ShortNamesAndLinesWithoutFields) {
+  const LineTest q = exact_test("", ".QQQ");
+  EXPECT_TRUE(line_passes(q, "A.QQQ;1;1 ;"));
+  EXPECT_TRUE(line_passes(q, ".QQQ;1;1 ;"));
+  EXPECT_FALSE(line_passes(q, "QQQ;1;1 ;"));
+  EXPECT_FALSE(line_passes(q, "A.QQQ"));  // no ";": no name
+  EXPECT_TRUE(line_passes(exact_test("A.", ""), "A."));
+  EXPECT_TRUE(line_passes(LineTest(), ""));
 }
 
 TEST(DirectoryIndexTest, FindsLinesByNumber) {

@@ -45,6 +45,13 @@ std::FILE* create_new_file(const std::string& path) {
   return f;
 }
 
+bool remove_if_older_than(const std::string& path, long seconds) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  if (std::difftime(std::time(nullptr), status.st_mtime) < seconds) return false;
+  return unlink(path.c_str()) == 0;
+}
+
 std::string last_error() { return std::strerror(errno ? errno : EIO); }
 
 ReplacingFile::~ReplacingFile() { abandon(); }

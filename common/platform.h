@@ -32,6 +32,11 @@ bool file_is_missing(const std::string& path);
 // by the owner only.  nullptr on failure, errno telling why.
 std::FILE* create_new_file(const std::string& path);
 
+// Removes |path| when it is a regular file (a link in its place is not
+// followed, and not removed) last changed at least |seconds| ago.  False
+// when nothing was removed.
+bool remove_if_older_than(const std::string& path, long seconds);
+
 // The system's words for the error of the last failed call.
 std::string last_error();
 

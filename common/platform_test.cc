@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "file_util.h"
@@ -71,6 +72,32 @@ TEST(CreateNewFileTest, NeverOverAnythingThere) {
   EXPECT_EQ(nullptr, platform::create_new_file(link));
   EXPECT_TRUE(platform::file_is_missing(dir.file("nowhere")));
   EXPECT_FALSE(platform::file_is_missing(link));
+}
+
+// Sets the modification time of |path| (not of what a link points to)
+// |seconds| into the past.
+void age(const std::string& path, long seconds) {
+  timeval times[2];
+  gettimeofday(&times[0], nullptr);
+  times[0].tv_sec -= seconds;
+  times[1] = times[0];
+  ASSERT_EQ(0, lutimes(path.c_str(), times));
+}
+
+TEST(RemoveIfOlderThanTest, OnlyOldRegularFiles) {
+  ScratchDir dir;
+  write_file(dir.file("old"), "x");
+  age(dir.file("old"), 90000);
+  write_file(dir.file("new"), "x");
+  write_file(dir.file("target"), "x");
+  age(dir.file("target"), 90000);
+  ASSERT_EQ(0, symlink(dir.file("target").c_str(), dir.file("link").c_str()));
+  age(dir.file("link"), 90000);
+  EXPECT_TRUE(platform::remove_if_older_than(dir.file("old"), 86400));
+  EXPECT_FALSE(platform::remove_if_older_than(dir.file("new"), 86400));
+  EXPECT_FALSE(platform::remove_if_older_than(dir.file("link"), 86400));
+  EXPECT_FALSE(platform::remove_if_older_than(dir.file("missing"), 86400));
+  EXPECT_EQ((std::vector<std::string>{"link", "new", "target"}), directory_entries(dir.path()));
 }
 
 }  // namespace

@@ -410,7 +410,7 @@ TEST_F(IndexBuilderTest, RefusesDirectoryLinesTheIndexCannotCarry) {
 
   ProcessorRun got = request("DEEP\r\nB\r\n");
   ASSERT_EQ(0, got.exit_code) << got.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + deep + "/DEEP\r\n+" + b + "/B\r\n",
+  EXPECT_EQ("-" + got.packet_path + "\r\n+" + deep + "/DEEP\r\n+" + b + "/B\r\n",
             got.response_list);
 }
 
@@ -478,11 +478,11 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
   std::string requests = "*.*\r\nSECRET.ZIP\r\nX;2;1\r\nX;3;1\r\na\r\nb\r\nc\r\ntab\r\n";
   ProcessorRun got = request(requests);
   ASSERT_EQ(0, got.exit_code) << got.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + upload + "/HARMLESS.TXT\r\n", got.response_list);
+  EXPECT_EQ("-" + got.packet_path + "\r\n+" + upload + "/HARMLESS.TXT\r\n", got.response_list);
   EXPECT_EQ(std::string::npos, got.response_list.find(secured));
 
   got = request("SECRET.ZIP\r\n", "SECURE");
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + secured + "/SECRET.ZIP\r\n", got.response_list);
+  EXPECT_EQ("-" + got.packet_path + "\r\n+" + secured + "/SECRET.ZIP\r\n", got.response_list);
 }
 
 TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
@@ -499,7 +499,7 @@ TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
   std::vector<std::string> sent = split_crlf_lines(open.response_list);
   ASSERT_EQ(4u, sent.size());
   std::sort(sent.begin() + 2, sent.end());
-  EXPECT_EQ((std::vector<std::string>{"-" + base_ + "/FENWA002.PKT", "+" + magic,
+  EXPECT_EQ((std::vector<std::string>{"-" + open.packet_path, "+" + magic,
                                       "+" + pub + "/NODELIST.Z42", "+" + pub + "/README.TXT"}),
             sent);
   EXPECT_NE(std::string::npos, open.packet.text.find("POINTS.ZIP     SECURED Sessions only."))
@@ -507,7 +507,7 @@ TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
 
   ProcessorRun secure = request("POINTS.ZIP\r\n", "SECURE");
   ASSERT_EQ(0, secure.exit_code) << secure.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + sysop + "/POINTS.ZIP\r\n", secure.response_list);
+  EXPECT_EQ("-" + secure.packet_path + "\r\n+" + sysop + "/POINTS.ZIP\r\n", secure.response_list);
 }
 
 }  // namespace

@@ -155,9 +155,12 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
 TEST_F(ProgramsTest, AnEmptyWqIsNoWqForTheProcessor) {
   write_file(dir_.file("request.req"), "README.TXT\r\n");
   write_file(dir_.file("session.dat"), std::string(324, '\0'));
-  ProcessSpec unset = spec("fenwaos2", {"9600", "NORMAL", dir_.file("response.rsp"), "0",
-                                        dir_.file("request.req"), dir_.file("session.dat")});
-  ProcessSpec empty = unset;
+  auto processor = [&](const std::string& response_list) {
+    return spec("fenwaos2", {"9600", "NORMAL", dir_.file(response_list), "0",
+                             dir_.file("request.req"), dir_.file("session.dat")});
+  };
+  ProcessSpec unset = processor("unset.rsp");
+  ProcessSpec empty = processor("empty.rsp");
   empty.set_env("WQ", "");
   ProcessResult want, got;
   std::thread waiting([&] { want = run_process(unset); });
@@ -169,7 +172,8 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWqForTheProcessor) {
             "*** ERROR *** WQ-Variable not found!!!!!!!!!!!!!\n\n",
             got.out);
   EXPECT_EQ(want.out, got.out);
-  EXPECT_FALSE(file_exists(dir_.file("response.rsp")));
+  EXPECT_EQ(read_file(dir_.file("unset.rsp")), read_file(dir_.file("empty.rsp")));
+  EXPECT_EQ("", read_file(dir_.file("empty.rsp")));
   expect_nothing_written("empty WQ");
 }
 

@@ -9,6 +9,7 @@
 #include "match.h"
 #include "platform.h"
 #include "reply.h"
+#include "response_file.h"
 #include "text.h"
 
 namespace {
@@ -19,10 +20,16 @@ constexpr std::size_t kMaxRequestLine = 254;
 constexpr std::size_t kNameSearchWidth = 15;
 // Result lines put their verdict behind a name padded to this width.
 constexpr int kResultColumn = 14;
+// Files of one requested name that a limit denies are answered one by one
+// up to this many; the rest are summed into one line, so that a small
+// request cannot make a huge reply, log and console.
+constexpr unsigned kShownDenials = 5;
 
 struct RequestedName {
   CapitalName name;
-  unsigned hits = 0;
+  unsigned long long hits = 0;
+  unsigned shown_denials = 0;
+  unsigned long long summed_denials = 0;
 };
 
 struct Totals {
@@ -37,6 +44,21 @@ struct Evaluation {
   Totals totals;
   DirectoryIndex dirs;
   bool dirs_loaded = false;
+  CapitalName line_name;  // the name of the index line under evaluation
+};
+
+// An ordinary file as the limits see it.
+struct FileEstimate {
+  bool InDirectoryIndex = false;  // false: its directory number names no directory
+  long long Number = 0;           // the directory number
+  std::string Directory;
+  std::uint64_t Kb = 0;
+  std::uint16_t Minutes = 0;
+};
+
+struct Denial {
+  const char* LogText;
+  const char* ReplyText;
 };
 
 // Reads one request-list line the way a bounded fgets() would: up to and
@@ -69,44 +91,41 @@ bool name_on_line(const std::string& line, std::string* name) {
   return false;
 }
 
+bool already_requested(const Evaluation& ev, const std::string& name) {
+  for (const RequestedName& requested : ev.names)
+    if (requested.name.text() == name) return true;
+  return false;
+}
+
+// Every name line is logged and counts against kMaxRequestedNames, so that
+// the log stays bounded; a name requested again is not kept a second time,
+// since it could only select the same files.
 void read_request_list(Evaluation& ev) {
   RunContext& ctx = ev.ctx;
   std::FILE* f = platform::open_file(ctx.RequestListPath, "rb");
   if (!f) fatal_error(ctx, "*** FATAL ***: Could not get requestfiles!");
   std::string line, name;
+  int name_lines = 0;
   while (read_request_line(f, &line)) {
     if (!name_on_line(line, &name)) continue;
-    if (name[0] != '%' && static_cast<int>(ev.names.size()) == kMaxRequestedNames) {
+    const bool metacommand = !name.empty() && name[0] == '%';
+    if (!metacommand && name_lines == kMaxRequestedNames) {
       write_log(ctx, format("? More than %d names requested, the rest is ignored.\n",
                             kMaxRequestedNames),
                 false);
       break;
     }
-    write_log(ctx, "- Requested: " + name + "\n", false);
-    std::printf("- %s\n", name.c_str());
-    if (!name.empty() && name[0] == '%') {
+    write_log(ctx, "- Requested: " + printable(name) + "\n", false);
+    std::printf("- %s\n", printable(name).c_str());
+    if (metacommand) {
       write_log(ctx, "? Unknown Metacommand.\n", false);
       put_result(ctx, kUnknownMetacommand, name);
       continue;
     }
-    ev.names.push_back(RequestedName{CapitalName(name), 0});
+    ++name_lines;
+    if (!already_requested(ev, name)) ev.names.push_back(RequestedName{CapitalName(name)});
   }
   std::fclose(f);
-}
-
-void start_response_file(RunContext& ctx) {
-  ctx.ResponseFile = platform::open_file(ctx.ResponseFilePath, "wb");
-  if (!ctx.ResponseFile) {
-    write_log(ctx, "? ERROR opening RR-File\n\n", false);
-    fatal_error(ctx, "*** FATAL ***: Could not open RequestResponseFile");
-  }
-  std::string first = "-" + ctx.ReplyPath + "\r\n";
-  std::fwrite(first.data(), 1, first.size(), ctx.ResponseFile);
-}
-
-void list_for_sending(RunContext& ctx, const std::string& path) {
-  std::string line = "+" + path + "\r\n";
-  std::fwrite(line.data(), 1, line.size(), ctx.ResponseFile);
 }
 
 // The decimal number at the start of |text| after blanks and a sign;
@@ -134,112 +153,146 @@ void ensure_directory_index(Evaluation& ev) {
   ev.dirs_loaded = true;
 }
 
-// Checks the limits in their order; returns the reply completion and log
-// text of the first that fails, or nullptr when the file passes.
-const char* failed_limit(const RunContext& ctx, const Totals& totals, std::uint64_t kb,
-                         std::uint16_t minutes, const char** log_text) {
-  if (ctx.Maxfiles != 0 && !(totals.Sumfiles < ctx.Maxfiles)) {
-    *log_text = "exceeded maximum Files.";
-    return "Denied because number-limit reached.\r\n";
-  }
-  if (ctx.Maxkb != 0 && !(totals.Sumkb + kb <= ctx.Maxkb)) {
-    *log_text = "exceeded maximum Kilobytes.";
-    return "Denied because limit reached.\r\n";
-  }
-  if (ctx.Maxtime != 0 && !(totals.Sumtime + minutes <= ctx.Maxtime)) {
-    *log_text = "exceeded maximum Time.";
-    return "Denied because time-limit reached.\r\n";
-  }
+// The limits in their order: the first that |file| would break, or nullptr
+// when it passes them all.
+const Denial* failed_limit(const RunContext& ctx, const Totals& totals, const FileEstimate& file) {
+  static const Denial kFiles{"exceeded maximum Files.", "Denied because number-limit reached.\r\n"};
+  static const Denial kKilobytes{"exceeded maximum Kilobytes.",
+                                 "Denied because limit reached.\r\n"};
+  static const Denial kTime{"exceeded maximum Time.", "Denied because time-limit reached.\r\n"};
+  if (ctx.Maxfiles != 0 && !(totals.Sumfiles < ctx.Maxfiles)) return &kFiles;
+  if (ctx.Maxkb != 0 && !(totals.Sumkb + file.Kb <= ctx.Maxkb)) return &kKilobytes;
+  if (ctx.Maxtime != 0 && !(totals.Sumtime + file.Minutes <= ctx.Maxtime)) return &kTime;
   return nullptr;
 }
 
-void evaluate_ordinary_file(Evaluation& ev, const NameIndexLine& line,
-                            std::uint64_t size) {
+// Needs the directory index loaded.
+FileEstimate estimate_file(const Evaluation& ev, const NameIndexLine& line) {
+  FileEstimate file;
+  file.Number = leading_number(line.DirectoryOrTarget);
+  const long number =
+      file.Number > std::numeric_limits<long>::max() ? -1 : static_cast<long>(file.Number);
+  file.InDirectoryIndex = ev.dirs.find(number, &file.Directory);
+  const long long size = leading_number(line.SizeAndFlag);
+  const std::uint64_t bytes = size < 0 ? 0 : static_cast<std::uint64_t>(size);
+  file.Kb = bytes / 1024;
+  file.Minutes = estimate_minutes(bytes, ev.ctx.Speed);
+  return file;
+}
+
+bool is_secured_only(const NameIndexLine& line) {
+  return !line.SizeAndFlag.empty() && to_capital(line.SizeAndFlag.back()) == 'S';
+}
+
+bool is_magic(const NameIndexLine& line) { return !starts_with_digit(line.DirectoryOrTarget); }
+
+// Whether this hit is one of the denials past the first few of |requested|,
+// which are only counted.  The denials before have loaded the directory
+// index.
+bool is_summed_denial(const Evaluation& ev, const NameIndexLine& line,
+                      const RequestedName& requested) {
+  if (requested.shown_denials < kShownDenials || is_magic(line) || !ev.dirs_loaded) return false;
+  const FileEstimate file = estimate_file(ev, line);
+  return file.InDirectoryIndex && failed_limit(ev.ctx, ev.totals, file) != nullptr;
+}
+
+void refuse_secured_only(Evaluation& ev, const std::string& name) {
+  write_log(ev.ctx, "+ " + printable(name) + " found, but SECURED only. \n", false);
+  put_result(ev.ctx, kSecuredOnly, name);
+}
+
+// Opens the result line of a hit that is served or denied.
+void announce_found(Evaluation& ev, const std::string& name) {
+  write_log(ev.ctx, "+ " + printable(name) + " found. ", false);
+  put_result(ev.ctx, kFound, name);
+  std::printf("+ %s\n", printable(name).c_str());
+}
+
+void send_magic_target(Evaluation& ev, const NameIndexLine& line) {
+  list_for_sending(ev.ctx, std::string(line.DirectoryOrTarget));
+  write_log(ev.ctx, "It is Magic " + to_capitals(line.DirectoryOrTarget) + "\n", false);
+  put_text(ev.ctx, "\r\n");
+}
+
+// The one place where an ordinary file is taken into the answer.
+void accept_file(Evaluation& ev, const FileEstimate& file, const NameIndexLine& line) {
+  ev.totals.Sumtime += file.Minutes;
+  list_for_sending(ev.ctx, file.Directory + std::string(line.Name));
+  ev.totals.Sumfiles += 1;
+  put_text(ev.ctx, "\r\n");
+  ev.totals.Sumkb += file.Kb;
+}
+
+void evaluate_ordinary_file(Evaluation& ev, const NameIndexLine& line, RequestedName& requested) {
   RunContext& ctx = ev.ctx;
-  const long long number = leading_number(line.DirectoryOrTarget);
-  std::string directory;
-  if (!ev.dirs.find(number > std::numeric_limits<long>::max() ? -1 : static_cast<long>(number),
-                    &directory)) {
-    write_log(ctx, format("? Directory %lld is not in the Dir-Index.\n", number), false);
+  const FileEstimate file = estimate_file(ev, line);
+  if (!file.InDirectoryIndex) {
+    write_log(ctx, format("? Directory %lld is not in the Dir-Index.\n", file.Number), false);
     put_text(ctx, "Not available.\r\n");
     return;
   }
-  const std::uint16_t minutes = estimate_minutes(size, ctx.Speed);
-  const std::uint64_t kb = size / 1024;
   write_log(ctx,
-            format("It should be in %s and is %llukB/%u min.", directory.c_str(),
-                   static_cast<unsigned long long>(kb), minutes),
+            format("It should be in %s and is %llukB/%u min.", file.Directory.c_str(),
+                   static_cast<unsigned long long>(file.Kb), file.Minutes),
             false);
-  const char* log_text = nullptr;
-  if (const char* denial = failed_limit(ctx, ev.totals, kb, minutes, &log_text)) {
-    write_log(ctx, log_text, false);
-    put_text(ctx, denial);
+  if (const Denial* denial = failed_limit(ctx, ev.totals, file)) {
+    write_log(ctx, denial->LogText, false);
+    put_text(ctx, denial->ReplyText);
+    ++requested.shown_denials;
   } else {
-    ev.totals.Sumtime += minutes;
-    list_for_sending(ctx, directory + std::string(line.Name));
-    ev.totals.Sumfiles += 1;
-    put_text(ctx, "\r\n");
-    ev.totals.Sumkb += kb;
+    accept_file(ev, file, line);
   }
   write_log(ctx, "\n", false);
 }
 
-// Evaluates a hit of |line| for |requested|; true when the line is magic,
-// which ends its comparison with further names.
-bool evaluate_hit(Evaluation& ev, const NameIndexLine& line, const std::string& name,
+// Answers the hit of |line| for |requested|, the first requested name that
+// selects it.
+void evaluate_hit(Evaluation& ev, const NameIndexLine& line, const std::string& name,
                   RequestedName& requested) {
-  RunContext& ctx = ev.ctx;
-  const bool secured_only = !line.SizeAndFlag.empty() && to_capital(line.SizeAndFlag.back()) == 'S';
-  if (secured_only && !ctx.Secured) {
-    write_log(ctx, "+ " + name + " found, but SECURED only. \n", false);
-    ++requested.hits;
-    put_result(ctx, kSecuredOnly, name);
-    return false;
-  }
-  write_log(ctx, "+ " + name + " found. ", false);
-  put_result(ctx, kFound, name);
-  std::printf("+ %s\n", name.c_str());
-  ensure_directory_index(ev);
   ++requested.hits;
-  if (!starts_with_digit(line.DirectoryOrTarget)) {
-    list_for_sending(ctx, std::string(line.DirectoryOrTarget));
-    write_log(ctx, "It is Magic " + to_capitals(line.DirectoryOrTarget) + "\n", false);
-    put_text(ctx, "\r\n");
-    return true;
+  if (is_secured_only(line) && !ev.ctx.Secured) {
+    refuse_secured_only(ev, name);
+    return;
   }
-  const long long size = leading_number(line.SizeAndFlag);
-  evaluate_ordinary_file(ev, line, size < 0 ? 0 : static_cast<std::uint64_t>(size));
-  return false;
+  if (is_summed_denial(ev, line, requested)) {
+    ++requested.summed_denials;
+    return;
+  }
+  announce_found(ev, name);
+  ensure_directory_index(ev);
+  if (is_magic(line))
+    send_magic_target(ev, line);
+  else
+    evaluate_ordinary_file(ev, line, requested);
 }
 
-// The bytes an index line must begin with for |requested| to select it:
-// the pattern up to its first wildcard, letters in either case.  Empty
-// when the pattern begins with a wildcard.
-LinePrefix literal_prefix(const std::string& requested) {
-  unsigned char mask[sizeof(std::uint64_t)] = {};
-  unsigned char value[sizeof(std::uint64_t)] = {};
-  for (std::size_t i = 0; i < requested.size() && i < sizeof mask; ++i) {
-    const unsigned char c = static_cast<unsigned char>(requested[i]);
-    if (c == '*' || c == '?') break;
-    const bool letter = c >= 'A' && c <= 'Z';
-    mask[i] = letter ? 0xDF : 0xFF;  // 0xDF lets the small letter through too
-    value[i] = c;
+// An index line is answered once, for the first requested name that selects
+// it: a file is listed and counted once however many names select it.  The
+// other names that select it count the hit, so that they are not reported
+// as not found.
+void evaluate_line(Evaluation& ev, const NameIndexLine& line) {
+  ev.line_name.assign(line.Name);
+  RequestedName* first = nullptr;
+  for (RequestedName& requested : ev.names) {
+    if (!match_split(ev.line_name, requested.name)) continue;
+    if (first)
+      ++requested.hits;
+    else
+      first = &requested;
   }
-  LinePrefix prefix;
-  std::memcpy(&prefix.Mask, mask, sizeof mask);
-  std::memcpy(&prefix.Value, value, sizeof value);
-  return prefix;
+  if (first) evaluate_hit(ev, line, ev.line_name.text(), *first);
 }
 
 // Lets the reader skip lines that no requested name can select.
-void install_prefix_filter(const Evaluation& ev, NameIndexReader* reader) {
-  std::vector<LinePrefix> prefixes;
+void install_line_filter(const Evaluation& ev, NameIndexReader* reader) {
+  std::vector<LineTest> tests;
   for (const RequestedName& requested : ev.names) {
-    LinePrefix p = literal_prefix(requested.name.text());
-    if (p.Mask == 0) return;  // this name may select any line
-    prefixes.push_back(p);
+    for (const LineTest& t : line_tests(requested.name)) {
+      if (t.StartMask == 0 && t.NameEndMask == 0) return;  // this name may select any line
+      tests.push_back(t);
+    }
   }
-  reader->set_prefix_filter(std::move(prefixes));
+  reader->set_line_filter(std::move(tests));
 }
 
 void scan_name_index(Evaluation& ev) {
@@ -249,22 +302,27 @@ void scan_name_index(Evaluation& ev) {
     write_log(ctx, "? ERROR opening Name-index\n\n", false);
     fatal_error(ctx, "*** FATAL ***: Could not open Name-Index-File");
   }
-  install_prefix_filter(ev, &reader);
+  install_line_filter(ev, &reader);
   NameIndexLine line;
-  CapitalName name;
-  while (reader.next(&line)) {
-    name.assign(line.Name);
-    for (RequestedName& requested : ev.names) {
-      if (match_split(name, requested.name) && evaluate_hit(ev, line, name.text(), requested))
-        break;
-    }
+  while (reader.next(&line)) evaluate_line(ev, line);
+}
+
+void report_summed_denials(Evaluation& ev) {
+  for (const RequestedName& requested : ev.names) {
+    if (requested.summed_denials == 0) continue;
+    const std::string& name = requested.name.text();
+    const std::string text =
+        format("and %llu more %s denied because a limit was reached.", requested.summed_denials,
+               requested.summed_denials == 1 ? "file" : "files");
+    write_log(ev.ctx, "+ " + printable(name) + " " + text + "\n", false);
+    put_result_text(ev.ctx, name, text + "\r\n");
   }
 }
 
 void report_not_found(Evaluation& ev) {
   for (const RequestedName& requested : ev.names) {
     if (requested.hits != 0) continue;
-    write_log(ev.ctx, "+ " + requested.name.text() + " not found.\n", false);
+    write_log(ev.ctx, "+ " + printable(requested.name.text()) + " not found.\n", false);
     put_result(ev.ctx, kNotFound, requested.name.text());
   }
 }
@@ -274,9 +332,13 @@ void report_not_found(Evaluation& ev) {
 void put_result(RunContext& ctx, ResultKind kind, const std::string& name) {
   static const char* const kVerdicts[] = {"not found.\r\n", "found. ", "Unknown Metacommand.\r\n",
                                           "SECURED Sessions only.\r\n"};
+  put_result_text(ctx, name, kVerdicts[kind]);
+}
+
+void put_result_text(RunContext& ctx, const std::string& name, const std::string& verdict) {
   put_text(ctx, name + " ");
   put_spaces(ctx, kResultColumn - static_cast<int>(name.size()));
-  put_text(ctx, kVerdicts[kind]);
+  put_text(ctx, verdict);
 }
 
 std::uint16_t estimate_minutes(std::uint64_t size, std::uint16_t speed) {
@@ -287,11 +349,12 @@ std::uint16_t estimate_minutes(std::uint64_t size, std::uint16_t speed) {
 }
 
 void evaluate_requests(RunContext& ctx) {
-  Evaluation ev{ctx, {}, {}, {}, false};
+  Evaluation ev{ctx, {}, {}, {}, false, {}};
   ev.names.reserve(kMaxRequestedNames);
   read_request_list(ev);
   start_response_file(ctx);
   scan_name_index(ev);
+  report_summed_denials(ev);
   report_not_found(ev);
   finish_reply(ctx);
   end_run(ctx);

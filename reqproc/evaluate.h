@@ -15,6 +15,8 @@ enum ResultKind { kNotFound = 0, kFound = 1, kUnknownMetacommand = 2, kSecuredOn
 
 // Writes a result line, or for kFound the open start of one.
 void put_result(RunContext& ctx, ResultKind kind, const std::string& name);
+// Writes |name|, blanks up to the verdict column and |verdict|.
+void put_result_text(RunContext& ctx, const std::string& name, const std::string& verdict);
 
 // Estimated transfer minutes of |size| bytes at |speed| bits per second,
 // capped at 65535 (also for a speed of 0).

@@ -4,6 +4,8 @@
 
 #include <sys/stat.h>
 
+#include <regex>
+
 #include "file_util.h"
 #include "process.h"
 #include "sample_config.h"
@@ -43,6 +45,13 @@ TEST_F(FenwatryTest, ShowsWhatTheProcessorAnswersWithRelativePaths) {
   ASSERT_EQ(0, r.status()) << r.err;
   EXPECT_EQ("", r.err);
   const std::string base = dir_.file("base");
+  // The packet's name is the run's own: "FE", six hex digits, ".PKT".
+  const std::string packet_line = "\n-" + base + "/FE";
+  const std::size_t packet = r.out.find(packet_line);
+  ASSERT_NE(std::string::npos, packet) << r.out;
+  const std::string name = r.out.substr(packet + packet_line.size() - 2, 13);
+  EXPECT_TRUE(std::regex_match(name, std::regex("FE[0-9A-F]{6}\\.PKT\n"))) << name;
+  r.out.replace(packet + packet_line.size() - 2, 12, "FE??????.PKT");
   EXPECT_EQ("==== Console ====\n"
             "Wyncrest RequestProcessor V0.995OS2\n\n"
             "Expecting WQ in " + base + "\n"
@@ -52,7 +61,7 @@ TEST_F(FenwatryTest, ShowsWhatTheProcessorAnswersWithRelativePaths) {
             "+ README.TXT\n\n"
             "Exit code: 0\n\n"
             "==== Response list ====\n"
-            "-" + base + "/FENWA002.PKT\n"
+            "-" + base + "/FE??????.PKT\n"
             "+" + dir_.file("pub/README.TXT") + "\n\n"
             "==== Reply message  From: Ada Lovelace  To: Joe Sample  Subject: Your request ====\n"
             "^AINTL 2:240/1 2:241/5\n"

@@ -1,5 +1,7 @@
 #include "match.h"
 
+#include <cstring>
+
 void CapitalName::assign(std::string_view name) {
   text_.assign(name.data(), name.size());
   for (char& c : text_) c = to_capital(c);
@@ -39,4 +41,76 @@ bool match_split(const CapitalName& index_name, const CapitalName& requested_nam
 
 bool match_name(std::string_view index_name, std::string_view requested_name) {
   return match_split(CapitalName(index_name), CapitalName(requested_name));
+}
+
+namespace {
+
+bool has_wildcard(std::string_view part) {
+  return part.find_first_of("*?") != std::string_view::npos;
+}
+
+// The characters of |part| before its first wildcard.
+std::string_view literal_start(std::string_view part) {
+  return part.substr(0, part.find_first_of("*?"));
+}
+
+// Eight masked bytes that compare |text| (cut to eight bytes) in either
+// letter case: at the front of the word, or at its back.
+struct MaskedWord {
+  std::uint64_t mask = 0;
+  std::uint64_t value = 0;
+};
+
+MaskedWord masked_word(std::string_view text, bool at_back) {
+  unsigned char mask[sizeof(std::uint64_t)] = {};
+  unsigned char value[sizeof(std::uint64_t)] = {};
+  if (text.size() > sizeof mask) text = at_back ? text.substr(text.size() - sizeof mask)
+                                                : text.substr(0, sizeof mask);
+  const std::size_t first = at_back ? sizeof mask - text.size() : 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool letter = c >= 'A' && c <= 'Z';
+    mask[first + i] = letter ? 0xDF : 0xFF;  // 0xDF lets the small letter through too
+    value[first + i] = c;
+  }
+  MaskedWord word;
+  std::memcpy(&word.mask, mask, sizeof mask);
+  std::memcpy(&word.value, value, sizeof value);
+  return word;
+}
+
+LineTest line_test(std::string_view line_start, std::string_view name_end) {
+  const MaskedWord start = masked_word(line_start, false);
+  const MaskedWord end = masked_word(name_end, true);
+  return LineTest{start.mask, start.value, end.mask, end.value};
+}
+
+// A name the pattern spells out whole: the line is that name and ";".
+LineTest whole_name_test(const std::string& name) { return line_test(name + ";", name); }
+
+}  // namespace
+
+// A pattern selects a name only when the name part begins with the literal
+// start of the pattern's name part and the extension with that of the
+// pattern's extension (see match_part); a part without wildcards must be
+// equal.  Equal names pass too, since every pattern matches itself.
+std::vector<LineTest> line_tests(const CapitalName& requested_name) {
+  const std::string_view base = requested_name.base();
+  const std::string_view ext = requested_name.ext();
+  if (has_wildcard(base)) {
+    // Nothing is known of where the name part ends; a literal extension
+    // still has to end the name, behind a dot.
+    const std::string name_end = has_wildcard(ext) || ext.empty() ? "" : "." + std::string(ext);
+    return {line_test(literal_start(base), name_end)};
+  }
+  const std::string whole_base(base);
+  if (!has_wildcard(ext)) {
+    // An empty extension is a name without a dot or one ending in a dot.
+    if (ext.empty()) return {whole_name_test(whole_base), whole_name_test(whole_base + ".")};
+    return {whole_name_test(whole_base + "." + std::string(ext))};
+  }
+  std::vector<LineTest> tests{line_test(whole_base + "." + std::string(literal_start(ext)), "")};
+  // A pattern extension such as "*" matches the missing extension too.
+  if (match_part("", ext)) tests.push_back(whole_name_test(whole_base));
+  return tests;
 }

@@ -6,7 +6,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "index_files.h"
 #include "text.h"
 
 
@@ -38,5 +40,13 @@ bool match_name(std::string_view index_name, std::string_view requested_name);
 // |name| is a part of an index name in capitals, |pattern| the same part of
 // a requested name in capitals.
 bool match_part(std::string_view name, std::string_view pattern);
+
+// The quick tests of which an index line must pass one at least for
+// |requested_name| to select its name: what every selected line begins
+// with, and what every selected name ends with, as far as the literal
+// characters of the pattern tell.  The scan skips lines that pass none, so
+// whatever match_split selects must pass.  A test with zero masks, which
+// lets every line through, stands for a pattern that can select any name.
+std::vector<LineTest> line_tests(const CapitalName& requested_name);
 
 #endif  // FENWA_REQPROC_MATCH_H_

@@ -2,31 +2,101 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "file_util.h"
+#include "match_cases.h"
+#include "scratch_dir.h"
+
 namespace {
 
 TEST(MatchNameTest, RequestedNamesAgainstIndexNames) {
+  for (const MatchCase& c : kMatchCases)
+    EXPECT_EQ(c.answer, match_name(c.index, c.requested)) << c.requested << " / " << c.index;
+}
+
+bool passes_any(const std::vector<LineTest>& tests, const std::string& line) {
+  for (const LineTest& t : tests)
+    if (line_passes(t, line)) return true;
+  return false;
+}
+
+TEST(LineTestsTest, EveryTableRowPassesWhereTheNameMatches) {
+  for (const MatchCase& c : kMatchCases) {
+    if (!c.answer) continue;
+    const std::vector<LineTest> tests = line_tests(CapitalName(c.requested));
+    EXPECT_TRUE(passes_any(tests, std::string(c.index) + ";1;10 ;"))
+        << c.requested << " / " << c.index;
+  }
+}
+
+TEST(LineTestsTest, LiteralCharactersTurnLinesAway) {
   struct Case {
     const char* requested;
-    const char* index;
-    bool answer;
+    const char* line;
   } cases[] = {
-      {"README.TXT", "README.TXT", true},   {"readme.txt", "README.TXT", true},
-      {"README.TXT", "readme.txt", true},   {"*.TXT", "README.TXT", true},
-      {"*.TXT", "NOTES.TXTX", false},       {"*.*", "README", true},
-      {"*", "README", true},                {"*", "README.TXT", false},
-      {"FILE?", "FILES", true},             {"FILES.*", "FILES", true},
-      {"R?ADME.TXT", "README.TXT", true},   {"README?.TXT", "README.TXT", false},
-      {"README*.TXT", "README.TXT", true},  {"READ**.TXT", "READ.TXT", false},
-      {"R*Z.TXT", "README.TXT", true},      {"R*ZZZZZ.TXT", "README.TXT", false},
-      {"??????.???", "README.TXT", true},   {"????????.???", "README.TXT", false},
-      {"*.Z*", "ARC.ZIP", true},            {"*.GZ", "FILE.TAR.GZ", false},
-      {"*.TAR.*", "FILE.TAR.GZ", true},     {"", "README.TXT", false},
-      {"README", "README.", true},          {"*.*", ".PROFILE", true},
-      {"FILE?.*", "FILE.ZIP", false},       {"NODELIST.Z??", "NODELIST.Z42", true},
-      {"README", "READ", false},            {"READ", "README", false},
+      {"README.TXT", "READ.TXT;1;1 ;"},  {"FILES.*", "FILE;1;1 ;"},
+      {"*.QQQ", "A.ZIP;1;1 ;"},          {"NODE.Z??", "NODE;1;1 ;"},
+      {"FILES", "FILES.ZIP;1;1 ;"},      {"A*.TXT", "B.TXT;1;1 ;"},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.answer, match_name(c.index, c.requested)) << c.requested << " / " << c.index;
+    EXPECT_FALSE(passes_any(line_tests(CapitalName(c.requested)), c.line)) << c.requested;
+  for (const char* any : {"*.*", "*", "?", "?.*"}) {
+    const std::vector<LineTest> tests = line_tests(CapitalName(any));
+    ASSERT_EQ(1u, tests.size()) << any;
+    EXPECT_TRUE(passes_any(tests, "X.Y;1;1 ;")) << any;
+  }
+}
+
+// Names and patterns from a few characters, so that dots, wildcards, letter
+// case and lengths meet in every way.
+std::string random_text(std::mt19937& random, const char* alphabet, std::size_t longest) {
+  const std::string letters(alphabet);
+  std::string text(random() % (longest + 1), ' ');
+  for (char& c : text) c = letters[random() % letters.size()];
+  return text;
+}
+
+TEST(LineTestsTest, RandomPairsNeverLoseAMatch) {
+  std::mt19937 random(20240611);
+  int matches = 0;
+  for (int i = 0; i < 300000; ++i) {
+    const std::string requested = random_text(random, "AB.*?a;\xC4", 12);
+    const std::string index = random_text(random, "ABab.\xC4", 12);
+    if (!match_name(index, requested)) continue;
+    ++matches;
+    ASSERT_TRUE(passes_any(line_tests(CapitalName(requested)), index + ";1;1 ;"))
+        << requested << " / " << index;
+  }
+  EXPECT_GT(matches, 10000);
+}
+
+TEST(LineTestsTest, TheReaderKeepsEverySelectedLine) {
+  std::mt19937 random(7);
+  std::vector<std::string> names;
+  std::string bytes;
+  for (int i = 0; i < 3000; ++i) {
+    names.push_back(random_text(random, "ABab.", 10));
+    bytes += names.back() + ";1;1 ;\r\n";
+  }
+  ScratchDir dir;
+  write_file(dir.file("NAMES.KLT"), bytes);
+  for (int i = 0; i < 300; ++i) {
+    const std::string requested = random_text(random, "AB.*?", 8);
+    NameIndexReader reader;
+    ASSERT_TRUE(reader.open(dir.file("NAMES.KLT")));
+    reader.set_line_filter(line_tests(CapitalName(requested)));
+    std::multiset<std::string> kept;
+    NameIndexLine line;
+    while (reader.next(&line)) kept.insert(std::string(line.Name));
+    for (const std::string& name : names) {
+      if (!match_name(name, requested)) continue;
+      ASSERT_NE(0u, kept.count(name)) << requested << " / " << name;
+    }
+  }
 }
 
 TEST(MatchNameTest, OnlyAsciiLettersChangeCase) {

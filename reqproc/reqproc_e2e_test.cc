@@ -2,16 +2,26 @@
 // exact bytes of the reply, the response list, the console and the log.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <regex>
+#include <set>
+#include <thread>
 
 #include "config.h"
 #include "file_util.h"
 #include "mailer_standin.h"
+#include "packet_reader.h"
+#include "match_cases.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "stamp_matcher.h"
+#include "text.h"
 
 namespace {
 
@@ -21,6 +31,38 @@ std::string upper(std::string s) {
   for (char& c : s)
     if (c >= 'a' && c <= 'z') c -= 32;
   return s;
+}
+
+// Limits the size of every file that this process and the programs it
+// starts write, as a full disk would; a write past it fails with EFBIG
+// instead of raising SIGXFSZ.  Root is held to it as well.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limited = saved_;
+    limited.rlim_cur = bytes;
+    EXPECT_EQ(0, setrlimit(RLIMIT_FSIZE, &limited));
+    saved_signal_ = signal(SIGXFSZ, SIG_IGN);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, saved_signal_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*saved_signal_)(int) = SIG_DFL;
+};
+
+// The lines of |text| split at LF, without their line ends.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t lf; (lf = text.find('\n', start)) != std::string::npos; start = lf + 1)
+    lines.push_back(text.substr(start, lf - start));
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
 }
 
 class ProcessorTest : public ::testing::Test {
@@ -39,6 +81,19 @@ class ProcessorTest : public ::testing::Test {
   void write_dirs(const std::string& bytes) { write_file(base_ + "/DIRS.KLT", bytes); }
   void write_standard_dirs() { write_dirs(pub_ + "\r\n" + sysop_ + "\r\n"); }
 
+  // Index lines for |count| files |prefix|0001 and on in directory
+  // |number|, made in |directory| as well, so that they can be sent.
+  std::string files_in(const std::string& directory, int number, const std::string& prefix,
+                       int count) {
+    std::string lines;
+    for (int i = 1; i <= count; ++i) {
+      const std::string name = prefix + format("%04d", i);
+      write_file(directory + name, "x");
+      lines += name + ";" + std::to_string(number) + ";1 ;\r\n";
+    }
+    return lines;
+  }
+
   ProcessorRun run(const std::string& request_list) {
     request_.request_list = request_list;
     ProcessorRun r = run_request(kBin, base_, work_, request_);
@@ -54,6 +109,24 @@ class ProcessorTest : public ::testing::Test {
     for (i += 2; i < p.lines.size() && p.lines[i] != "Regards"; ++i) out.push_back(p.lines[i]);
     if (!out.empty() && out.back().empty()) out.pop_back();
     return out;
+  }
+
+  // The packets in the base directory.
+  std::vector<std::string> packets() const {
+    std::vector<std::string> found;
+    for (const std::string& name : directory_entries(base_))
+      if (name.size() > 4 && name.compare(name.size() - 4, 4, ".PKT") == 0) found.push_back(name);
+    return found;
+  }
+  void remove_packets() const {
+    for (const std::string& name : packets()) std::remove((base_ + "/" + name).c_str());
+  }
+  // The one packet in the base directory, for a run whose response list
+  // names none.
+  ReplyPacket only_packet() const {
+    const std::vector<std::string> found = packets();
+    EXPECT_EQ(1u, found.size());
+    return found.empty() ? ReplyPacket() : read_reply_packet(read_file(base_ + "/" + found[0]));
   }
 
   ScratchDir dir_;
@@ -72,7 +145,12 @@ TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
   ProcessorRun r = run("readme.txt\r\n*.zip\r\n%HELP\r\nFILES\r\nNOPE.ARJ\r\n");
   ASSERT_EQ(0, r.exit_code) << r.console;
 
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + magic + "\r\n+" + pub_ + "readme.txt\r\n",
+  // The packet is the run's own: "FE", six hex digits, ".PKT".
+  ASSERT_EQ(0u, r.packet_path.rfind(base_ + "/", 0)) << r.packet_path;
+  EXPECT_TRUE(std::regex_match(r.packet_path.substr(base_.size() + 1),
+                               std::regex("FE[0-9A-F]{6}\\.PKT")))
+      << r.packet_path;
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + magic + "\r\n+" + pub_ + "readme.txt\r\n",
             r.response_list);
 
   ASSERT_TRUE(r.packet.valid);
@@ -228,10 +306,15 @@ TEST_F(ProcessorTest, SpeedCheck) {
     write_config();
     request_.speed = c.speed;
     std::remove((work_ + "/FENWA.LOG").c_str());
-    std::remove((work_ + "/response.rsp").c_str());
+    // The list of a secured caller before, at the path the mailer reuses.
+    write_file(work_ + "/response.rsp",
+               "-" + base_ + "/0000CAFE.PKT\r\n+" + sysop_ + "SECRET.ZIP\r\n");
     ProcessorRun r = run("FOO\r\n");
     EXPECT_EQ(0, r.exit_code);
-    EXPECT_EQ(!c.refused, r.response_list_exists) << c.speed;
+    // Served or refused, the list names this run's packet and nothing else:
+    // FOO is not in the index.
+    EXPECT_EQ("-" + r.packet_path + "\r\n", r.response_list) << c.speed;
+    EXPECT_EQ(0u, r.packet_path.rfind(base_ + "/", 0)) << r.packet_path;
     ASSERT_TRUE(r.packet.valid);
     if (c.refused) {
       std::vector<std::string> tail(r.packet.lines.end() - 9, r.packet.lines.end());
@@ -387,6 +470,109 @@ TEST_F(ProcessorTest, Limits) {
                                         " and is 4194304kB/65535 min.exceeded maximum Time.\n"));
 }
 
+// A small request must not make a huge answer: 1,000 lines of "*.*"
+// against 10,000 files used to write every file 1,000 times.
+TEST_F(ProcessorTest, AThousandWildcardsWriteLittle) {
+  write_config();
+  write_names(files_in(pub_, 1, "F", 10000));
+  write_standard_dirs();
+  std::string list;
+  for (int i = 0; i < 1000; ++i) list += "*.*\r\n";
+  ProcessorRun r = run(list);
+  ASSERT_EQ(0, r.exit_code);
+  EXPECT_EQ(10001u, lines_of(r.response_list).size());
+  EXPECT_EQ(10000u, result_lines(r.packet).size());
+  const std::size_t written =
+      r.log.size() + r.packet_bytes.size() + r.response_list.size() + r.console.size();
+  EXPECT_LT(written, 2000000u);
+}
+
+// A file is answered, listed and counted once however many requested names
+// select it; the other names are not reported as not found.  A file of the
+// same name in another area is another file.
+TEST_F(ProcessorTest, AFileIsAnsweredOnceHoweverManyNamesSelectIt) {
+  config_.Maxfiles = 3;
+  write_config();
+  write_names("A.ZIP;1;10 ;\r\nA.ZIP;2;10 ;\r\nB.ZIP;1;10 ;\r\nFILES;/m/files.lst;0; \r\n"
+              "SECRET.ZIP;2;10S;\r\n");
+  write_standard_dirs();
+  ProcessorRun r = run("*.*\r\nA.ZIP\r\n*.ZIP\r\nFILES\r\nF*\r\nB.*\r\nSECRET.ZIP\r\nNONE\r\n");
+  ASSERT_EQ(0, r.exit_code);
+  EXPECT_EQ((std::vector<std::string>{"A.ZIP          found. ", "A.ZIP          found. ",
+                                      "B.ZIP          found. ", "FILES          found. ",
+                                      "SECRET.ZIP     SECURED Sessions only.",
+                                      "NONE           not found."}),
+            result_lines(r.packet));
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "A.ZIP\r\n+" + sysop_ + "A.ZIP\r\n+" + pub_ +
+                "B.ZIP\r\n+/m/files.lst\r\n",
+            r.response_list);
+  EXPECT_EQ("+ A.ZIP\n+ A.ZIP\n+ B.ZIP\n+ FILES\n",
+            r.console.substr(r.console.find("+ ")));
+}
+
+// Past the first five files of one requested name that a limit denies,
+// the rest are counted into one line behind that name's other lines.
+TEST_F(ProcessorTest, LimitDenialsBeyondTheFirstFewAreSummed) {
+  config_.Maxfiles = 1;
+  write_config();
+  write_names(files_in(pub_, 1, "F", 8) + files_in(pub_, 1, "G", 6));
+  write_standard_dirs();
+  ProcessorRun r = run("F*\r\nG*\r\nH*\r\n");
+  ASSERT_EQ(0, r.exit_code);
+  const std::string denied = "found. Denied because number-limit reached.";
+  EXPECT_EQ((std::vector<std::string>{
+                "F0001          found. ", "F0002          " + denied, "F0003          " + denied,
+                "F0004          " + denied, "F0005          " + denied, "F0006          " + denied,
+                "G0001          " + denied, "G0002          " + denied, "G0003          " + denied,
+                "G0004          " + denied, "G0005          " + denied,
+                "F*             and 2 more files denied because a limit was reached.",
+                "G*             and 1 more file denied because a limit was reached.",
+                "H*             not found."}),
+            result_lines(r.packet));
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "F0001\r\n", r.response_list);
+  const std::string log = unstamp(r.log);
+  EXPECT_NE(std::string::npos,
+            log.find("exceeded maximum Files.\n"
+                     "+ F* and 2 more files denied because a limit was reached.\n"
+                     "+ G* and 1 more file denied because a limit was reached.\n"
+                     "+ H* not found.\n"));
+  EXPECT_EQ(std::string::npos, log.find("F0007")) << log;
+  EXPECT_EQ(std::string::npos, r.console.find("+ F0007"));
+}
+
+// Bytes of the caller's own that could end a log line or steer a terminal
+// reach log and console written out, and the packet without them.
+TEST_F(ProcessorTest, CallerTextNeitherForgesLogLinesNorReachesTheTerminal) {
+  write_config();
+  write_names("A.ZIP;1;10 ;\r\n");
+  write_standard_dirs();
+  request_.sysop_name = "Eve\n--- Mon Jan  1 00:00:00 2024    FENWA down.\r\x1B[2J\x7F_M\xFCller";
+  ProcessorRun r = run("A\x1B[2J.ZIP\r\nB\x7F\tC\r\n\x1B]0;X\x07\r\n");
+  ASSERT_EQ(0, r.exit_code);
+  const std::vector<std::string> log = lines_of(unstamp(r.log));
+  EXPECT_EQ((std::vector<std::string>{
+                "--- <stamp>    up.",
+                ": Request by: Eve\\x0A--- <stamp>    FENWA down.\\x0D\\x1B[2J\\x7F_M\xFCller @ "
+                "2:240/1.0",
+                "- Requested: A\\x1B[2J.ZIP", "- Requested: B\\x7F\\x09C",
+                "- Requested: \\x1B]0;X\\x07", "+ A\\x1B[2J.ZIP not found.",
+                "+ B\\x7F\\x09C not found.", "+ \\x1B]0;X\\x07 not found.",
+                "--- <stamp>    FENWA down."}),
+            log);
+  for (char c : r.console) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE(byte >= 0x20 ? byte != 0x7F : c == '\n') << static_cast<int>(byte);
+  }
+  EXPECT_NE(std::string::npos, r.console.find("- A\\x1B[2J.ZIP\n"));
+  ASSERT_TRUE(r.packet.valid);
+  EXPECT_EQ("Eve--- Mon Jan  1 00:00:00 2024    ", r.packet.to);  // cut at 35 bytes
+  EXPECT_EQ("Hello Eve--- Mon Jan  1 00:00:00 2024    FENWA down.[2J,", r.packet.lines[3]);
+  request_.sysop_name = "J\x01o\x1B_M\xFCller";
+  r = run("");
+  EXPECT_EQ("Jo M\xFCller", r.packet.to);
+  EXPECT_EQ("Hello Jo,", r.packet.lines[3]);
+}
+
 TEST_F(ProcessorTest, RequestListLines) {
   write_config();
   write_names("FOURTEEN.CHARS;1;1 ;\r\nX;1;1 ;\r\nMAGIC;/m/one;0; \r\n"
@@ -398,26 +584,25 @@ TEST_F(ProcessorTest, RequestListLines) {
       "X trailing words\r\n"         // a blank ends the name
       "bare-lf\n"                    // no CR: skipped
       "\r\n"                         // empty name
-      "x\r\n"                        // requested twice
-      "MAG*\r\nMAGIC\r\n"            // one magic line serves the first only
+      "x\r\n"                        // requested twice: taken once
+      "MAG*\r\nMAGIC\r\n"            // one magic line, answered for the first
       "a_very*.txt\r\n"
       "LAST");                       // no line end: not evaluated
   ASSERT_EQ(0, r.exit_code);
   EXPECT_EQ((std::vector<std::string>{
                 "FOURTEEN.CHARS found. ",
                 "X              found. ",
-                "X              found. ",
                 "MAGIC          found. ",
                 "A_VERY_LONG_INDEX_NAME.TXT found. ",
                 "               not found.",
-                "MAGIC          not found.",
             }),
             result_lines(r.packet));
   EXPECT_EQ(std::string::npos, r.log.find("FIFTEEN"));
   EXPECT_EQ(std::string::npos, r.log.find("LAST"));
   EXPECT_NE(std::string::npos, r.log.find("- Requested: \n"));
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "FOURTEEN.CHARS\r\n+" + pub_ + "X\r\n+" +
-                pub_ + "X\r\n+/m/one\r\n+" + pub_ + "A_VERY_LONG_INDEX_NAME.TXT\r\n",
+  EXPECT_NE(std::string::npos, r.log.find("- Requested: X\n- Requested: MAG*\n"));
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "FOURTEEN.CHARS\r\n+" + pub_ +
+                "X\r\n+/m/one\r\n+" + pub_ + "A_VERY_LONG_INDEX_NAME.TXT\r\n",
             r.response_list);
 }
 
@@ -427,10 +612,27 @@ TEST_F(ProcessorTest, MatchingIsCaseBlindForLettersOnly) {
               "[A].TXT;1;1 ;\r\nR;1;1 ;\r\nREAD;1;1 ;\r\n");
   write_standard_dirs();
   ProcessorRun r = run("readme.TXT\r\n[a].txt\r\nr\r\nREADME\r\n");
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "readme.txt\r\n+" + pub_ +
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "readme.txt\r\n+" + pub_ +
                 "README.TXT\r\n+" + pub_ + "ReadMe.\r\n+" + pub_ + "[A].TXT\r\n+" + pub_ +
                 "R\r\n",
             r.response_list);
+}
+
+// Each edge case of the matching rule asked alone, so that the scan's quick
+// line tests decide what reaches the rule: a wildcard that the rule accepts
+// must find the file ("FILES.*" finds FILES).
+TEST_F(ProcessorTest, EveryRowOfTheMatchingTableAloneInItsRequest) {
+  write_config();
+  write_standard_dirs();
+  for (const MatchCase& c : kMatchCases) {
+    write_names(std::string(c.index) + ";1;10 ;\r\n");
+    ProcessorRun r = run(std::string(c.requested) + "\r\n");
+    ASSERT_EQ(0, r.exit_code) << c.requested;
+    const std::vector<std::string> lines = result_lines(r.packet);
+    ASSERT_EQ(1u, lines.size()) << c.requested << " / " << c.index;
+    EXPECT_EQ(c.answer, lines[0].find("not found.") == std::string::npos)
+        << c.requested << " / " << c.index << ": " << lines[0];
+  }
 }
 
 TEST_F(ProcessorTest, ResponseListKeepsTheCaseOfTheFileSystem) {
@@ -439,7 +641,7 @@ TEST_F(ProcessorTest, ResponseListKeepsTheCaseOfTheFileSystem) {
   write_dirs(pub_ + "\r\n" + dir_.file("Sysop/") + "\r\n");
   request_.kind = "SECURE";
   ProcessorRun r = run("README.TXT\r\nNOTES\r\nSECRET.ZIP\r\n");
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "ReadMe.Txt\r\n+/Data/Notes.LST\r\n+" +
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "ReadMe.Txt\r\n+/Data/Notes.LST\r\n+" +
                 sysop_ + "secret.zip\r\n",
             r.response_list);
   EXPECT_EQ((std::vector<std::string>{"README.TXT     found. ", "NOTES          found. ",
@@ -459,7 +661,7 @@ TEST_F(ProcessorTest, IndexLinesThatCannotBeTrusted) {
   write_standard_dirs();
   ProcessorRun r = run("Y\r\nGHOST\r\nZERO\r\nBIG\r\nOK\r\n");
   ASSERT_EQ(0, r.exit_code);
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "OK\r\n", r.response_list);
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "OK\r\n", r.response_list);
   EXPECT_EQ((std::vector<std::string>{"GHOST          found. Not available.",
                                       "ZERO           found. Not available.",
                                       "BIG            found. Not available.",
@@ -475,33 +677,38 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
   {  // the request list cannot be opened
     request_.extra_args = {"9600", "X", work_ + "/response.rsp", "u", work_ + "/missing.req",
                            work_ + "/session.dat"};
+    remove_packets();
     ProcessorRun r = run("");
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not get requestfiles!\n\n"));
     EXPECT_NE(std::string::npos,
               unstamp(r.log).find("? <stamp> *** FATAL ***: Could not get requestfiles!"));
-    EXPECT_FALSE(r.response_list_exists);
-    ASSERT_GE(r.packet.lines.size(), 6u);
-    EXPECT_EQ("the following is a result of your filerequest at 2:241/5.0:", r.packet.lines[5]);
+    EXPECT_TRUE(r.response_list_exists);
+    EXPECT_EQ("", r.response_list);
+    const ReplyPacket packet = only_packet();
+    ASSERT_GE(packet.lines.size(), 6u);
+    EXPECT_EQ("the following is a result of your filerequest at 2:241/5.0:", packet.lines[5]);
     request_.extra_args.clear();
   }
   {  // the response list cannot be created
     request_.extra_args = {"9600", "X", work_ + "/no/such/dir/r.rsp", "u", work_ + "/request.req",
                            work_ + "/session.dat"};
+    remove_packets();
     ProcessorRun r = run("%X\r\nA\r\n");
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, unstamp(r.log).find(
                                      "? ERROR opening RR-File\n\n? <stamp> *** FATAL ***: Could not "
                                      "open RequestResponseFile"));
-    ASSERT_FALSE(r.packet.lines.empty());
-    EXPECT_EQ("%X             Unknown Metacommand.", r.packet.lines.back());
+    const ReplyPacket packet = only_packet();
+    ASSERT_FALSE(packet.lines.empty());
+    EXPECT_EQ("%X             Unknown Metacommand.", packet.lines.back());
     request_.extra_args.clear();
   }
   {  // the name index cannot be opened
     std::rename((base_ + "/NAMES.KLT").c_str(), (base_ + "/names.bak").c_str());
     ProcessorRun r = run("A\r\n");
     EXPECT_EQ(50, r.exit_code);
-    EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n", r.response_list);
+    EXPECT_EQ("-" + r.packet_path + "\r\n", r.response_list);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not open Name-Index-File\n\n"));
     std::rename((base_ + "/names.bak").c_str(), (base_ + "/NAMES.KLT").c_str());
   }
@@ -516,17 +723,196 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
               unstamp(r.log).find("+ B found. ? ERROR opening Dir-Index? <stamp> *** FATAL ***: "
                                   "Could not open Dir-Index-File"));
   }
-  {  // the packet cannot be created
-    write_standard_dirs();
-    std::remove((base_ + "/FENWA002.PKT").c_str());
-    mkdir((base_ + "/FENWA002.PKT").c_str(), 0755);
+  {  // the packet cannot be created: WQ names no directory
     std::remove((work_ + "/response.rsp").c_str());
-    ProcessorRun r = run("A\r\n");
+    request_.request_list = "A\r\n";
+    ProcessorRun r = run_request(kBin, base_ + "/gone", work_, request_);
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not create Reply-Packet"));
-    EXPECT_FALSE(r.response_list_exists);
+    EXPECT_TRUE(r.response_list_exists);
+    EXPECT_EQ("", r.response_list);
     EXPECT_NE(std::string::npos, unstamp(r.log).find("? <stamp> *** FATAL ***: Could not create"));
   }
+}
+
+// A write to the packet or the response list that fails is fatal and leaves
+// an empty list, so that the mailer sends nothing rather than a cut reply;
+// a log that cannot be written never stops the answer.
+TEST_F(ProcessorTest, AFullDiskIsFatalAndLeavesTheResponseListEmpty) {
+  const std::string deep = dir_.file("pub/" + std::string(90, 'd')) + "/";
+  mkdir(dir_.file("pub").c_str(), 0755);
+  mkdir(deep.c_str(), 0755);
+  write_config();
+  write_names(files_in(deep, 1, "F", 300));
+  write_dirs(deep + "\r\n");
+  struct Case {
+    const char* what;
+    std::string request;  // a few kB, well below the limit
+    const char* file_kind;
+    std::string path;
+  } cases[] = {
+      // 1,000 metacommands: 37 kB of reply from 4 kB of request.
+      {"packet", [] {
+         std::string list;
+         for (int i = 0; i < 1000; ++i) list += "%A\r\n";
+         return list;
+       }(), "Reply-Packet", ""},
+      // 300 files: 33 kB of response list, 8 kB of reply.
+      {"response list", "F*\r\n", "RequestResponseFile", work_ + "/response.rsp"},
+  };
+  for (const Case& c : cases) {
+    write_file(work_ + "/response.rsp", "-" + base_ + "/OLD.PKT\r\n+" + deep + "F0001\r\n");
+    ProcessorRun r;
+    {
+      FileSizeLimit limit(16384);
+      r = run(c.request);
+    }
+    EXPECT_EQ(50, r.exit_code) << c.what;
+    EXPECT_TRUE(r.response_list_exists) << c.what;
+    EXPECT_EQ("", r.response_list) << c.what;
+    const std::size_t message = r.console.find(std::string("*** FATAL ***: Could not write ") +
+                                               c.file_kind + " ");
+    ASSERT_NE(std::string::npos, message) << c.what << ": " << r.console;
+    EXPECT_NE(std::string::npos, r.console.find(": File too large\n\n", message)) << r.console;
+    if (!c.path.empty()) {
+      EXPECT_NE(std::string::npos, r.console.find(c.path, message));
+    }
+    // No packet is left behind, named or not.
+    for (const std::string& name : directory_entries(base_))
+      EXPECT_EQ(std::string::npos, name.find(".PKT")) << c.what << ": " << name;
+    EXPECT_EQ((std::vector<std::string>{"FENWA.LOG", "request.req", "response.rsp", "session.dat"}),
+              directory_entries(work_))
+        << c.what;
+  }
+}
+
+TEST_F(ProcessorTest, ALogThatCannotBeWrittenNeverStopsTheAnswer) {
+  config_.Logfile = "/dev/full";
+  write_config();
+  write_names("A;1;10 ;\r\n");
+  write_standard_dirs();
+  ProcessorRun r = run("A\r\n");
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "A\r\n", r.response_list);
+  EXPECT_TRUE(r.packet.valid);
+  EXPECT_EQ((std::vector<std::string>{"A              found. "}), result_lines(r.packet));
+  EXPECT_NE(std::string::npos,
+            r.console.find("? Could not write the log /dev/full: No space left on device\n"))
+      << r.console;
+}
+
+// Two mailer lines answer two callers at the same moment: each run writes
+// a packet of its own, named in its own response list.
+TEST_F(ProcessorTest, RunsSideBySideGetPacketsOfTheirOwn) {
+  write_config();
+  write_names("SECRET.ZIP;2;10S;\r\n");
+  write_standard_dirs();
+  write_file(sysop_ + "SECRET.ZIP", "s");
+  constexpr int kRuns = 8;
+  std::vector<ProcessorRun> runs(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string work = dir_.file("work" + std::to_string(i));
+    mkdir(work.c_str(), 0755);
+    threads.emplace_back([this, i, work, &runs] {
+      Request request;
+      request.kind = i % 2 ? "SECURE" : "NORMAL";
+      request.sysop_name = "Caller_" + std::to_string(i);
+      request.request_list = "SECRET.ZIP\r\n";
+      runs[i] = run_request(kBin, base_, work, request);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::set<std::string> paths;
+  for (int i = 0; i < kRuns; ++i) {
+    const ProcessorRun& r = runs[i];
+    ASSERT_EQ(0, r.exit_code) << i;
+    paths.insert(r.packet_path);
+    EXPECT_EQ("Caller " + std::to_string(i), r.packet.to) << r.packet_path;
+    EXPECT_EQ(i % 2 ? "SECRET.ZIP     found. " : "SECRET.ZIP     SECURED Sessions only.",
+              result_lines(r.packet).at(0))
+        << i;
+  }
+  EXPECT_EQ(static_cast<std::size_t>(kRuns), paths.size());
+  EXPECT_EQ(static_cast<std::size_t>(kRuns), packets().size());
+}
+
+// From its start on, a run leaves no earlier caller's list at the path the
+// mailer reuses, so that a run that never ends (killed, or hanging on its
+// request list) hands on nothing.
+TEST_F(ProcessorTest, AnEarlierListIsGoneWhileTheRunIsUnderWay) {
+  write_config();
+  write_names("A;1;10 ;\r\n");
+  write_standard_dirs();
+  write_file(work_ + "/response.rsp", "-" + base_ + "/0000CAFE.PKT\r\n+" + sysop_ + "SECRET\r\n");
+  const std::string fifo = work_ + "/request.fifo";
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  request_.extra_args = {"9600", "NORMAL", work_ + "/response.rsp", "u", fifo,
+                         work_ + "/session.dat"};
+  ProcessorRun r;
+  std::thread run_thread([this, &r] { r = run(""); });
+  // Opening the pipe waits for the processor to open it: the run is past its
+  // start-up then, and hangs until the request comes.
+  std::FILE* request = std::fopen(fifo.c_str(), "wb");
+  ASSERT_NE(nullptr, request);
+  EXPECT_EQ("", read_file(work_ + "/response.rsp"));
+  std::fputs("A\r\n", request);
+  std::fclose(request);
+  run_thread.join();
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "A\r\n", r.response_list);
+}
+
+// A local user who plants links where the processor writes changes nothing
+// through them: the files it makes are new files or replace the link.
+TEST_F(ProcessorTest, PlantedLinksAreNotFollowed) {
+  write_config();
+  write_names("A;1;10 ;\r\n");
+  write_standard_dirs();
+  const std::string victim = dir_.file("victim");
+  write_file(victim, "precious");
+  ASSERT_EQ(0, symlink(victim.c_str(), (work_ + "/response.rsp").c_str()));
+  ASSERT_EQ(0, symlink(victim.c_str(), (base_ + "/FENWA002.PKT").c_str()));
+  ProcessorRun r = run("A\r\n");
+  ASSERT_EQ(0, r.exit_code);
+  EXPECT_EQ("precious", read_file(victim));
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "A\r\n", r.response_list);
+  for (const std::string& path : {work_ + "/response.rsp", r.packet_path}) {
+    struct stat status;
+    ASSERT_EQ(0, lstat(path.c_str(), &status)) << path;
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << path;
+    EXPECT_EQ(0u, status.st_mode & 022u) << path << ": no other user may change it";
+  }
+}
+
+// A mailer that never removes what it sent leaves packets behind: a run
+// removes its kind that are older than a day, and nothing else.
+TEST_F(ProcessorTest, PacketsOlderThanADayAreRemoved) {
+  write_config();
+  write_names("");
+  write_dirs("");
+  const auto plant = [this](const std::string& name, long age_seconds) {
+    write_file(base_ + "/" + name, "old");
+    timeval times[2];
+    gettimeofday(&times[0], nullptr);
+    times[0].tv_sec -= age_seconds;
+    times[1] = times[0];
+    lutimes((base_ + "/" + name).c_str(), times);
+  };
+  plant("FE0A0B0C.PKT", 25 * 3600);  // a day old: goes
+  plant("FE0A0B0D.PKT", 23 * 3600);  // younger: stays, a mailer may still send it
+  plant("0A0B0C0D.PKT", 48 * 3600);  // not the processor's name: stays
+  plant("FE0A0B0C.ZIP", 48 * 3600);
+  plant("target", 48 * 3600);
+  ASSERT_EQ(0, symlink((base_ + "/target").c_str(), (base_ + "/FE0A0B0E.PKT").c_str()));
+  ProcessorRun r = run("");
+  ASSERT_EQ(0, r.exit_code);
+  std::vector<std::string> left = directory_entries(base_);
+  const std::string own = r.packet_path.substr(base_.size() + 1);
+  left.erase(std::find(left.begin(), left.end(), own));
+  EXPECT_EQ((std::vector<std::string>{"0A0B0C0D.PKT", "DIRS.KLT", "FE0A0B0C.ZIP", "FE0A0B0D.PKT",
+                                      "FE0A0B0E.PKT", "FENWA.CNF", "NAMES.KLT", "target"}),
+            left);
 }
 
 TEST_F(ProcessorTest, MoreThanAThousandNames) {
@@ -537,7 +923,7 @@ TEST_F(ProcessorTest, MoreThanAThousandNames) {
   for (int i = 1; i <= 1001; ++i) list += "N" + std::to_string(i) + "\r\n";
   ProcessorRun r = run(list);
   ASSERT_EQ(0, r.exit_code);
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub_ + "N1000\r\n", r.response_list);
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "N1000\r\n", r.response_list);
   EXPECT_NE(std::string::npos,
             r.log.find("- Requested: N1000\n? More than 1000 names requested, the rest is ignored.\n"));
   EXPECT_EQ(std::string::npos, r.log.find("N1001 not found"));
@@ -574,8 +960,8 @@ TEST_F(ProcessorTest, HostileInputNeverBreaksTheRun) {
 }
 
 // Started without WQ, the processor says why, waits ten seconds and ends
-// without writing a file.  Alone in its test, so that ctest runs the wait
-// beside the other tests.
+// with an empty response list, so that the mailer sends nothing.  Alone in
+// its test, so that ctest runs the wait beside the other tests.
 TEST_F(ProcessorTest, MissingWqWaitsAndEndsQuietly) {
   request_.set_wq = false;
   const auto start = std::chrono::steady_clock::now();
@@ -587,9 +973,11 @@ TEST_F(ProcessorTest, MissingWqWaitsAndEndsQuietly) {
   EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\n"
             "*** ERROR *** WQ-Variable not found!!!!!!!!!!!!!\n\n",
             r.console);
-  EXPECT_FALSE(r.response_list_exists);
+  EXPECT_TRUE(r.response_list_exists);
+  EXPECT_EQ("", r.response_list);
   EXPECT_EQ("", r.log);
-  EXPECT_EQ((std::vector<std::string>{"request.req", "session.dat"}), directory_entries(work_));
+  EXPECT_EQ((std::vector<std::string>{"request.req", "response.rsp", "session.dat"}),
+            directory_entries(work_));
   EXPECT_TRUE(directory_entries(base_).empty());
 }
 

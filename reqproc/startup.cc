@@ -7,6 +7,7 @@
 #include "evaluate.h"
 #include "platform.h"
 #include "reply.h"
+#include "response_file.h"
 #include "session_record.h"
 #include "text.h"
 
@@ -25,14 +26,14 @@ bool read_session_info(const std::string& path, SessionInfo* info) {
   return true;
 }
 
-[[noreturn]] void stop_without_wq(const BuildFlavor& build) {
+[[noreturn]] void stop_without_wq(RunContext& ctx) {
   std::printf("*** ERROR *** WQ-Variable not found!!!!!!!!!!!!!\n\n");
   std::fflush(stdout);
-  if (build.BusyWait)
+  if (ctx.Build.BusyWait)
     platform::busy_wait_ms(kMissingWqWaitMs);
   else
     platform::sleep_ms(kMissingWqWaitMs);
-  std::exit(0);
+  end_without_answer(ctx, 0);
 }
 
 void take_configuration(RunContext& ctx, const ConfigRecord& c) {
@@ -55,13 +56,15 @@ void read_configuration_and_open_log(RunContext& ctx) {
   if (result == ConfigReadResult::kRevision9) {
     take_configuration(ctx, config);
     std::printf("Logfile: %s\n", ctx.Logfile.c_str());
-    ctx.Log = platform::open_file(ctx.Logfile, "at");
+    ctx.LogPath = ctx.Logfile;
+    ctx.Log = platform::open_file(ctx.LogPath, "at");
     write_log(ctx, "--- ", false);
     write_log(ctx, "   up.\n", true);
     return;
   }
   take_configuration(ctx, fallback_configuration());
-  ctx.Log = platform::open_file("FENWA.LOG", "wt");
+  ctx.LogPath = "FENWA.LOG";
+  ctx.Log = platform::open_file(ctx.LogPath, "wt");
   write_log(ctx, "? ", false);
   write_log(ctx,
             result == ConfigReadResult::kCannotOpen ? "ERROR: Could not open Config -"
@@ -72,7 +75,7 @@ void read_configuration_and_open_log(RunContext& ctx) {
 
 void log_caller(RunContext& ctx) {
   const FidoAddress& a = ctx.RemoteAddress;
-  write_log(ctx, ": Request by: " + ctx.RemoteName, false);
+  write_log(ctx, ": Request by: " + printable(ctx.RemoteName), false);
   write_log(ctx, format(" @ %u:%u/%u.%u\n", a.zone, a.net, a.node, a.point), false);
 }
 
@@ -103,14 +106,17 @@ void run_request_processor(int argc, char** argv, const BuildFlavor& build) {
   ctx.Speed = parse_speed(argv[1]);
   ctx.Secured = std::string(argv[2]) == "SECURE";
   ctx.ResponseFilePath = argv[3];
+  // Whatever ends this run, the mailer must not find an earlier caller's
+  // list at the path it reuses.
+  leave_empty_response_file(ctx);
   ctx.RequestListPath = argv[5];
   ctx.SessionInfoPath = argv[6];
-  if (!lookup_base_dir(&ctx.BaseDir)) stop_without_wq(build);
+  if (!lookup_base_dir(&ctx.BaseDir)) stop_without_wq(ctx);
   std::printf("Expecting WQ in %s\n", ctx.BaseDir.c_str());
   ctx.NameIndexPath = shared_file_path(ctx.BaseDir, kNameIndexFileName);
   ctx.DirIndexPath = shared_file_path(ctx.BaseDir, kDirIndexFileName);
   SessionInfo session;
-  if (!read_session_info(ctx.SessionInfoPath, &session)) std::exit(100);
+  if (!read_session_info(ctx.SessionInfoPath, &session)) end_without_answer(ctx, 100);
   ctx.RemoteName = session.RemoteName;
   ctx.RemoteAddress = session.RemoteAddress;
   read_configuration_and_open_log(ctx);

@@ -300,7 +300,7 @@ TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
   EXPECT_NE(std::string::npos,
             r.console.find("Maxkb: 1111\nMinbps: 250\nMaxfiles: 2222\nMaxtime: 3333\n"))
       << r.console;
-  EXPECT_EQ("-" + base_ + "/FENWA002.PKT\r\n+" + pub + "F1.ZIP\r\n+" + pub + "F4.ZIP\r\n+" + pub +
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub + "F1.ZIP\r\n+" + pub + "F4.ZIP\r\n+" + pub +
                 "F5.ZIP\r\n",
             r.response_list);
   const std::string log = read_file(logfile);

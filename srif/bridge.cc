@@ -18,11 +18,6 @@
 namespace {
 
 const char kProcessorName[] = "fenwaos2";
-const char kLockFileName[] = "FENWASRIF.LCK";
-// A processor run takes a fraction of a second; a lock held for minutes
-// belongs to a process that hangs, and the mailer's session would time out.
-constexpr unsigned kLockTimeoutMs = 120000;
-constexpr int kPacketNameTries = 1000;
 
 bool read_whole_file(const std::string& path, std::string* bytes) {
   std::FILE* f = platform::open_file(path, "rb");
@@ -65,14 +60,12 @@ class Bridge {
   int serve(const SrifSession& session, const SrifNumbers& numbers, const char* argv0);
   int copy_requests(const std::string& from, const std::string& to);
   int answer(const std::string& processor, const std::vector<std::string>& args);
-  bool name_packet(std::string* packet);
   int run_processor(const std::vector<std::string>& args, const std::string& processor);
-  int hand_over(const std::string& processor_list_text, const std::string& packet);
+  int hand_over(const std::string& processor_list);
 
   std::string base_dir_;
   bool have_base_dir_ = false;
   std::string response_list_;  // known once the SRIF file is read
-  std::string processor_packet_;
   bool log_path_known_ = false;
   std::string log_path_;  // empty when no log is configured
 };
@@ -195,39 +188,17 @@ int Bridge::copy_requests(const std::string& from, const std::string& to) {
   return fail(kBridgeExitSystem, "cannot write the temporary files");
 }
 
-// The processor always writes the same packet: one run at a time, and each
-// run's packet renamed before the next one starts.
+// Every run of the processor writes a packet of its own and names it in
+// its response list: requests of sessions side by side are answered side
+// by side, with no lock that one session, or another local user, could
+// hold against the others.
 int Bridge::answer(const std::string& processor, const std::vector<std::string>& args) {
-  ExclusiveLock lock;
-  const std::string lock_path = shared_file_path(base_dir_, kLockFileName);
-  if (!lock.acquire(lock_path, kLockTimeoutMs))
-    return fail(kBridgeExitSystem, "cannot lock " + lock_path);
-  processor_packet_ = shared_file_path(base_dir_, kReplyFileName);
-  std::remove(processor_packet_.c_str());
-  int exit_code = run_processor(args, processor);
-  if (exit_code != 0) return exit_code;
-  std::string packet;
-  if (!name_packet(&packet)) {
-    std::remove(processor_packet_.c_str());
-    return fail(kBridgeExitSystem, "cannot give the reply packet a name of its own");
-  }
-  lock.release();
-
-  std::string processor_list_text;
-  read_whole_file(args[2], &processor_list_text);  // absent when the caller was refused
-  return hand_over(processor_list_text, packet);
-}
-
-// Eight hex digits and ".PKT", the form that tossers take for a packet,
-// beside the processor's packet and checked to be free.
-bool Bridge::name_packet(std::string* packet) {
-  std::uint32_t seed = run_seed();
-  for (int i = 0; i < kPacketNameTries; ++i) {
-    std::string name = format("%08X.PKT", static_cast<unsigned>(seed + i));
-    *packet = shared_file_path(base_dir_, name.c_str());
-    if (rename_if_free(processor_packet_, *packet)) return true;
-  }
-  return false;
+  if (int exit_code = run_processor(args, processor)) return exit_code;
+  std::string processor_list;
+  if (!read_whole_file(args[2], &processor_list))
+    return fail(kBridgeExitSystem,
+                "cannot read the response list of " + std::string(kProcessorName));
+  return hand_over(processor_list);
 }
 
 int Bridge::run_processor(const std::vector<std::string>& args, const std::string& processor) {
@@ -240,34 +211,27 @@ int Bridge::run_processor(const std::vector<std::string>& args, const std::strin
   spec.capture_output = false;
   const ProcessResult ran = run_process(spec);
   if (!ran.started) return fail(kBridgeExitSystem, "cannot start " + processor);
-  if (!ran.exited) {
-    std::remove(processor_packet_.c_str());
-    return fail(kBridgeExitSystem, processor + " was killed");
-  }
-  const int exit_code = ran.exit_code;
-  if (exit_code != 0) {
-    std::remove(processor_packet_.c_str());
-    return fail(exit_code, format("%s ended with exit code %d", kProcessorName, exit_code));
-  }
-  std::FILE* f = platform::open_file(processor_packet_, "rb");
-  if (!f) return fail(kBridgeExitSystem, std::string(kProcessorName) + " wrote no reply packet");
-  std::fclose(f);
-  return 0;
+  if (ran.exited && ran.exit_code == 0) return 0;
+  // Nothing is sent: a packet the processor left would never be sent, nor
+  // erased by the mailer.
+  std::string list, packet;
+  if (read_whole_file(args[2], &list) && reply_packet_named_in(list, base_dir_, &packet))
+    std::remove(packet.c_str());
+  if (!ran.exited) return fail(kBridgeExitSystem, processor + " was killed");
+  return fail(ran.exit_code, format("%s ended with exit code %d", kProcessorName, ran.exit_code));
 }
 
-int Bridge::hand_over(const std::string& processor_list_text, const std::string& packet) {
+int Bridge::hand_over(const std::string& processor_list) {
   ResponseListRewrite rewrite;
-  if (!rewrite_response_list(processor_list_text, processor_packet_, packet, &rewrite)) {
-    std::remove(packet.c_str());
+  if (!rewrite_response_list(processor_list, base_dir_, &rewrite))
     return fail(kBridgeExitSystem, "the response list of " + std::string(kProcessorName) +
-                                       " does not begin with its reply packet");
-  }
+                                       " does not begin with a reply packet in " + base_dir_);
   for (const std::string& path : rewrite.LeftOut) {
     report("left out " + path + ": the mailer cannot send a path with a blank");
-    if (path == packet) std::remove(packet.c_str());
+    if (path == rewrite.Packet) std::remove(rewrite.Packet.c_str());
   }
   if (!write_response_list(rewrite.Text)) {
-    std::remove(packet.c_str());
+    std::remove(rewrite.Packet.c_str());
     return fail(kBridgeExitSystem, "cannot write the response list " + response_list_);
   }
   return 0;

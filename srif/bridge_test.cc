@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -291,6 +292,81 @@ TEST_F(BridgeTest, TheProcessorMustStandBesideTheBridge) {
   EXPECT_EQ(kBridgeExitSystem, r.status());
   EXPECT_NE(std::string::npos, r.err.find("cannot start " + dir_.file("fenwaos2")));
   EXPECT_EQ("", read_file(response_list_));
+}
+
+// The mailer erases what the first line of the list names and sends what
+// the others name: the bridge hands over a processor's list only when it
+// begins with a reply packet in the base directory.  A stand-in processor
+// writes what each case needs.
+TEST_F(BridgeTest, OnlyAListThatBeginsWithAPacketInTheBaseDirectoryGoesToTheMailer) {
+  const std::string bin = dir_.file("bin");
+  mkdir(bin.c_str(), 0755);
+  write_file(bin + "/fenwasrif", read_file(kBin + "/fenwasrif"));
+  write_file(bin + "/fenwaos2", "#!/bin/sh\nprintf '%s' \"$FAKE_LIST\" >\"$3\"\n"
+                                ": >\"$WQ/FE012345.PKT\"\n"
+                                "[ -z \"$FAKE_KILL\" ] || kill -9 $$\n");
+  chmod((bin + "/fenwasrif").c_str(), 0755);
+  chmod((bin + "/fenwaos2").c_str(), 0755);
+  const std::string not_a_packet = "the response list of fenwaos2 does not begin with a reply "
+                                   "packet in " + base_;
+  struct Case {
+    const char* what;
+    std::string list;
+    bool kill;
+    int exit_code;
+    std::string message;  // empty: answered
+  } cases[] = {
+      {"a packet of its own", "-" + base_ + "/FE012345.PKT\r\n+" + pub_ + "A.ZIP\r\n", false, 0,
+       ""},
+      {"another file to erase", "-/etc/passwd\r\n+" + pub_ + "A.ZIP\r\n", false,
+       kBridgeExitSystem, not_a_packet},
+      {"a packet elsewhere", "-" + dir_.file("FE012345.PKT") + "\r\n", false, kBridgeExitSystem,
+       not_a_packet},
+      {"the old fixed packet", "-" + base_ + "/FENWA002.PKT\r\n", false, kBridgeExitSystem,
+       not_a_packet},
+      {"an empty list", "", false, kBridgeExitSystem, not_a_packet},
+      {"killed", "-" + base_ + "/FE012345.PKT\r\n", true, kBridgeExitSystem,
+       bin + "/fenwaos2 was killed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(response_list_, "+/etc/passwd\r\n");
+    ProcessSpec spec = bridge_spec(bin + "/fenwasrif", srif_, base_, dir_.file("tmp"));
+    spec.set_env("FAKE_LIST", c.list);
+    if (c.kill) spec.set_env("FAKE_KILL", "yes");
+    ProcessResult r = run_process(spec);
+    EXPECT_EQ(c.exit_code, r.status());
+    // A killed processor's packet goes: nobody would send or erase it.
+    // Where the list names no packet in the base directory, the bridge
+    // cannot tell which is the run's.
+    EXPECT_EQ(!c.kill, file_exists(base_ + "/FE012345.PKT"));
+    std::remove((base_ + "/FE012345.PKT").c_str());
+    if (c.message.empty()) {
+      EXPECT_EQ(c.list, read_file(response_list_));
+      EXPECT_EQ("", r.err);
+    } else {
+      EXPECT_EQ("", read_file(response_list_));
+      EXPECT_EQ("fenwasrif: " + c.message + "; nothing is sent\n", r.err);
+    }
+  }
+}
+
+// No other local user can stall the sessions by holding a lock, as once a
+// read lock on FENWASRIF.LCK stalled each for two minutes.
+TEST_F(BridgeTest, NoLockStallsARequest) {
+  const std::string lock_path = base_ + "/FENWASRIF.LCK";
+  const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(0, fcntl(fd, F_SETLK, &lock));
+  ProcessResult r = run(base_);
+  close(fd);
+  EXPECT_EQ(0, r.status()) << r.err;
+  std::string packet;
+  EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ + "A.ZIP\r\n",
+            response_list_with(&packet));
 }
 
 // Another local user may plant a link where binkd will look for the
