@@ -1,11 +1,12 @@
 // NAMES.KLT and DIRS.KLT as kltidx2, an older version of it or an editor
 // may have left them.  The readers are fast paths (16 bytes at a time,
-// buffers refilled in blocks, a prefix filter); the oracle is the plain
-// rule they must agree with, line by line.
+// buffers refilled in blocks, a line filter); the oracle is the plain rule
+// they must agree with, line by line.
 //
-// Input: a flag byte, then the file.  Flag bit 0: repeat the file past
-// several read blocks, so that lines straddle the refills; bit 1: give the
-// name reader a prefix filter taken from the next 16 bytes.
+// Input: a flag byte, then the file.  Flag bit 0: repeat the file past a
+// read block, so that lines straddle a refill; bit 1: give the name reader
+// a line test taken from the next 32 bytes; bit 2 (without bit 1): read
+// the file as DIRS.KLT.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -24,42 +25,36 @@ struct Fields {
 
 // A name-index line by the plain rule: LF-terminated, at most 199 bytes
 // with its LF, cut at a NUL, three ";" and a directory field of at most
-// 105 bytes.  |head| gets the line's first eight bytes where it has them.
+// 105 bytes.  |raw| keeps the line as it is, for the line test.
 struct PlainLine {
   Fields fields;
-  bool has_head = false;
-  std::uint64_t head = 0;
+  std::string raw;
 };
 
 std::vector<PlainLine> plain_name_lines(std::string_view text) {
   std::vector<PlainLine> lines;
   for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;
        text.remove_prefix(lf + 1)) {
-    std::string_view line = text.substr(0, lf);
-    if (line.size() + 1 > kMaxNameIndexLine) continue;
-    PlainLine plain;
-    if (line.size() >= 8) {
-      plain.has_head = true;
-      std::memcpy(&plain.head, line.data(), 8);
-    }
-    line = line.substr(0, line.find('\0'));
+    const std::string_view raw = text.substr(0, lf);
+    if (raw.size() + 1 > kMaxNameIndexLine) continue;
+    const std::string_view line = raw.substr(0, raw.find('\0'));
     const std::size_t first = line.find(';');
     const std::size_t second = first == line.npos ? line.npos : line.find(';', first + 1);
     const std::size_t third = second == line.npos ? line.npos : line.find(';', second + 1);
     if (third == line.npos || second - first - 1 > kMaxMagicTarget) continue;
-    plain.fields = Fields{std::string(line.substr(0, first)),
-                          std::string(line.substr(first + 1, second - first - 1)),
-                          std::string(line.substr(second + 1, third - second - 1))};
-    lines.push_back(plain);
+    lines.push_back(PlainLine{Fields{std::string(line.substr(0, first)),
+                                     std::string(line.substr(first + 1, second - first - 1)),
+                                     std::string(line.substr(second + 1, third - second - 1))},
+                              std::string(raw)});
   }
   return lines;
 }
 
-std::vector<Fields> read_names(const std::string& path, const std::vector<LinePrefix>& filter) {
+std::vector<Fields> read_names(const std::string& path, const std::vector<LineTest>& filter) {
   std::vector<Fields> lines;
   NameIndexReader reader;
   FUZZ_CHECK(reader.open(path));
-  reader.set_prefix_filter(filter);
+  reader.set_line_filter(filter);
   NameIndexLine line;
   while (reader.next(&line))
     lines.push_back(Fields{std::string(line.Name), std::string(line.DirectoryOrTarget),
@@ -67,25 +62,39 @@ std::vector<Fields> read_names(const std::string& path, const std::vector<LinePr
   return lines;
 }
 
-// Without a filter every plain line comes, in order.  With one, a line of
-// eight bytes or more comes exactly when its head passes; a shorter line
-// may come or not, since the filter sees bytes past its end.
-void check_names(std::string_view text, const std::string& path, const LinePrefix* prefix) {
+// Whether the reader must see the same bytes for |line| as line_passes():
+// both words lie within the line wherever |test| looks.  Otherwise the
+// reader sees the neighbouring lines there, and a test whose masks reach
+// that far may go either way.
+bool test_sees_only_the_line(const LineTest& test, const std::string& line) {
+  const std::size_t semicolon = line.find(';');
+  const bool start_inside = test.StartMask == 0 || line.size() >= 8;
+  const bool end_inside =
+      test.NameEndMask == 0 || (semicolon != std::string::npos && semicolon >= 8);
+  return start_inside && end_inside;
+}
+
+// Without a filter every plain line comes, in order.  With one, a line
+// comes exactly when line_passes() lets it, where the test looks only at
+// the line's own bytes; any other line may come or not.
+void check_names(std::string_view text, const std::string& path, const LineTest* test) {
   const std::vector<PlainLine> plain = plain_name_lines(text);
-  const std::vector<Fields> all = read_names(path, {});
-  FUZZ_CHECK(all.size() == plain.size());
-  for (std::size_t i = 0; i < all.size(); ++i) FUZZ_CHECK(all[i] == plain[i].fields);
-  if (!prefix) return;
-  const std::vector<Fields> filtered = read_names(path, {*prefix});
-  // The places in |filtered| that the lines so far can have led to: a
-  // short line may or may not have come.
+  if (!test) {
+    const std::vector<Fields> all = read_names(path, {});
+    FUZZ_CHECK(all.size() == plain.size());
+    for (std::size_t i = 0; i < all.size(); ++i) FUZZ_CHECK(all[i] == plain[i].fields);
+    return;
+  }
+  const std::vector<Fields> filtered = read_names(path, {*test});
+  // The places in |filtered| that the lines so far can have led to.
   std::vector<std::size_t> reached{0};
   for (const PlainLine& line : plain) {
-    const bool must = line.has_head && (line.head & prefix->Mask) == prefix->Value;
-    if (line.has_head && !must) continue;
+    const bool decided = test_sees_only_the_line(*test, line.raw);
+    const bool passes = line_passes(*test, line.raw);
+    if (decided && !passes) continue;
     std::vector<std::size_t> next;
     for (std::size_t at : reached) {
-      if (!must) next.push_back(at);
+      if (!decided) next.push_back(at);
       if (at < filtered.size() && filtered[at] == line.fields) next.push_back(at + 1);
     }
     std::sort(next.begin(), next.end());
@@ -131,20 +140,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   const unsigned flags = data[0];
   std::string_view rest = as_text(data + 1, size - 1);
-  LinePrefix prefix;
+  LineTest test;
   const bool filtered = flags & 2;
   if (filtered) {
-    if (rest.size() < 16) return 0;
-    std::memcpy(&prefix.Mask, rest.data(), 8);
-    std::memcpy(&prefix.Value, rest.data() + 8, 8);
-    prefix.Value &= prefix.Mask;
-    rest.remove_prefix(16);
+    if (rest.size() < 32) return 0;
+    std::memcpy(&test.StartMask, rest.data(), 8);
+    std::memcpy(&test.StartValue, rest.data() + 8, 8);
+    std::memcpy(&test.NameEndMask, rest.data() + 16, 8);
+    std::memcpy(&test.NameEndValue, rest.data() + 24, 8);
+    test.StartValue &= test.StartMask;
+    test.NameEndValue &= test.NameEndMask;
+    rest.remove_prefix(32);
   }
   std::string text(rest);
+  // Past one read block of the reader, so that lines straddle a refill.
   if ((flags & 1) && !rest.empty())
-    while (text.size() < 65536 + 300) text += rest;
+    while (text.size() < (1 << 18) + 300) text += rest;
   const std::string& path = input_file(text);
-  check_names(text, path, filtered ? &prefix : nullptr);
-  check_directories(text, path);
+  // One reader at a time: each takes a large buffer, which costs the
+  // fuzzer more than the reading.
+  if (filtered)
+    check_names(text, path, &test);
+  else if (flags & 4)
+    check_directories(text, path);
+  else
+    check_names(text, path, nullptr);
   return 0;
 }
