@@ -226,6 +226,9 @@ int Bridge::hand_over(const std::string& processor_list) {
   if (!rewrite_response_list(processor_list, base_dir_, &rewrite))
     return fail(kBridgeExitSystem, "the response list of " + std::string(kProcessorName) +
                                        " does not begin with a reply packet in " + base_dir_);
+  std::FILE* packet = platform::open_file(rewrite.Packet, "rb");
+  if (!packet) return fail(kBridgeExitSystem, std::string(kProcessorName) + " wrote no reply packet");
+  std::fclose(packet);
   for (const std::string& path : rewrite.LeftOut) {
     report("left out " + path + ": the mailer cannot send a path with a blank");
     if (path == rewrite.Packet) std::remove(rewrite.Packet.c_str());

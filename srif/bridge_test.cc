@@ -327,6 +327,8 @@ TEST_F(BridgeTest, OnlyAListThatBeginsWithAPacketInTheBaseDirectoryGoesToTheMail
       {"an empty list", "", false, kBridgeExitSystem, not_a_packet},
       {"killed", "-" + base_ + "/FE012345.PKT\r\n", true, kBridgeExitSystem,
        bin + "/fenwaos2 was killed"},
+      {"a packet it did not write", "-" + base_ + "/FE543210.PKT\r\n", false, kBridgeExitSystem,
+       "fenwaos2 wrote no reply packet"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
