@@ -1,9 +1,12 @@
 // Directory search on POSIX: readdir() in the order the file system keeps,
-// and one stat per candidate for its kind and size.
+// and one lstat per candidate for its kind, size and time (a second stat
+// for a link, for what it leads to).
 #include "platform.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -36,15 +39,34 @@ bool DirectorySearch::next(DirectoryEntry* entry) {
   DIR* dir = as_dir(handle_);
   while (const dirent* found = readdir(dir)) {
     if (is_hidden(found->d_name) || !may_be_regular(found->d_type)) continue;
-    // Follows a symbolic link: a link to a regular file offers that file.
+    // The entry's own kind decides whether it is a link, not the type
+    // readdir() saw: the name may have been swapped since.
     struct stat status;
-    if (fstatat(dirfd(dir), found->d_name, &status, 0) != 0) continue;
+    if (fstatat(dirfd(dir), found->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const bool is_link = S_ISLNK(status.st_mode);
+    // A link to a regular file offers that file.
+    if (is_link && fstatat(dirfd(dir), found->d_name, &status, 0) != 0) continue;
     if (!S_ISREG(status.st_mode)) continue;
     entry->Name = found->d_name;
     entry->Size = static_cast<std::uint64_t>(status.st_size);
+    entry->ModifiedTime = static_cast<std::int64_t>(status.st_mtime);
+    entry->IsLink = is_link;
     return true;
   }
   return false;
+}
+
+bool resolve_path(const std::string& path, std::string* resolved) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return false;
+  *resolved = real;
+  free(real);
+  return true;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat status;
+  return lstat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 }  // namespace platform

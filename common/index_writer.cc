@@ -19,9 +19,10 @@ constexpr std::size_t kLineEndLength = 2;
 constexpr char kMagicTail[] = ";0; ";
 constexpr std::size_t kMagicTailLength = 4;
 
+// DEL counts: a terminal acts on it as on the bytes below 0x20.
 bool has_control(std::string_view text) {
   for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20) return true;
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
   return false;
 }
 
@@ -80,6 +81,7 @@ const char* refusal_text(Refusal refusal) {
     case Refusal::kPathTooLong: return "the path is longer than 125 characters";
     case Refusal::kPathHasNul: return "the path holds a NUL byte";
     case Refusal::kTooManyDirectories: return "more than 32767 directories";
+    case Refusal::kLinkLeavesAreas: return "the link leads out of the listed directories";
   }
   return "refused";
 }
@@ -110,27 +112,45 @@ Refusal check_directory_entry(int number, std::string_view path) {
   return Refusal::kNone;
 }
 
-IndexWriter::~IndexWriter() { close(); }
+bool create_replacing_file(const std::string& path, platform::ReplacingFile* file,
+                           std::string* error) {
+  if (platform::is_directory(path)) {
+    *error = std::strerror(EISDIR);
+    return false;
+  }
+  if (file->create(path)) return true;
+  *error = file->error();
+  return false;
+}
 
 bool IndexWriter::create(const std::string& names_path, const std::string& dirs_path) {
   names_.path = names_path;
   dirs_.path = dirs_path;
-  names_.file = platform::open_file(names_path, "wb");
-  dirs_.file = platform::open_file(dirs_path, "wb");
-  if (names_.file) std::setvbuf(names_.file, nullptr, _IOFBF, kWriteBuffer);
-  return names_.file && dirs_.file;
+  for (Output* out : {&names_, &dirs_}) {
+    std::string error;
+    if (!create_replacing_file(out->path, &out->file, &error)) {
+      failed_path_ = out->path;
+      failure_ = error;
+      abandon();
+      return false;
+    }
+  }
+  std::setvbuf(names_.file.file(), nullptr, _IOFBF, kWriteBuffer);
+  return true;
 }
 
-void IndexWriter::note_failure(const Output& out) {
-  if (!ok()) return;
+bool IndexWriter::check(const Output& out) {
+  if (!ok()) return false;
+  if (out.file.ok()) return true;
   failed_path_ = out.path;
-  failure_ = std::strerror(errno ? errno : EIO);
+  failure_ = out.file.error();
+  return false;
 }
 
 void IndexWriter::put(Output& out, const char* bytes, std::size_t length) {
-  if (!ok() || !out.file) return;
-  errno = 0;
-  if (std::fwrite(bytes, 1, length, out.file) != length) note_failure(out);
+  if (!ok()) return;
+  out.file.write(bytes, length);
+  check(out);
 }
 
 Refusal IndexWriter::write_magic_line(std::string_view name, std::string_view target) {
@@ -178,20 +198,30 @@ void IndexWriter::write_placeholder_directory_line() {
   put(dirs_, kLineEnd, kLineEndLength);
 }
 
-bool IndexWriter::close_one(Output& out) {
-  if (!out.file) return true;
+bool IndexWriter::sync_one(Output& out) {
+  if (!check(out)) return false;
   errno = 0;
-  const bool flushed = std::fflush(out.file) == 0;
-  if (!flushed) note_failure(out);
-  errno = 0;
-  const bool closed = std::fclose(out.file) == 0;
-  if (flushed && !closed) note_failure(out);
-  out.file = nullptr;
-  return flushed && closed;
+  if (platform::sync_file(out.file.file())) return true;
+  failed_path_ = out.path;
+  failure_ = platform::last_error();
+  return false;
 }
 
-bool IndexWriter::close() {
-  close_one(names_);
-  close_one(dirs_);
-  return ok();
+bool IndexWriter::sync() { return sync_one(names_) && sync_one(dirs_); }
+
+bool IndexWriter::commit_one(Output& out) {
+  if (!ok()) return false;
+  if (out.file.commit()) return true;
+  failed_path_ = out.path;
+  failure_ = out.file.error();
+  return false;
+}
+
+bool IndexWriter::commit_directory_index() { return commit_one(dirs_); }
+
+bool IndexWriter::commit_name_index() { return commit_one(names_); }
+
+void IndexWriter::abandon() {
+  names_.file.abandon();
+  dirs_.file.abandon();
 }

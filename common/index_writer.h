@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform.h"
+
 // Highest directory number: the reader keeps it in a signed 16-bit word.
 constexpr int kMaxDirectoryNumber = 32767;
 // Longest directory path, its closing separator included.
@@ -23,7 +25,7 @@ constexpr std::size_t kMaxDirectoryPath = 125;
 enum class Refusal {
   kNone,
   kNameHasSeparator,      // ";" in a file or magic name
-  kNameHasControl,        // a byte below 0x20 in a file or magic name
+  kNameHasControl,        // a byte below 0x20, or 0x7F, in a file or magic name
   kLineTooLong,           // the name-index line would exceed kMaxNameIndexLine
   kNoTarget,              // an alias line without a blank
   kEmptyTarget,
@@ -34,6 +36,7 @@ enum class Refusal {
   kPathTooLong,           // longer than kMaxDirectoryPath
   kPathHasNul,            // the reader would end the path there
   kTooManyDirectories,    // number past kMaxDirectoryNumber
+  kLinkLeavesAreas,       // a link to a file outside every listed directory
 };
 
 // Words for the console, without a closing full stop.
@@ -44,18 +47,24 @@ Refusal check_magic_entry(std::string_view name, std::string_view target);
 // |path| as it goes into the directory index, closing separator included.
 Refusal check_directory_entry(int number, std::string_view path);
 
-// Both index files, open for writing from create() to close().  Every
-// write is checked; the first failure sticks, and writes after it do
-// nothing, so the caller may look at ok() when it suits it.
+// Creates |file| to replace |path|, refusing a directory in its place, as
+// that could never be renamed over; false with the reason in |error|.
+bool create_replacing_file(const std::string& path, platform::ReplacingFile* file,
+                           std::string* error);
+
+// Both index files, written under private temporary names beside the ones
+// they replace, from create() until each is committed.  Every write is
+// checked; the first failure sticks, and writes after it do nothing, so
+// the caller may look at ok() when it suits it.  What is not committed is
+// removed, and the files it was to replace stay as they were.
 class IndexWriter {
  public:
   IndexWriter() = default;
-  ~IndexWriter();
   IndexWriter(const IndexWriter&) = delete;
   IndexWriter& operator=(const IndexWriter&) = delete;
 
-  // Creates or empties both files; both are tried before either result
-  // counts.  False when either could not be created.
+  // Creates both temporary files; false, with the path and the reason,
+  // when either cannot be made.
   bool create(const std::string& names_path, const std::string& dirs_path);
 
   // Each writes one whole line, or refuses the entry and writes nothing.
@@ -66,9 +75,14 @@ class IndexWriter {
   // it keep their numbers.
   void write_placeholder_directory_line();
 
-  // Pushes everything to the files and closes them; false when any write
-  // since create() failed.
-  bool close();
+  // Pushes everything to the disk, the files still under their temporary
+  // names; false when any write since create() failed.
+  bool sync();
+  // Each renames one file over the one it replaces; false when that failed.
+  bool commit_directory_index();
+  bool commit_name_index();
+  // Removes what is not committed.
+  void abandon();
 
   bool ok() const { return failed_path_.empty(); }
   // The file whose write failed, and why.
@@ -77,12 +91,13 @@ class IndexWriter {
 
  private:
   struct Output {
-    std::FILE* file = nullptr;
+    platform::ReplacingFile file;
     std::string path;
   };
   void put(Output& out, const char* bytes, std::size_t length);
-  bool close_one(Output& out);
-  void note_failure(const Output& out);
+  bool check(const Output& out);
+  bool sync_one(Output& out);
+  bool commit_one(Output& out);
 
   Output names_;
   Output dirs_;

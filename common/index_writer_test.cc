@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "index_files.h"
@@ -24,6 +29,20 @@ std::vector<NameFields> read_back(const std::string& path) {
   return out;
 }
 
+bool commit(IndexWriter& writer) {
+  return writer.sync() && writer.commit_directory_index() && writer.commit_name_index();
+}
+
+// The names in |dir|, temporary files included.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  platform::DirectorySearch search(dir + "/");
+  platform::DirectoryEntry entry;
+  while (search.next(&entry)) names.push_back(entry.Name);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(IndexWriterTest, WritesTheLineFormatsByteForByte) {
   ScratchDir dir;
   IndexWriter writer;
@@ -36,7 +55,7 @@ TEST(IndexWriterTest, WritesTheLineFormatsByteForByte) {
   EXPECT_EQ(Refusal::kNone, writer.write_file_line("big.iso", 1, 5000000000ULL, true));
   EXPECT_EQ(Refusal::kNone, writer.write_directory_line(1, "/srv/files/"));
   writer.write_placeholder_directory_line();
-  ASSERT_TRUE(writer.close());
+  ASSERT_TRUE(commit(writer));
   EXPECT_EQ(
       "FILES;/m/all files.lst ;0; \r\n;/m/x;0; \r\nREAD.ME;3;1234 ;\r\nREAD.ME;7;1234S;\r\n"
       "empty;2;0 ;\r\nbig.iso;1;5000000000S;\r\n",
@@ -63,7 +82,8 @@ TEST(IndexWriterTest, RefusesWhatWouldReadBackAsSomethingElse) {
       {name_191, 1, 1, Refusal::kNone},
       {name_191, 10, 1, Refusal::kLineTooLong},
       {name_191, 1, 10, Refusal::kLineTooLong},
-      {"caf\xc3\xa9 \x7f.txt", 1, 5, Refusal::kNone},
+      {"caf\xc3\xa9 \xff.txt", 1, 5, Refusal::kNone},
+      {"del\x7f.txt", 1, 5, Refusal::kNameHasControl},
   };
   for (const FileCase& c : files)
     EXPECT_EQ(c.expected, check_file_entry(c.name, c.number, c.size)) << c.name;
@@ -78,6 +98,8 @@ TEST(IndexWriterTest, RefusesWhatWouldReadBackAsSomethingElse) {
       {"A", "", Refusal::kEmptyTarget},
       {"A", "/x;3", Refusal::kTargetHasSeparator},
       {"A", "/x\ty", Refusal::kTargetHasControl},
+      {"A", "/x\x7fy", Refusal::kTargetHasControl},
+      {"A\x7f", "/x", Refusal::kNameHasControl},
       {"A", std::string("/x\0y", 4), Refusal::kTargetHasControl},
       {"A", target_105, Refusal::kNone},
       {"A", target_105 + "T", Refusal::kTargetTooLong},
@@ -116,7 +138,7 @@ TEST(IndexWriterTest, ReaderTakesBackEveryAcceptedEntryWhole) {
     EXPECT_NE(Refusal::kNone, writer.write_magic_line("M", "7"));
     EXPECT_NE(Refusal::kNone, writer.write_directory_line(2, long_path + "D"));
     ASSERT_EQ(Refusal::kNone, writer.write_directory_line(1, long_path));
-    ASSERT_TRUE(writer.close());
+    ASSERT_TRUE(commit(writer));
   }
   std::vector<NameFields> got = read_back(dir.file("NAMES.KLT"));
   ASSERT_EQ(3u, got.size());
@@ -137,28 +159,66 @@ TEST(IndexWriterTest, ReaderTakesBackEveryAcceptedEntryWhole) {
   EXPECT_EQ(1u, dirs.size());
 }
 
-TEST(IndexWriterTest, ReportsAFullDisk) {
-  for (const char* full : {"NAMES.KLT", "DIRS.KLT"}) {
-    ScratchDir dir;
-    ASSERT_EQ(0, symlink("/dev/full", dir.file(full).c_str()));
+// Nothing shows before the commit; a write that fails (a file-size limit
+// stands in for a full disk) keeps the old files and leaves nothing behind.
+TEST(IndexWriterTest, ReplacesTheOldFilesOnlyWhenAllWasWritten) {
+  ScratchDir dir;
+  write_file(dir.file("NAMES.KLT"), "old names");
+  write_file(dir.file("DIRS.KLT"), "old dirs");
+  {
     IndexWriter writer;
     ASSERT_TRUE(writer.create(dir.file("NAMES.KLT"), dir.file("DIRS.KLT")));
     writer.write_file_line("A", 1, 1, false);
     writer.write_directory_line(1, "/a/");
-    EXPECT_FALSE(writer.close()) << full;
-    EXPECT_FALSE(writer.ok());
-    EXPECT_EQ(dir.file(full), writer.failed_path());
-    EXPECT_EQ("No space left on device", writer.failure());
+    ASSERT_TRUE(writer.sync());
+    EXPECT_EQ("old names", read_file(dir.file("NAMES.KLT")));
+    EXPECT_EQ(4u, names_in(dir.path()).size());
   }
+  EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "NAMES.KLT"}), names_in(dir.path()));
+
+  struct rlimit before;
+  ASSERT_EQ(0, getrlimit(RLIMIT_FSIZE, &before));
+  void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = before;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &small));
+  bool synced;
+  std::string failed_path, failure;
+  {
+    IndexWriter writer;
+    const bool created = writer.create(dir.file("NAMES.KLT"), dir.file("DIRS.KLT"));
+    for (int i = 0; i < 1000; ++i) writer.write_file_line("FILE.ZIP", 1, i, false);
+    synced = created && writer.sync();
+    failed_path = writer.failed_path();
+    failure = writer.failure();
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(synced);
+  EXPECT_EQ(dir.file("NAMES.KLT"), failed_path);
+  EXPECT_EQ("File too large", failure);
+  EXPECT_EQ("old names", read_file(dir.file("NAMES.KLT")));
+  EXPECT_EQ("old dirs", read_file(dir.file("DIRS.KLT")));
+  EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "NAMES.KLT"}), names_in(dir.path()));
 }
 
-TEST(IndexWriterTest, TriesBothFilesBeforeFailing) {
+TEST(IndexWriterTest, ACreateThatFailsTouchesNothing) {
   ScratchDir dir;
   write_file(dir.file("NAMES.KLT"), "old");
   IndexWriter writer;
   EXPECT_FALSE(writer.create(dir.file("NAMES.KLT"), dir.file("missing/DIRS.KLT")));
-  EXPECT_TRUE(writer.close());
-  EXPECT_EQ("", read_file(dir.file("NAMES.KLT")));
+  EXPECT_EQ(dir.file("missing/DIRS.KLT"), writer.failed_path());
+  EXPECT_EQ("No such file or directory", writer.failure());
+  EXPECT_EQ("old", read_file(dir.file("NAMES.KLT")));
+  EXPECT_EQ((std::vector<std::string>{"NAMES.KLT"}), names_in(dir.path()));
+
+  // A directory in the place of an index file could never be renamed over.
+  ASSERT_EQ(0, mkdir(dir.file("DIRS.KLT").c_str(), 0755));
+  IndexWriter blocked;
+  EXPECT_FALSE(blocked.create(dir.file("NAMES.KLT"), dir.file("DIRS.KLT")));
+  EXPECT_EQ(dir.file("DIRS.KLT"), blocked.failed_path());
+  EXPECT_EQ("Is a directory", blocked.failure());
+  EXPECT_EQ((std::vector<std::string>{"NAMES.KLT"}), names_in(dir.path()));
 }
 
 }  // namespace

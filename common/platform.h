@@ -95,12 +95,17 @@ void sleep_ms(unsigned ms);
 void busy_wait_ms(unsigned ms);
 
 // Searches one directory for its normal files: regular files (a symbolic
-// link to a regular file counts as one), no subdirectories, no hidden files.
-// Entries come in the order the system returns them.  A directory that does
-// not exist or cannot be read yields no entries.
+// link to a regular file counts as one), no subdirectories, no hidden files,
+// nothing else (no FIFO, no device).  Entries come in the order the system
+// returns them.  A directory that does not exist or cannot be read yields
+// no entries.
 struct DirectoryEntry {
   std::string Name;
   std::uint64_t Size = 0;
+  // Seconds since 1970-01-01 00:00 UTC.
+  std::int64_t ModifiedTime = 0;
+  // The entry is a symbolic link; Size and ModifiedTime are its target's.
+  bool IsLink = false;
 };
 
 class DirectorySearch {
@@ -117,6 +122,13 @@ class DirectorySearch {
   std::string directory_;
   void* handle_;
 };
+
+// The absolute path of what |path| names, every link, "." and ".." resolved;
+// false when it names nothing or cannot be resolved.
+bool resolve_path(const std::string& path, std::string* resolved);
+
+// Whether |path| itself (not followed when it is a link) is a directory.
+bool is_directory(const std::string& path);
 
 // A directory path, closing separator included, under which no file can
 // ever be opened.  The directory index holds it in the place of a directory

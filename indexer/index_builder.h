@@ -1,5 +1,6 @@
 // The index builder: turns the operator's directory lists and alias list
-// into the name index and the directory index in the base directory.
+// into the name index, the directory index and the file lists in the base
+// directory, and puts them in place of the previous ones together.
 #ifndef FENWA_INDEXER_INDEX_BUILDER_H_
 #define FENWA_INDEXER_INDEX_BUILDER_H_
 
@@ -8,9 +9,9 @@
 
 // Exit codes of kltidx2.
 constexpr int kExitDone = 0;
-constexpr int kExitListFile = 20;   // a list file cannot be opened or read
+constexpr int kExitListFile = 20;   // a list file cannot be opened or read, or FENWA.SET used
 constexpr int kExitArguments = 50;  // not three arguments
-constexpr int kExitIndexFile = 100; // the index files cannot be made or written
+constexpr int kExitIndexFile = 100; // the index files or lists cannot be made or written
 
 // Runs one pass from the banner to the end; returns the exit code.
 int run_index_builder(int argc, char** argv);

@@ -4,15 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <ctime>
+#include <regex>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include "file_util.h"
 #include "index_files.h"
 #include "mailer_standin.h"
 #include "process.h"
+#include "sample_config.h"
 #include "scratch_dir.h"
+#include "text.h"
 #include "version.h"
 
 namespace {
@@ -60,6 +68,7 @@ class IndexBuilderTest : public ::testing::Test {
     base_ = dir_.file("base");
     work_ = dir_.file("work");
     for (const std::string& d : {base_, work_}) mkdir(d.c_str(), 0755);
+    write_file(settings_path(), "FileLists no\n");
   }
 
   // A directory under the scratch directory with |files| (name and bytes).
@@ -82,6 +91,24 @@ class IndexBuilderTest : public ::testing::Test {
   std::string secure_list() const { return work_ + "/secure.lst"; }
   std::string names_path() const { return base_ + "/NAMES.KLT"; }
   std::string dirs_path() const { return base_ + "/DIRS.KLT"; }
+  std::string stamp_path() const { return base_ + "/STAMP.KLT"; }
+  std::string settings_path() const { return base_ + "/FENWA.SET"; }
+
+  void write_previous_index() {
+    write_file(names_path(), "old");
+    write_file(dirs_path(), "old");
+    write_file(stamp_path(), "2 1\r\n");
+  }
+  // The index of write_previous_index(), and nothing else in the base
+  // directory: no temporary file of the run that failed.
+  void expect_previous_index(const BuildResult& r, const std::string& what) {
+    EXPECT_EQ("old", r.names) << what;
+    EXPECT_EQ("old", r.dirs) << what;
+    EXPECT_EQ("2 1\r\n", read_file(stamp_path())) << what;
+    EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "NAMES.KLT", "STAMP.KLT"}),
+              directory_entries(base_))
+        << what;
+  }
 
   // Runs kltidx2 with |args| (empty: the three lists) and WQ=|wq| (empty:
   // the base directory).
@@ -101,6 +128,8 @@ class IndexBuilderTest : public ::testing::Test {
     spec.args = args.empty() ? std::vector<std::string>{dirs_list(), alias_list(), secure_list()}
                              : args;
     spec.working_directory = work_;
+    // The dates in the file lists are local dates.
+    spec.set_env("TZ", "UTC");
     return spec;
   }
   BuildResult build(const ProcessSpec& spec) {
@@ -112,6 +141,20 @@ class IndexBuilderTest : public ::testing::Test {
     r.names = read_index(names_path());
     r.dirs = read_index(dirs_path());
     return r;
+  }
+
+  // The run with files limited to |bytes| (in 512-byte blocks, as the
+  // shell counts them): writing past the limit fails instead of killing.
+  BuildResult build_with_file_size_limit(int bytes) {
+    ProcessSpec spec = kltidx2({});
+    spec.set_env("WQ", base_);
+    spec.args.insert(spec.args.begin(),
+                     {"-c",
+                      "trap '' XFSZ; ulimit -f " + std::to_string(bytes / 512) +
+                          " && exec \"$0\" \"$@\"",
+                      spec.program});
+    spec.program = "/bin/sh";
+    return build(spec);
   }
 
   ProcessorRun request(const std::string& names, const std::string& kind = "NORMAL") {
@@ -171,24 +214,33 @@ TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
   EXPECT_EQ(a + "/\r\n" + b + "/\r\n" + gone + "/\r\n" + empty + "/\r\n" + s1 + "/\r\n" + s2 +
                 "/\r\n",
             r.dirs);
+  // Directories 1 to 4 are open; the generation is even: complete.
+  EXPECT_EQ("2 4\r\n", read_file(stamp_path()));
+  EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "NAMES.KLT", "STAMP.KLT"}),
+            directory_entries(base_));
+  ASSERT_EQ(0, build().exit_code);
+  EXPECT_EQ("4 4\r\n", read_file(stamp_path()));
 }
 
 TEST_F(IndexBuilderTest, OffersTheRegularFilesOfADirectory) {
   const std::string a = area("a", {{"one.zip", "12345"}, {"no_dot", "1"}, {".hidden", "1"}});
   area("a/subdir", {{"deep.txt", "1"}});
-  area("elsewhere", {{"target.bin", "1234567"}});
-  symlink((dir_.file("elsewhere") + "/target.bin").c_str(), (a + "/link.bin").c_str());
-  symlink(dir_.file("elsewhere").c_str(), (a + "/dirlink").c_str());
+  const std::string elsewhere = area("elsewhere", {{"target.bin", "1234567"}});
+  symlink((elsewhere + "/target.bin").c_str(), (a + "/link.bin").c_str());
+  symlink(elsewhere.c_str(), (a + "/dirlink").c_str());
   symlink((a + "/missing").c_str(), (a + "/dangling").c_str());
+  ASSERT_EQ(0, mkfifo((a + "/fifo").c_str(), 0644));
+  symlink((a + "/fifo").c_str(), (a + "/fifolink").c_str());
+  symlink("/dev/zero", (a + "/devlink").c_str());
   write_file(a + "/huge.iso", "");
   ASSERT_EQ(0, truncate((a + "/huge.iso").c_str(), 5000000000LL));
-  write_lists(a + "\n", "", "");
+  write_lists(a + "\n" + elsewhere + "\n", "", "");
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
   std::vector<std::string> lines = split_crlf_lines(r.names);
   std::sort(lines.begin(), lines.end());
   EXPECT_EQ((std::vector<std::string>{"huge.iso;1;5000000000 ;", "link.bin;1;7 ;",
-                                      "no_dot;1;1 ;", "one.zip;1;5 ;"}),
+                                      "no_dot;1;1 ;", "one.zip;1;5 ;", "target.bin;2;7 ;"}),
             lines);
 }
 
@@ -211,12 +263,24 @@ TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
        {"", "Done unsecure.", "Processing #  1: " + c + "/*.* (Secured only)"},
        "C;1;1S;\r\n", c + "/\r\n"},
       {"last lines without LF", a + "\n" + b, "M1 /m\nM2 /n", c + "\n" + d,
-       {"Magic M1 in /m.", "Processing #  1: " + a + "/*.*", "", "Done unsecure.",
+       {"Magic M1 in /m.",
+        "Skipped line 2 of Alias-File " + alias_list() + ": the list ends before its line end.",
+        "Skipped line 2 of Directory-File " + dirs_list() +
+            ": the list ends before its line end.",
+        "Skipped line 2 of Secure-Directory-File " + secure_list() +
+            ": the list ends before its line end.",
+        "Processing #  1: " + a + "/*.*", "", "Done unsecure.",
         "Processing #  2: " + c + "/*.* (Secured only)", "", "", "Done.", ""},
        "M1;/m;0; \r\nA;1;1 ;\r\nC;2;1S;\r\n", a + "/\r\n" + c + "/\r\n"},
       {"Ctrl-Z ends a list", a + "\n" + b + "\x1a\n", "", "",
-       {"Processing #  1: " + a + "/*.*", "", "Done unsecure.", "", "", "Done.", ""},
+       {"Skipped line 2 of Directory-File " + dirs_list() +
+            ": the list ends before its line end.",
+        "Processing #  1: " + a + "/*.*", "", "Done unsecure.", "", "", "Done.", ""},
        "A;1;1 ;\r\n", a + "/\r\n"},
+      {"nothing lost at the end", a + "\n\x1a" + b + "\n", "M1 /m\n\r", "",
+       {"Magic M1 in /m.", "Processing #  1: " + a + "/*.*", "", "Done unsecure.", "", "",
+        "Done.", ""},
+       "M1;/m;0; \r\nA;1;1 ;\r\n", a + "/\r\n"},
   };
   for (const Case& c : cases) {
     write_lists(c.directories, c.aliases, c.secured);
@@ -228,66 +292,140 @@ TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
   }
 }
 
-TEST_F(IndexBuilderTest, FailuresLeaveTheFilesAsFarAsTheRunGot) {
+// A run that fails keeps the previous index and its stamp, so requests go
+// on being answered from it, and leaves no file of its own behind.
+TEST_F(IndexBuilderTest, FailuresKeepThePreviousIndex) {
   const std::string a = area("a", {{"A", "a"}});
   const std::string usage = "Bad args.\n\nUsage: " + kBin +
                             "/kltidx2 [Directory-file] [Alias-file] [Secure-Directory-File]\n\n";
   const std::string missing = dir_.file("missing.lst");
+  const std::string no_file = ": No such file or directory\n\n";
   struct Case {
     const char* what;
     std::vector<std::string> args;  // empty: the three lists
+    std::string settings;           // FENWA.SET
     int exit_code;
     std::string console;  // behind the banner
-    std::string names, dirs;
   } cases[] = {
-      {"two arguments", {dirs_list(), alias_list()}, 50, usage, "old", "old"},
-      {"four arguments", {dirs_list(), alias_list(), secure_list(), "x"}, 50, usage, "old", "old"},
-      {"no Alias-File", {dirs_list(), missing, secure_list()}, 20,
-       "*** FATAL ***: Could not open Alias-File\n\n", "", ""},
-      {"no Directory-File", {missing, alias_list(), secure_list()}, 20,
-       "Magic M in /m.\n*** FATAL ***: Could not open Directory-File\n\n", "M;/m;0; \r\n", ""},
-      {"no Secure-Directory-File", {dirs_list(), alias_list(), missing}, 20,
-       "Magic M in /m.\nProcessing #  1: " + a + "/*.*\n\nDone unsecure.\n"
-       "*** FATAL ***: Could not open Secure-Directory-File\n\n",
-       "M;/m;0; \r\nA;1;1 ;\r\n", a + "/\r\n"},
-      {"a list that cannot be read", {dirs_list(), work_, secure_list()}, 20,
-       "*** FATAL ***: Could not read Alias-File\n\n", "", ""},
+      {"two arguments", {dirs_list(), alias_list()}, "", 50, usage},
+      {"four arguments", {dirs_list(), alias_list(), secure_list(), "x"}, "", 50, usage},
+      {"no Alias-File", {dirs_list(), missing, secure_list()}, "", 20,
+       "*** FATAL ***: Could not open Alias-File: " + missing + no_file},
+      {"no Directory-File", {missing, alias_list(), secure_list()}, "", 20,
+       "Magic M in /m.\n*** FATAL ***: Could not open Directory-File: " + missing + no_file},
+      {"no Secure-Directory-File", {dirs_list(), alias_list(), missing}, "", 20,
+       "Magic M in /m.\n*** FATAL ***: Could not open Secure-Directory-File: " + missing +
+           no_file},
+      // Each bad list is named, by its own path.
+      {"neither directory list", {missing + "1", alias_list(), missing + "3"}, "", 20,
+       "Magic M in /m.\n*** FATAL ***: Could not open Directory-File: " + missing + "1" +
+           no_file + "*** FATAL ***: Could not open Secure-Directory-File: " + missing + "3" +
+           no_file},
+      {"no list at all", {missing + "1", missing + "2", missing + "3"}, "", 20,
+       "*** FATAL ***: Could not open Alias-File: " + missing + "2" + no_file +
+           "*** FATAL ***: Could not open Directory-File: " + missing + "1" + no_file +
+           "*** FATAL ***: Could not open Secure-Directory-File: " + missing + "3" + no_file},
+      {"an Alias-File that cannot be read", {dirs_list(), work_, secure_list()}, "", 20,
+       "*** FATAL ***: Could not read Alias-File: " + work_ + ": Is a directory\n\n"},
+      {"a Directory-File that cannot be read", {work_, alias_list(), secure_list()}, "", 20,
+       "Magic M in /m.\n*** FATAL ***: Could not read Directory-File: " + work_ +
+           ": Is a directory\n\n"},
+      {"bad settings", {}, "FileLists no\nBogus 1\n", 20,
+       "*** FATAL ***: Could not use the settings: " + base_ +
+           "/FENWA.SET line 2: unknown keyword \"BOGUS\"\n\n"},
   };
   for (const Case& c : cases) {
     write_lists(a + "\n", "M /m\n", "");
-    write_file(names_path(), "old");
-    write_file(dirs_path(), "old");
+    write_previous_index();
+    write_file(settings_path(), c.settings.empty() ? "FileLists no\n" : c.settings);
     BuildResult r = build(c.args);
     EXPECT_EQ(c.exit_code, r.exit_code) << c.what;
     EXPECT_EQ(banner() + c.console, r.console) << c.what;
-    EXPECT_EQ(c.names, r.names) << c.what;
-    EXPECT_EQ(c.dirs, r.dirs) << c.what;
+    expect_previous_index(r, c.what);
   }
 }
 
 TEST_F(IndexBuilderTest, StopsWhenAnIndexFileCannotBeMadeOrWritten) {
   write_lists(area("a", {{"A", "a"}}) + "\n", "M /m\n", "");
-  // NAMES.KLT is a directory: it cannot be created, DIRS.KLT is emptied all the same.
-  mkdir(names_path().c_str(), 0755);
-  write_file(dirs_path(), "old");
-  BuildResult r = build();
-  EXPECT_EQ(100, r.exit_code);
-  EXPECT_EQ(banner() + "*** FATAL ***: Could not open an index-file\n\n", r.console);
-  EXPECT_EQ("", r.dirs);
-  rmdir(names_path().c_str());
+  // Directories in the place of the files: none can be renamed over.
+  for (const std::string& blocked : {names_path(), dirs_path(), stamp_path()}) {
+    write_previous_index();
+    std::remove(blocked.c_str());
+    ASSERT_EQ(0, mkdir(blocked.c_str(), 0755));
+    BuildResult r = build();
+    EXPECT_EQ(100, r.exit_code) << blocked;
+    const std::string verb = blocked == stamp_path() ? "write" : "open";
+    EXPECT_EQ(banner() + (blocked == stamp_path() ? "Magic M in /m.\nProcessing #  1: " +
+                                                        dir_.file("a") + "/*.*\n\nDone unsecure.\n"
+                                                  : "") +
+                  "*** FATAL ***: Could not " + verb + " an index-file: " + blocked +
+                  ": Is a directory\n\n",
+              r.console);
+    rmdir(blocked.c_str());
+    write_file(blocked, blocked == stamp_path() ? "2 1\r\n" : "old");
+    r.names = read_index(names_path());
+    r.dirs = read_index(dirs_path());
+    expect_previous_index(r, blocked);
+  }
 
-  for (const std::string& full : {names_path(), dirs_path()}) {
-    unlink(names_path().c_str());
-    unlink(dirs_path().c_str());
-    ASSERT_EQ(0, symlink("/dev/full", full.c_str()));
-    r = build();
-    EXPECT_EQ(100, r.exit_code) << full;
+  BuildResult r = build({}, dir_.file("nowhere"));
+  EXPECT_EQ(100, r.exit_code);
+  EXPECT_EQ(banner() + "*** FATAL ***: Could not open an index-file: " + dir_.file("nowhere") +
+                "/NAMES.KLT: No such file or directory\n\n",
+            r.console);
+}
+
+// A file-size limit stands in for a full disk: whichever index file
+// reaches it first, the run ends with 100 and the previous index stays.
+TEST_F(IndexBuilderTest, AFullDiskKeepsThePreviousIndex) {
+  const std::string many_files = area("many");
+  for (int i = 0; i < 500; ++i)
+    write_file(many_files + "/" + std::string(100, 'F') + std::to_string(i), "");
+  std::string many_directories;
+  for (int i = 0; i < 500; ++i) many_directories += "/nonexistent/" + std::string(100, 'D') + "\n";
+  // Small index, long list: the all-files list fills the disk first.
+  const std::string described = area("described");
+  std::string files_bbs;
+  for (int i = 0; i < 40; ++i) {
+    write_file(described + "/F" + std::to_string(i), "");
+    files_bbs += "F" + std::to_string(i) + " first line\r\n";
+    for (int line = 0; line < 19; ++line) files_bbs += "  " + std::string(40, 'd') + "\r\n";
+  }
+  write_file(described + "/FILES.BBS", files_bbs);
+  struct Case {
+    std::string directories;
+    std::string settings;
+    std::string full;
+  } cases[] = {
+      {many_files + "\n", "FileLists no\n", names_path()},
+      {many_directories, "FileLists no\n", dirs_path()},
+      {described + "\n", "FileLists yes\n", base_ + "/ALLFILES.TXT"},
+  };
+  for (const Case& c : cases) {
+    write_lists(c.directories, "M /m\n", "");
+    write_previous_index();
+    write_file(settings_path(), c.settings);
+    BuildResult r = build_with_file_size_limit(16384);
+    EXPECT_EQ(100, r.exit_code) << c.full;
     EXPECT_NE(std::string::npos,
-              r.console.find("*** FATAL ***: Could not write an index-file: " + full +
-                             ": No space left on device\n\n"))
+              r.console.find("*** FATAL ***: Could not write an index-file: " + c.full +
+                             ": File too large\n\n"))
         << r.console;
     EXPECT_EQ(std::string::npos, r.console.find("Done.")) << r.console;
+    expect_previous_index(r, c.full);
   }
+}
+
+// The mailer sends a list by the path of its magic line, from a directory
+// of its own: the path is absolute even when WQ is not.
+TEST_F(IndexBuilderTest, ListsAreOfferedByAbsolutePaths) {
+  write_lists(area("a", {{"A", "a"}}) + "\n", "", "");
+  write_file(settings_path(), "AllFilesNames FILES\nNewFilesNames NEWFILES\n");
+  BuildResult r = build({}, "../base");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ("FILES;" + work_ + "/../base/ALLFILES.TXT;0; \r\nNEWFILES;" + work_ +
+                "/../base/NEWFILES.TXT;0; \r\nA;1;1 ;\r\n",
+            r.names);
 }
 
 TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
@@ -314,6 +452,7 @@ TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
   for (const std::string& d : {longest, too_long}) {
     mkdir(d.c_str(), 0755);
     write_file(d + "/NAMES.KLT", "old");
+    write_file(d + "/FENWA.SET", "FileLists no\n");
   }
   EXPECT_EQ(0, build({}, longest).exit_code);
   EXPECT_EQ("A;1;1 ;\r\n", read_file(longest + "/NAMES.KLT"));
@@ -336,6 +475,8 @@ TEST_F(IndexBuilderTest, RefusesAliasLinesTheIndexCannotCarry) {
               "BLANKS   \n"
               "FORGE /m/x;2;1S\n"
               "TAB /m/\tx\n"
+              "DEL\x7f /m/x\n"
+              "DELTARGET /m/\x7fx\n"
               "LONG " + target_105 + "t\n"
               "EDGE " + target_105 + "\n"
               "DIGIT 2\n"
@@ -351,6 +492,8 @@ TEST_F(IndexBuilderTest, RefusesAliasLinesTheIndexCannotCarry) {
                            "Refused magic name BLANKS: the target is empty.",
                            "Refused magic name FORGE: the target holds a \";\".",
                            "Refused magic name TAB: the target holds a control character.",
+                           "Refused magic name DEL\\x7F: the name holds a control character.",
+                           "Refused magic name DELTARGET: the target holds a control character.",
                            "Refused magic name LONG: the target is longer than 105 characters.",
                            "Magic EDGE in " + target_105 + ".",
                            "Refused magic name DIGIT: the target begins with a digit and would "
@@ -447,6 +590,7 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
       "c\rSECRET.ZIP",
       "tab\tname",
       "esc\x1b[2J",
+      "del\x7f\x7f\x7fSECRET.ZIP",
       std::string(180, 'L') + "SECRET.ZIP;2;10 ;",
       std::string(255, 'M'),
   };
@@ -463,6 +607,9 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
   EXPECT_EQ(hostile.size(), refused) << r.console;
   EXPECT_NE(std::string::npos,
             r.console.find("Refused file X;3;1 ; in " + upload + "/: the name holds a \";\".\n"));
+  EXPECT_NE(std::string::npos,
+            r.console.find("Refused file del\\x7F\\x7F\\x7FSECRET.ZIP in " + upload +
+                           "/: the name holds a control character.\n"));
   EXPECT_NE(std::string::npos,
             r.console.find("Refused file tab\\x09name in " + upload +
                            "/: the name holds a control character.\n"));
@@ -483,6 +630,327 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
 
   got = request("SECRET.ZIP\r\n", "SECURE");
   EXPECT_EQ("-" + got.packet_path + "\r\n+" + secured + "/SECRET.ZIP\r\n", got.response_list);
+}
+
+// Links planted in the areas before indexing: one into a secured-only
+// directory stays secured-only wherever it lies, one out of every listed
+// directory (to the node's own FENWA.CNF, say) is refused unless the
+// operator allows it, and a link to another open directory stays open.
+TEST_F(IndexBuilderTest, LinksNeverOpenWhatTheListsDoNot) {
+  const std::string config = base_ + "/FENWA.CNF";
+  write_file(config, "session passwords");
+  const std::string pub = area("pub", {{"README.TXT", "hello"}});
+  area("pub/sub", {{"INNER.TXT", "inner"}});
+  const std::string nodelist = area("nodelist", {{"NODELIST.123", "nodes"}});
+  const std::string sysop = area("sysop", {{"SECRET.ZIP", "top secret"}});
+  area("sysop/sub", {{"DEEP.ZIP", "deeper"}});
+  const std::string back_door = dir_.file("backdoor");
+  ASSERT_EQ(0, symlink(sysop.c_str(), back_door.c_str()));
+  const struct {
+    std::string link, target;
+  } links[] = {
+      {pub + "/SECRET.LNK", sysop + "/SECRET.ZIP"},
+      {pub + "/DEEP.LNK", sysop + "/sub/DEEP.ZIP"},
+      {pub + "/CONFIG.LNK", config},
+      {pub + "/INNER.LNK", pub + "/sub/INNER.TXT"},
+      {pub + "/NODELIST.LNK", nodelist + "/NODELIST.123"},
+      {pub + "/SELF.LNK", "README.TXT"},
+      {nodelist + "/TOSEC.LNK", "../sysop/SECRET.ZIP"},
+      {pub + "/CHAIN.LNK", nodelist + "/TOSEC.LNK"},
+      {sysop + "/OUT.LNK", config},
+  };
+  for (const auto& l : links) ASSERT_EQ(0, symlink(l.target.c_str(), l.link.c_str())) << l.link;
+  write_lists(pub + "\n" + nodelist + "\n" + back_door + "\n", "", sysop + "\n");
+
+  BuildResult r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  std::vector<std::string> lines = split_crlf_lines(r.names);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ((std::vector<std::string>{"CHAIN.LNK;1;10S;", "DEEP.LNK;1;6S;",
+                                      "NODELIST.123;2;5 ;", "NODELIST.LNK;1;5 ;",
+                                      "README.TXT;1;5 ;", "SECRET.LNK;1;10S;", "SECRET.ZIP;3;10S;",
+                                      "SECRET.ZIP;4;10S;", "SELF.LNK;1;5 ;", "TOSEC.LNK;2;10S;"}),
+            lines);
+  for (const std::string& line : {
+           "Secured only: SECRET.LNK in " + pub + "/ leads into a secured-only directory.\n",
+           "Secured only: TOSEC.LNK in " + nodelist + "/ leads into a secured-only directory.\n",
+           "Processing #  3: " + back_door +
+               "/*.*\nSecured only: directory #  3 lies in a secured-only directory.\n",
+           "Refused file CONFIG.LNK in " + pub +
+               "/: the link leads out of the listed directories.\n",
+           "Refused file INNER.LNK in " + pub +
+               "/: the link leads out of the listed directories.\n",
+           "Refused file OUT.LNK in " + sysop +
+               "/: the link leads out of the listed directories.\n",
+       })
+    EXPECT_NE(std::string::npos, r.console.find(line)) << line << r.console;
+
+  // An ordinary session gets nothing that really lies in the secured
+  // directory or outside the lists.
+  ProcessorRun got = request("*.*\r\n");
+  ASSERT_EQ(0, got.exit_code) << got.console;
+  std::vector<std::string> sent = split_crlf_lines(got.response_list);
+  ASSERT_EQ(5u, sent.size()) << got.response_list;
+  for (std::size_t i = 1; i < sent.size(); ++i) {
+    char* real = realpath(sent[i].substr(1).c_str(), nullptr);
+    ASSERT_NE(nullptr, real) << sent[i];
+    EXPECT_TRUE(std::string(real).rfind(pub + "/", 0) == 0 ||
+                std::string(real).rfind(nodelist + "/", 0) == 0)
+        << sent[i] << " is " << real;
+    free(real);
+  }
+
+  // Allowed by the operator, links out of the lists are offered as the
+  // directory they stand in offers its files.
+  write_file(settings_path(), "FileLists no\nLinksOutOfAreas yes\n");
+  r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  lines = split_crlf_lines(r.names);
+  for (const char* line :
+       {"CONFIG.LNK;1;17 ;", "INNER.LNK;1;5 ;", "OUT.LNK;3;17S;", "OUT.LNK;4;17S;"})
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), line)) << line;
+  EXPECT_EQ(std::string::npos, r.console.find("Refused")) << r.console;
+}
+
+// Requests answered in a loop while kltidx2 renumbers the areas again and
+// again (an open area added ahead of the others, and taken out again):
+// each request is answered from one complete index, old or new.  Paired
+// across two runs, a file line of one would name a directory of the other,
+// the secured one among them.  Needs the request processor's check of the
+// index stamp; runs once the processor has it.
+TEST_F(IndexBuilderTest, DISABLED_RequestsDuringRebuildsGetOneWholeIndex) {
+  std::vector<std::pair<std::string, std::string>> many;
+  for (int i = 0; i < 300; ++i) many.push_back({"FILE" + std::to_string(i) + ".ZIP", "z"});
+  many.push_back({"PUB.TXT", "public"});
+  const std::string pub = area("pub", many);
+  const std::string added = area("added", {{"NEW.TXT", "new"}});
+  const std::string sysop = area("sysop", {{"SECRET.TXT", "secret"}, {"PUB.TXT", "wrong"}});
+  const std::string layouts[] = {pub + "\n", added + "\n" + pub + "\n"};
+  write_lists(layouts[0], "", sysop + "\n");
+  ASSERT_EQ(0, build().exit_code);
+
+  std::atomic<bool> done(false);
+  std::atomic<int> failed_builds(0);
+  std::thread rebuilds([&] {
+    for (int i = 1; i <= 100; ++i) {
+      write_file(dirs_list(), layouts[i % 2]);
+      if (build().exit_code != 0) ++failed_builds;
+    }
+    done = true;
+  });
+  const std::string requests = dir_.file("requests");
+  mkdir(requests.c_str(), 0755);
+  int answered = 0;
+  while (!done || answered < 20) {
+    Request req;
+    req.request_list = "*.TXT\r\nPUB.TXT\r\n";
+    ProcessorRun got = run_request(kBin, base_, requests, req);
+    ++answered;
+    ASSERT_EQ(0, got.exit_code) << got.console;
+    EXPECT_EQ(std::string::npos, got.response_list.find(sysop)) << got.response_list;
+    EXPECT_NE(std::string::npos, got.response_list.find("+" + pub + "/PUB.TXT\r\n"))
+        << got.response_list;
+    EXPECT_EQ(std::string::npos, got.packet.text.find("Not available")) << got.packet.text;
+    if (HasFailure()) break;
+  }
+  rebuilds.join();
+  EXPECT_EQ(0, failed_builds);
+}
+
+// 2001-02-03 04:05:06 UTC: long before any list's new days.
+constexpr std::time_t kOldTime = 981173106;
+
+void set_modified_time(const std::string& path, std::time_t time) {
+  const struct timeval times[2] = {{time, 0}, {time, 0}};
+  ASSERT_EQ(0, utimes(path.c_str(), times)) << path;
+}
+
+std::string utc_date(std::time_t time) {
+  char text[16];
+  std::strftime(text, sizeof text, "%Y-%m-%d", std::gmtime(&time));
+  return text;
+}
+
+// The lines of a list with the time of the run (its second line) taken
+// out, after checking its form.
+std::string without_run_time(const std::string& list) {
+  static const std::regex run_time(
+      "\r\n(Listed|(Files of the last [0-9]+ days?, newest first, listed)) "
+      "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}\r\n");
+  std::smatch found;
+  if (!std::regex_search(list, found, run_time)) return "no run time in:\n" + list;
+  return found.prefix().str() + "\r\n" + found[1].str() + " <time>\r\n" + found.suffix().str();
+}
+
+// The lists of the open areas, from FILES.BBS files in the forms sysops
+// write them, DIR.BBS headings, descriptions out to break a caller's
+// terminal; a secured area, refused names and links into the secured area
+// never show.  Then requested by their magic names through the processor.
+TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
+  ConfigRecord config = sample_config("Ada Lovelace");
+  config.OwnAddress = {2, 240, 1, 0};
+  write_sample_config(base_, config);
+  write_file(settings_path(), "# the lists with their defaults\n");
+  const std::time_t now = std::time(nullptr);
+  const std::time_t day = 24 * 60 * 60;
+
+  const std::string games = area("games", {{"GAME.ZIP", std::string(2048, 'g')},
+                                           {"OLD.ARJ", "old"},
+                                           {"readme.txt", "read me"},
+                                           {"NODESC.ZIP", "n"}});
+  write_file(games + "/DIR.BBS", "Games and fun\r\nmore about them\r\n");
+  write_file(games + "/FILES.BBS",
+             "-- Games area --------------------------------\r\n"
+             "GAME.ZIP    A game with a description that is long enough to be wrapped\r\n"
+             "            | Second line\r\n"
+             "+Third line\r\n"
+             "OLD.ARJ     [03] Old but good \x1b[2J\x1b]0;owned\x07 \x9f\xe0\xa8 \x7f!\r\n"
+             "README.TXT  Read me first\r\n"
+             "GONE.ZIP    A file that is not there\r\n"
+             "\x1a");
+  set_modified_time(games + "/GAME.ZIP", now - 1 * day);
+  set_modified_time(games + "/OLD.ARJ", kOldTime);
+  set_modified_time(games + "/readme.txt", now - 3 * day);
+  set_modified_time(games + "/NODESC.ZIP", now - 20 * day);
+
+  const std::string sysop = area("sysop", {{"SECRET.ZIP", "s"}});
+  write_file(sysop + "/FILES.BBS", "SECRET.ZIP  The sysop's own\r\n");
+  const std::string utils = area("utils", {{"util.lzh", "u"}, {"bad;name", "b"}});
+  write_file(utils + "/files.bbs", "util.lzh  no: this is files.bbs, not FILES.BBS\n");
+  write_file(utils + "/FILES.BBS", "UTIL.LZH\tTabbed, LF ends\n  and more\n");
+  ASSERT_EQ(0, symlink((sysop + "/SECRET.ZIP").c_str(), (utils + "/SECRET.LNK").c_str()));
+  for (const char* name : {"util.lzh", "files.bbs", "SECRET.LNK"})
+    set_modified_time(utils + "/" + name, now - 2 * day);
+  const std::string empty = area("empty");
+  const std::string own_list = area("magic", {{"own.lst", "the sysop's own list"}}) + "/own.lst";
+  write_lists(games + "\n" + empty + "\n" + utils + "\n", "ALLFILES " + own_list + "\n",
+              sysop + "\n");
+
+  BuildResult r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  const std::string all_path = base_ + "/ALLFILES.TXT", new_path = base_ + "/NEWFILES.TXT";
+  EXPECT_EQ(banner() +
+                lf_lines({
+                    "Magic ALLFILES in " + own_list + ".",
+                    "Magic FILES in " + all_path + ".",
+                    "Magic NEWFILES in " + new_path + ".",
+                    "Processing #  1: " + games + "/*.*",
+                    "Processing #  2: " + empty + "/*.*",
+                    "Processing #  3: " + utils + "/*.*",
+                }),
+            r.console.substr(0, r.console.find(utils + "/*.*\n") + utils.size() + 5));
+  // In the order of the directory search:
+  EXPECT_NE(std::string::npos, r.console.find("\nSecured only: SECRET.LNK in " + utils +
+                                              "/ leads into a secured-only directory.\n"));
+  EXPECT_NE(std::string::npos, r.console.find("\nRefused file bad;name in " + utils +
+                                              "/: the name holds a \";\".\n"));
+  EXPECT_NE(std::string::npos,
+            r.console.find("\nDone unsecure.\nListed 6 files in " + all_path + ", 4 of them in " +
+                           new_path + ".\nProcessing #  4: " + sysop +
+                           "/*.* (Secured only)\n\n\nDone.\n\n"))
+      << r.console;
+  EXPECT_EQ(0u, r.names.find("ALLFILES;" + own_list + ";0; \r\nFILES;" + all_path +
+                             ";0; \r\nNEWFILES;" + new_path + ";0; \r\n"))
+      << r.names;
+
+  const std::string new_dates[] = {utc_date(now - 1 * day), utc_date(now - 2 * day),
+                                    utc_date(now - 3 * day), utc_date(now - 20 * day)};
+  const std::string game =
+      "GAME.ZIP           2048 " + new_dates[0] +
+      " A game with a description that is long\r\n"
+      "                                   enough to be wrapped\r\n"
+      "                                   Second line\r\n"
+      "                                   Third line\r\n";
+  const std::string readme = "readme.txt            7 " + new_dates[2] + " Read me first\r\n";
+  const std::string util = "util.lzh              1 " + new_dates[1] +
+                           " Tabbed, LF ends\r\n"
+                           "                                   and more\r\n";
+  const std::string files_bbs = "files.bbs            47 " + new_dates[1] + "\r\n";
+  EXPECT_EQ("All files of 2:240/1, Ada Lovelace\r\n"
+            "Listed <time>\r\n"
+            "\r\n"
+            "Games and fun\r\n"
+            "-------------\r\n" +
+                game +
+                "NODESC.ZIP            1 " + new_dates[3] + "\r\n"
+                "OLD.ARJ               3 2001-02-03 [03] Old but good [2J]0;owned \x9f\xe0\xa8 !\r\n" +
+                readme +
+                "\r\n" + utils + "/\r\n" + std::string(utils.size() + 1, '-') + "\r\n" +
+                files_bbs + util +
+                "\r\n"
+                "6 files.\r\n",
+            without_run_time(read_file(all_path)));
+  EXPECT_EQ("New files of 2:240/1, Ada Lovelace\r\n"
+            "Files of the last 14 days, newest first, listed <time>\r\n"
+            "\r\n" +
+                game + files_bbs + util + readme +
+                "\r\n"
+                "4 files.\r\n",
+            without_run_time(read_file(new_path)));
+  EXPECT_EQ((std::vector<std::string>{"ALLFILES.TXT", "DIRS.KLT", "FENWA.CNF", "FENWA.SET",
+                                      "NAMES.KLT", "NEWFILES.TXT", "STAMP.KLT"}),
+            directory_entries(base_));
+
+  ProcessorRun got = request("FILES\r\nNEWFILES\r\nALLFILES\r\n");
+  ASSERT_EQ(0, got.exit_code) << got.console;
+  std::vector<std::string> sent = split_crlf_lines(got.response_list);
+  ASSERT_EQ(4u, sent.size()) << got.response_list;
+  EXPECT_EQ((std::vector<std::string>{"+" + own_list, "+" + all_path, "+" + new_path}),
+            std::vector<std::string>(sent.begin() + 1, sent.end()));
+
+  // A run that fails keeps the lists with the index they belong to.
+  const std::string all_before = read_file(all_path), new_before = read_file(new_path);
+  const std::vector<std::string> entries_before = directory_entries(base_);
+  r = build({dirs_list(), alias_list(), dir_.file("missing.lst")});
+  EXPECT_EQ(20, r.exit_code);
+  EXPECT_EQ(all_before, read_file(all_path));
+  EXPECT_EQ(new_before, read_file(new_path));
+  EXPECT_EQ(entries_before, directory_entries(base_));
+}
+
+// The operator renames the lists, changes the new days, or turns the lists
+// off: then the index holds no magic line of its own.
+TEST_F(IndexBuilderTest, SettingsNameTheListsAndTheirDays) {
+  const std::time_t now = std::time(nullptr);
+  const std::string pub = area("pub", {{"A.ZIP", "a"}, {"B.ZIP", "b"}});
+  set_modified_time(pub + "/A.ZIP", now - 10 * 24 * 60 * 60);
+  set_modified_time(pub + "/B.ZIP", now - 20 * 24 * 60 * 60);
+  write_lists(pub + "\n", "", "");
+  const std::string all = base_ + "/ALLFILES.TXT", recent = base_ + "/NEWFILES.TXT";
+  struct Case {
+    std::string settings;
+    std::string magic_lines;
+    std::string days_line;  // "" when there are no lists
+    int new_files;
+  } cases[] = {
+      {"", "FILES;" + all + ";0; \r\nALLFILES;" + all + ";0; \r\nNEWFILES;" + recent + ";0; \r\n",
+       "Files of the last 14 days", 1},
+      {"AllFilesNames LIST\nNewFilesNames new recent\nNewFilesDays 30\n",
+       "LIST;" + all + ";0; \r\nNEW;" + recent + ";0; \r\nRECENT;" + recent + ";0; \r\n",
+       "Files of the last 30 days", 2},
+      {"AllFilesNames FILES FILES\nNewFilesNames files\nNewFilesDays 1\n",
+       "FILES;" + all + ";0; \r\n", "Files of the last 1 day,", 0},
+      {"AllFilesNames\nNewFilesNames\n", "", "Files of the last 14 days", 1},
+      {"FileLists no\n", "", "", 0},
+  };
+  for (const Case& c : cases) {
+    for (const std::string& list : {all, recent}) std::remove(list.c_str());
+    write_file(settings_path(), c.settings);
+    BuildResult r = build();
+    ASSERT_EQ(0, r.exit_code) << r.console;
+    EXPECT_EQ(c.magic_lines + "A.ZIP;1;1 ;\r\nB.ZIP;1;1 ;\r\n" == r.names ||
+                  c.magic_lines + "B.ZIP;1;1 ;\r\nA.ZIP;1;1 ;\r\n" == r.names,
+              true)
+        << c.settings << r.names;
+    if (c.days_line.empty()) {
+      EXPECT_FALSE(file_exists(all)) << c.settings;
+      EXPECT_FALSE(file_exists(recent)) << c.settings;
+      continue;
+    }
+    const std::string listed = read_file(recent);
+    EXPECT_NE(std::string::npos, listed.find("\r\n" + c.days_line)) << listed;
+    EXPECT_NE(std::string::npos, listed.find(format("\r\n%d file", c.new_files))) << listed;
+  }
 }
 
 TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {

@@ -1,5 +1,7 @@
 #include "list_reader.h"
 
+#include <cerrno>
+
 #include "platform.h"
 
 namespace {
@@ -12,8 +14,12 @@ bool ListReader::open(const std::string& path) {
   close();
   // Binary: the rules of a text-mode read are applied here, the same on
   // every system.
+  errno = 0;
   file_ = platform::open_file(path, "rb");
   ended_ = false;
+  skipped_last_line_ = false;
+  line_number_ = 0;
+  error_ = file_ ? std::string() : platform::last_error();
   return file_ != nullptr;
 }
 
@@ -26,11 +32,18 @@ ListReader::Result ListReader::next(std::string* line, bool* too_long) {
   line->clear();
   *too_long = false;
   if (!file_ || ended_) return kEnd;
+  ++line_number_;
   for (;;) {
+    errno = 0;
     const int c = std::getc(file_);
     if (c == EOF || c == kCtrlZ) {
       ended_ = true;
-      return c == EOF && std::ferror(file_) ? kReadError : kEnd;
+      if (c == EOF && std::ferror(file_)) {
+        error_ = platform::last_error();
+        return kReadError;
+      }
+      skipped_last_line_ = !line->empty() || *too_long;
+      return kEnd;
     }
     if (c == '\r') continue;
     if (c == '\n') break;

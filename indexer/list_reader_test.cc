@@ -50,6 +50,37 @@ TEST(ListReaderTest, ReadsLikeATextModeRead) {
   for (const Case& c : cases) EXPECT_EQ(c.lines, read_list(c.bytes)) << c.bytes;
 }
 
+// The operator learns which line a list lost: text in the line where the
+// file ends.
+TEST(ListReaderTest, TellsWhenTheLastLineWasSkipped) {
+  struct Case {
+    std::string bytes;
+    bool skipped;
+    int line_number;
+  } cases[] = {
+      {"a\nlast", true, 2},
+      {"a\nb\x1a\nc\n", true, 2},
+      {"a\n" + std::string(20, 'L'), true, 2},
+      {"a\n", false, 2},
+      {"a\n\x1a", false, 2},
+      {"a\n\r", false, 2},   // only a CR: nothing lost
+      {"a\n\nlast", false, 2},  // the empty line ended the list first
+      {"", false, 1},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    write_file(dir.file("LIST"), c.bytes);
+    ListReader reader(8);
+    ASSERT_TRUE(reader.open(dir.file("LIST")));
+    std::string line;
+    bool too_long;
+    while (reader.next(&line, &too_long) == ListReader::kLine) {
+    }
+    EXPECT_EQ(c.skipped, reader.skipped_last_line()) << c.bytes;
+    EXPECT_EQ(c.line_number, reader.line_number()) << c.bytes;
+  }
+}
+
 TEST(ListReaderTest, ReportsAReadError) {
   ScratchDir dir;
   ListReader reader(8);
@@ -57,7 +88,9 @@ TEST(ListReaderTest, ReportsAReadError) {
   std::string line;
   bool too_long;
   EXPECT_EQ(ListReader::kReadError, reader.next(&line, &too_long));
+  EXPECT_EQ("Is a directory", reader.error());
   EXPECT_FALSE(reader.open(dir.file("missing")));
+  EXPECT_EQ("No such file or directory", reader.error());
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "area_map.h"
+
+#include "platform.h"
+
+namespace {
+
+// The directory that holds |path|; the root holds itself.
+std::string_view parent_of(std::string_view path) {
+  const std::size_t separator = path.rfind(platform::kPathSeparator);
+  if (separator == std::string_view::npos) return std::string_view();
+  return path.substr(0, separator == 0 ? 1 : separator);
+}
+
+}  // namespace
+
+void AreaMap::add(const std::string& real_directory, bool secured) {
+  (secured ? secured_ : open_).insert(real_directory);
+}
+
+bool AreaMap::lies_in_secured(std::string_view directory) const {
+  for (;;) {
+    if (secured_.count(directory) != 0) return true;
+    const std::string_view parent = parent_of(directory);
+    if (parent.empty() || parent == directory) return false;
+    directory = parent;
+  }
+}
+
+AreaPlace AreaMap::place_of_directory(std::string_view real_directory) const {
+  if (lies_in_secured(real_directory)) return AreaPlace::kSecured;
+  if (open_.count(real_directory) != 0) return AreaPlace::kOpen;
+  return AreaPlace::kOutside;
+}
+
+AreaPlace AreaMap::place_of_file(std::string_view real_path) const {
+  return place_of_directory(parent_of(real_path));
+}

@@ -1,0 +1,171 @@
+#include "file_lists.h"
+
+#include <algorithm>
+
+#include "files_bbs.h"
+#include "index_writer.h"
+#include "text.h"
+
+const char kAllFilesListName[] = "ALLFILES.TXT";
+const char kNewFilesListName[] = "NEWFILES.TXT";
+
+namespace {
+
+constexpr std::size_t kWriteBuffer = 1 << 16;
+constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
+
+std::string node_words(const ListHeader& header) {
+  return header.Node.empty() ? std::string("this node") : header.Node;
+}
+
+std::string all_files_header(const ListHeader& header) {
+  return "All files of " + node_words(header) + "\r\nListed " +
+         list_date_and_time(header.Now) + "\r\n";
+}
+
+std::string new_files_header(const ListHeader& header) {
+  return "New files of " + node_words(header) +
+         format("\r\nFiles of the last %d day%s, newest first, listed ", header.NewFilesDays,
+                header.NewFilesDays == 1 ? "" : "s") +
+         list_date_and_time(header.Now) + "\r\n";
+}
+
+// The order within a directory: by name as callers see names, in
+// capitals; the bytes as they are decide between names alike in capitals.
+bool lists_before(const ListedFile* a, const ListedFile* b) {
+  const int order = a->CapitalName.compare(b->CapitalName);
+  return order != 0 ? order < 0 : a->Name < b->Name;
+}
+
+std::string count_line(std::uint64_t count) {
+  return format("\r\n%llu file%s.\r\n", static_cast<unsigned long long>(count),
+                count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+bool FileLists::check(const Output& out) {
+  if (!ok()) return false;
+  if (out.File.ok()) return true;
+  failed_path_ = out.Path;
+  failure_ = out.File.error();
+  return false;
+}
+
+void FileLists::put(Output& out, const std::string& text) {
+  if (!ok()) return;
+  out.File.write(text);
+  check(out);
+}
+
+bool FileLists::create(const std::string& all_path, const std::string& new_path,
+                       const ListHeader& header) {
+  all_.Path = all_path;
+  new_.Path = new_path;
+  for (Output* out : {&all_, &new_}) {
+    std::string error;
+    if (!create_replacing_file(out->Path, &out->File, &error)) {
+      failed_path_ = out->Path;
+      failure_ = error;
+      return false;
+    }
+    std::setvbuf(out->File.file(), nullptr, _IOFBF, kWriteBuffer);
+  }
+  new_since_ = header.Now - header.NewFilesDays * kSecondsPerDay;
+  put(all_, all_files_header(header));
+  put(new_, new_files_header(header));
+  return ok();
+}
+
+void FileLists::add_directory(const std::string& path, std::vector<ListedFile>* files) {
+  if (files->empty()) return;
+  // Sorted by pointer: a file with its strings is costly to move.
+  order_.clear();
+  for (ListedFile& file : *files) order_.push_back(&file);
+  std::sort(order_.begin(), order_.end(), lists_before);
+  describe_files(path + std::string(kFilesBbsName));
+  add_area(area_heading(path + std::string(kDirBbsName), path));
+}
+
+// Gives the files of the directory the descriptions its FILES.BBS holds for
+// them; a name described twice keeps the first.
+void FileLists::describe_files(const std::string& files_bbs) {
+  descriptions_.clear();
+  FilesBbsReader reader;
+  if (!reader.open(files_bbs)) return;
+  FilesBbsEntry entry;
+  std::string name;
+  // Most FILES.BBS list their files in order: the file after the last one
+  // found is tried before a search.
+  auto expected = order_.begin();
+  while (reader.next(&entry)) {
+    if (entry.Description.empty()) continue;
+    name = to_capitals(entry.Name);
+    auto it = expected;
+    if (it == order_.end() || (*it)->CapitalName != name)
+      it = std::lower_bound(
+          order_.begin(), order_.end(), name,
+          [](const ListedFile* file, const std::string& key) { return file->CapitalName < key; });
+    for (; it != order_.end() && (*it)->CapitalName == name; ++it) {
+      expected = std::next(it);
+      if ((*it)->DescriptionSize != 0) continue;
+      (*it)->DescriptionAt = descriptions_.size();
+      (*it)->DescriptionSize = entry.Description.size();
+      descriptions_ += entry.Description;
+    }
+  }
+}
+
+void FileLists::add_area(const std::string& heading) {
+  if (!ok()) return;
+  // The area goes out in one write; each new file's entry is taken from it.
+  area_text_ = "\r\n";
+  append_heading(heading, &area_text_);
+  for (const ListedFile* file : order_) {
+    const std::size_t start = area_text_.size();
+    const FileEntry entry{
+        file->Name, file->Size, file->ModifiedTime,
+        std::string_view(descriptions_).substr(file->DescriptionAt, file->DescriptionSize)};
+    append_file_entry(entry, dates_, &area_text_);
+    if (file->ModifiedTime >= new_since_)
+      sorter_.add(file->ModifiedTime,
+                  std::string_view(area_text_).substr(start, area_text_.size() - start));
+  }
+  all_count_ += order_.size();
+  put(all_, area_text_);
+  if (!sorter_.error().empty() && ok()) {
+    failed_path_ = "a temporary file of " + new_.Path;
+    failure_ = sorter_.error();
+  }
+}
+
+bool FileLists::finish() {
+  if (!ok()) return false;
+  put(all_, count_line(all_count_));
+  if (sorter_.count() != 0) put(new_, "\r\n");
+  const bool sorted = sorter_.write_sorted([this](const std::string& text) { put(new_, text); });
+  if (!sorted && ok()) {
+    failed_path_ = "a temporary file of " + new_.Path;
+    failure_ = sorter_.error();
+  }
+  put(new_, count_line(sorter_.count()));
+  for (Output* out : {&all_, &new_}) {
+    if (!ok()) return false;
+    if (!platform::sync_file(out->File.file())) {
+      failed_path_ = out->Path;
+      failure_ = platform::last_error();
+    }
+  }
+  return ok();
+}
+
+bool FileLists::commit() {
+  for (Output* out : {&all_, &new_}) {
+    if (!ok()) return false;
+    if (!out->File.commit()) {
+      failed_path_ = out->Path;
+      failure_ = out->File.error();
+    }
+  }
+  return ok();
+}

@@ -1,0 +1,71 @@
+// The description files that sysops keep in their areas: FILES.BBS, one
+// entry a file, and DIR.BBS, whose first line names the area.
+//
+// FILES.BBS in the forms in use:
+//
+//   NAME.EXT   The description, after one or more blanks or tabs.
+//              A continuation line starts with a blank or a tab,
+//   +          or with "+" or "|" (after blanks or not).
+//   -          A line starting "-", ";", "#", "=", "*" or a control byte
+//              is a comment; so is an empty line.  Either ends the entry
+//              before it, and continuation lines behind it belong to none.
+//
+// Names are compared without regard to letter case.  Lines end in LF or
+// CR LF, and Ctrl-Z ends the file, as DOS editors leave it.
+#ifndef FENWA_INDEXER_FILES_BBS_H_
+#define FENWA_INDEXER_FILES_BBS_H_
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Exact names, letter case included: only these two stay out of the index.
+constexpr std::string_view kFilesBbsName = "FILES.BBS";
+constexpr std::string_view kDirBbsName = "DIR.BBS";
+
+// Longest line kept; the rest of a longer one is dropped.
+constexpr std::size_t kMaxFilesBbsLine = 512;
+// Most description lines kept for one file: a description is a few lines,
+// and a huge one must not cost memory for every file.
+constexpr std::size_t kMaxDescriptionLines = 20;
+
+struct FilesBbsEntry {
+  std::string Name;
+  // Its lines, each closed by LF, blanks trimmed and marks taken off: one
+  // string, so that thousands of entries cost no allocation each.
+  std::string Description;
+  std::size_t Lines = 0;
+};
+
+class FilesBbsReader {
+ public:
+  FilesBbsReader() = default;
+  ~FilesBbsReader();
+  FilesBbsReader(const FilesBbsReader&) = delete;
+  FilesBbsReader& operator=(const FilesBbsReader&) = delete;
+
+  // False when there is no such file or it cannot be opened.
+  bool open(const std::string& path);
+  // The next entry; false at the end of the file.
+  bool next(FilesBbsEntry* entry);
+
+ private:
+  bool read_line(std::string* line);
+  bool take_line(std::string* line);
+  bool fill();
+
+  std::FILE* file_ = nullptr;
+  std::vector<char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+  std::string pending_;
+  bool has_pending_ = false;
+};
+
+// The first line of the DIR.BBS at |path|, or |fallback| when there is
+// none or it holds nothing that can be shown.
+std::string area_heading(const std::string& path, const std::string& fallback);
+
+#endif  // FENWA_INDEXER_FILES_BBS_H_
