@@ -1,7 +1,8 @@
 // kltidx2's list files (areas, magic names, secure areas) as the operator's
 // editor leaves them.  Oracle: no line holds a CR, an LF or a Ctrl-Z or is
 // longer than the reader keeps; every LF before the first Ctrl-Z gives one
-// line; and a magic line splits into a name without blanks and its target.
+// line; the text behind the last one is dropped and reported; and a magic
+// line splits into a name without blanks and its target.
 //
 // Input: a byte that sets the longest line kept, then the file.
 #include <algorithm>
@@ -38,6 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(lines <= line_feeds);
   }
   FUZZ_CHECK(lines == line_feeds);
+  // The text after the last line end was dropped, and said so.
+  const std::string_view tail = before_ctrl_z.substr(before_ctrl_z.rfind('\n') + 1);
+  FUZZ_CHECK(reader.skipped_last_line() == (tail.find_first_not_of('\r') != std::string_view::npos));
+  FUZZ_CHECK(reader.line_number() == static_cast<int>(lines) + 1);
   FUZZ_CHECK(reader.next(&line, &too_long) == ListReader::kEnd);
   return 0;
 }
