@@ -6,6 +6,7 @@
 
 namespace {
 
+#ifndef _WIN32  // setenv(); the programs' test in man/ runs on Windows too
 // An empty WQ would put every shared file into the root directory.
 TEST(BaseDirTest, AnEmptyWqCountsAsUnset) {
   struct Case {
@@ -23,5 +24,6 @@ TEST(BaseDirTest, AnEmptyWqCountsAsUnset) {
   }
   unsetenv("WQ");
 }
+#endif  // _WIN32
 
 }  // namespace

@@ -124,7 +124,7 @@ ConfigWriteResult write_config(const std::string& path, const ConfigRecord& reco
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = platform::sync_file(f) && ok;
   ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(temp_path.c_str(), path.c_str()) == 0;
+  if (ok) ok = platform::replace_file(temp_path, path);
   if (!ok) {
     std::remove(temp_path.c_str());
     return ConfigWriteResult::kWriteFailed;

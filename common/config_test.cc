@@ -121,7 +121,7 @@ TEST(ConfigTest, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(ConfigWriteResult::kCannotCreate, write_config(missing_dir, new_configuration()));
   std::string path = dir.file("FENWA.CNF");
   write_file(path, "old");
-  ASSERT_EQ(0, mkdir((path + ".new").c_str(), 0700));  // the new file cannot be made
+  ASSERT_TRUE(make_directory(path + ".new"));  // the new file cannot be made
   EXPECT_EQ(ConfigWriteResult::kCannotCreate, write_config(path, new_configuration()));
   EXPECT_EQ("old", read_file(path));
 }

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <csignal>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "index_files.h"
 #include "file_util.h"
+#include "platform.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -60,7 +63,8 @@ TEST(IndexWriterTest, WritesTheLineFormatsByteForByte) {
       "FILES;/m/all files.lst ;0; \r\n;/m/x;0; \r\nREAD.ME;3;1234 ;\r\nREAD.ME;7;1234S;\r\n"
       "empty;2;0 ;\r\nbig.iso;1;5000000000S;\r\n",
       read_file(dir.file("NAMES.KLT")));
-  EXPECT_EQ("/srv/files/\r\n/dev/null/\r\n", read_file(dir.file("DIRS.KLT")));
+  EXPECT_EQ(std::string("/srv/files/\r\n") + platform::kNoDirectory + "\r\n",
+            read_file(dir.file("DIRS.KLT")));
 }
 
 TEST(IndexWriterTest, RefusesWhatWouldReadBackAsSomethingElse) {
@@ -159,6 +163,7 @@ TEST(IndexWriterTest, ReaderTakesBackEveryAcceptedEntryWhole) {
   EXPECT_EQ(1u, dirs.size());
 }
 
+#ifndef _WIN32  // file-size limits and SIGXFSZ are POSIX's
 // Nothing shows before the commit; a write that fails (a file-size limit
 // stands in for a full disk) keeps the old files and leaves nothing behind.
 TEST(IndexWriterTest, ReplacesTheOldFilesOnlyWhenAllWasWritten) {
@@ -201,6 +206,7 @@ TEST(IndexWriterTest, ReplacesTheOldFilesOnlyWhenAllWasWritten) {
   EXPECT_EQ("old dirs", read_file(dir.file("DIRS.KLT")));
   EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "NAMES.KLT"}), names_in(dir.path()));
 }
+#endif  // _WIN32
 
 TEST(IndexWriterTest, ACreateThatFailsTouchesNothing) {
   ScratchDir dir;
@@ -213,7 +219,7 @@ TEST(IndexWriterTest, ACreateThatFailsTouchesNothing) {
   EXPECT_EQ((std::vector<std::string>{"NAMES.KLT"}), names_in(dir.path()));
 
   // A directory in the place of an index file could never be renamed over.
-  ASSERT_EQ(0, mkdir(dir.file("DIRS.KLT").c_str(), 0755));
+  ASSERT_TRUE(make_directory(dir.file("DIRS.KLT")));
   IndexWriter blocked;
   EXPECT_FALSE(blocked.create(dir.file("NAMES.KLT"), dir.file("DIRS.KLT")));
   EXPECT_EQ(dir.file("DIRS.KLT"), blocked.failed_path());

@@ -14,6 +14,9 @@
 namespace platform {
 
 const char kPathSeparator = '/';
+const char kTextLineEnd[] = "\n";
+
+bool is_absolute_path(const std::string& path) { return !path.empty() && path[0] == '/'; }
 
 std::FILE* open_file(const std::string& path, const char* mode) {
   // POSIX has one kind of file: "t" and "b" both mean "as it is".
@@ -43,6 +46,10 @@ std::FILE* create_new_file(const std::string& path) {
     errno = saved;
   }
   return f;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str()) == 0;
 }
 
 bool remove_if_older_than(const std::string& path, long seconds) {
@@ -96,7 +103,7 @@ bool ReplacingFile::commit() {
   if (std::fclose(file_) != 0) fail();
   file_ = nullptr;
   errno = 0;
-  if (ok() && std::rename(temporary_path_.c_str(), path_.c_str()) != 0) fail();
+  if (ok() && !replace_file(temporary_path_, path_)) fail();
   if (!ok()) {
     unlink(temporary_path_.c_str());
     temporary_path_.clear();

@@ -15,6 +15,14 @@ namespace platform {
 // Separator between a directory and a name in a path.
 extern const char kPathSeparator;
 
+// What a "\n" written to a file opened in text mode becomes on the disk.
+extern const char kTextLineEnd[];
+
+// Whether |path| starts from a root rather than from the current directory:
+// "/" on POSIX; on Windows a drive's root (C:\ or C:/), a network share
+// (\\server\share) or the current drive's root (a leading \ or /).
+bool is_absolute_path(const std::string& path);
+
 // Opens a file with a C mode string that names the mode explicitly: "rb",
 // "wb", "ab" for byte-exact files, "rt", "wt", "at" for text files.  Text
 // files get the platform's own line ends.  Returns nullptr on failure.
@@ -31,6 +39,10 @@ bool file_is_missing(const std::string& path);
 // without following a link planted in its place; readable by all, writable
 // by the owner only.  nullptr on failure, errno telling why.
 std::FILE* create_new_file(const std::string& path);
+
+// Renames |from| to |to|, replacing what |to| names, so that a reader sees
+// the old file or the new one; false, errno telling why, when that fails.
+bool replace_file(const std::string& from, const std::string& to);
 
 // Removes |path| when it is a regular file (a link in its place is not
 // followed, and not removed) last changed at least |seconds| ago.  False

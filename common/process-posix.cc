@@ -197,6 +197,8 @@ std::string directory_of(const std::string& path) {
 
 }  // namespace
 
+const char kProgramSuffix[] = "";
+
 int ProcessResult::status() const {
   if (!started) return -1;
   return exited ? exit_code : 128 + signal;

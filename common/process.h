@@ -55,6 +55,10 @@ struct ProcessResult {
   int status() const;
 };
 
+// What the name of a program file ends in: "" on POSIX, ".exe" on Windows.
+// run_process adds it to a program named without it.
+extern const char kProgramSuffix[];
+
 // Runs |spec| to its end.  Input and output go through pipes read and
 // written together, so a program that writes much before it reads all of
 // its input cannot stall.

@@ -56,7 +56,7 @@ std::string reply_packet_path(const std::string& response_list, const std::strin
   if (response_list.empty() || response_list[0] != '-' || end == std::string::npos || end < 2)
     return shared_file_path(base_dir, kReplyFileName);
   const std::string path = response_list.substr(1, end - 1);
-  return path[0] == platform::kPathSeparator ? path : in_directory(work_dir, path.c_str());
+  return platform::is_absolute_path(path) ? path : in_directory(work_dir, path.c_str());
 }
 
 ProcessorAnswer read_answer(const CallFiles& files, const std::string& base_dir) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "file_util.h"
+#include "platform.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -27,6 +28,7 @@ TEST(SettingsTest, DefaultsWhenEmptyOrOnlyComments) {
 }
 
 TEST(SettingsTest, EveryKeywordInAnyCase) {
+  const std::string sep(1, platform::kPathSeparator);
   Settings s = parse(
       "linksoutofareas YES\r\n"
       "  FileLists   off  \n"
@@ -35,7 +37,7 @@ TEST(SettingsTest, EveryKeywordInAnyCase) {
       "NewFilesDays 30\n"
       "Password Secret File readme.txt\n"
       "Password x Area /srv/my files\n"
-      "Password y area /srv/pub/\n"
+      "Password y area /srv/pub" + sep + "\n"
       "PASSWORD z magic nodelist\n");
   EXPECT_TRUE(s.LinksOutOfAreas);
   EXPECT_FALSE(s.FileLists);
@@ -47,8 +49,8 @@ TEST(SettingsTest, EveryKeywordInAnyCase) {
   EXPECT_EQ("Secret", s.Passwords[0].Password);
   EXPECT_EQ("README.TXT", s.Passwords[0].Target);
   EXPECT_EQ(PasswordRule::kArea, s.Passwords[1].What);
-  EXPECT_EQ("/srv/my files/", s.Passwords[1].Target);
-  EXPECT_EQ("/srv/pub/", s.Passwords[2].Target);
+  EXPECT_EQ("/srv/my files" + sep, s.Passwords[1].Target);
+  EXPECT_EQ("/srv/pub" + sep, s.Passwords[2].Target);
   EXPECT_EQ(PasswordRule::kMagic, s.Passwords[3].What);
   EXPECT_EQ("NODELIST", s.Passwords[3].Target);
 }
@@ -100,7 +102,7 @@ TEST(SettingsTest, ReadingTheFile) {
             problem);
   // A directory in its place is there but unreadable: never taken as "no settings".
   const std::string odd = dir.file("odd");
-  mkdir(odd.c_str(), 0755);
+  ASSERT_TRUE(make_directory(odd));
   EXPECT_EQ(SettingsReadResult::kBad, read_settings(odd, &s, &problem));
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <ctime>
 #include <regex>
@@ -11,12 +12,17 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/time.h>
+#else
+#include <windows.h>
+#endif
 
 #include "file_util.h"
 #include "index_files.h"
 #include "mailer_standin.h"
+#include "platform.h"
 #include "process.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
@@ -26,6 +32,8 @@
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
+const std::string kNoDirectory = platform::kNoDirectory;
 
 std::string banner() {
   return std::string("KLTIDX V0.995OS2\n") + kCreditLine + "\nThis file is a part of FENWA.\n\n";
@@ -50,8 +58,9 @@ std::vector<std::string> split_crlf_lines(const std::string& bytes) {
 
 // The bytes of an index file; a link (to /dev/full, say) is not followed.
 std::string read_index(const std::string& path) {
-  struct stat status;
-  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return "<not a file>";
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, error)))
+    return "<not a file>";
   return read_file(path);
 }
 
@@ -67,7 +76,7 @@ class IndexBuilderTest : public ::testing::Test {
   void SetUp() override {
     base_ = dir_.file("base");
     work_ = dir_.file("work");
-    for (const std::string& d : {base_, work_}) mkdir(d.c_str(), 0755);
+    for (const std::string& d : {base_, work_}) make_directory(d);
     write_file(settings_path(), "FileLists no\n");
   }
 
@@ -75,8 +84,8 @@ class IndexBuilderTest : public ::testing::Test {
   std::string area(const std::string& name,
                    const std::vector<std::pair<std::string, std::string>>& files = {}) {
     const std::string path = dir_.file(name);
-    mkdir(path.c_str(), 0755);
-    for (const auto& file : files) write_file(path + "/" + file.first, file.second);
+    make_directory(path);
+    for (const auto& file : files) write_file(path + kSep + file.first, file.second);
     return path;
   }
 
@@ -86,13 +95,13 @@ class IndexBuilderTest : public ::testing::Test {
     write_file(alias_list(), aliases);
     write_file(secure_list(), secured);
   }
-  std::string dirs_list() const { return work_ + "/dirs.lst"; }
-  std::string alias_list() const { return work_ + "/alias.lst"; }
-  std::string secure_list() const { return work_ + "/secure.lst"; }
-  std::string names_path() const { return base_ + "/NAMES.KLT"; }
-  std::string dirs_path() const { return base_ + "/DIRS.KLT"; }
-  std::string stamp_path() const { return base_ + "/STAMP.KLT"; }
-  std::string settings_path() const { return base_ + "/FENWA.SET"; }
+  std::string dirs_list() const { return work_ + kSep + "dirs.lst"; }
+  std::string alias_list() const { return work_ + kSep + "alias.lst"; }
+  std::string secure_list() const { return work_ + kSep + "secure.lst"; }
+  std::string names_path() const { return base_ + kSep + "NAMES.KLT"; }
+  std::string dirs_path() const { return base_ + kSep + "DIRS.KLT"; }
+  std::string stamp_path() const { return base_ + kSep + "STAMP.KLT"; }
+  std::string settings_path() const { return base_ + kSep + "FENWA.SET"; }
 
   void write_previous_index() {
     write_file(names_path(), "old");
@@ -124,7 +133,7 @@ class IndexBuilderTest : public ::testing::Test {
   }
   ProcessSpec kltidx2(const std::vector<std::string>& args) const {
     ProcessSpec spec;
-    spec.program = kBin + "/kltidx2";
+    spec.program = kBin + kSep + "kltidx2";
     spec.args = args.empty() ? std::vector<std::string>{dirs_list(), alias_list(), secure_list()}
                              : args;
     spec.working_directory = work_;
@@ -137,7 +146,7 @@ class IndexBuilderTest : public ::testing::Test {
     EXPECT_EQ("", ran.err) << "kltidx2 writes to standard output alone";
     BuildResult r;
     r.exit_code = ran.status();
-    r.console = ran.out;
+    r.console = from_text_mode(ran.out);
     r.names = read_index(names_path());
     r.dirs = read_index(dirs_path());
     return r;
@@ -172,30 +181,38 @@ class IndexBuilderTest : public ::testing::Test {
 
 TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
   const std::string a = area("a", {{"READ.ME", std::string(1234, 'r')}});
+  // Only the exact names are left out.  On Windows one name in two letter
+  // cases names one file.
+#ifndef _WIN32
   const std::string b = area("b", {{"FILES.BBS", "x"}, {"DIR.BBS", "x"}, {"files.bbs", "xy"}});
+  const std::string small_letters = "files.bbs";
+#else
+  const std::string b = area("b", {{"FILES.BBS", "x"}, {"dir.bbs", "xy"}});
+  const std::string small_letters = "dir.bbs";
+#endif
   const std::string empty = area("empty");
   const std::string gone = dir_.file("gone");
   const std::string s1 = area("s1", {{"READ.ME", std::string(1234, 'r')}});
   const std::string s2 = area("s2 x", {{"Zero.Txt", ""}});
-  write_lists(a + "\r\n" + b + "/\r\n" + gone + "\r\n" + empty + "\r\n",
+  write_lists(a + "\r\n" + b + kSep + "\r\n" + gone + "\r\n" + empty + "\r\n",
               "FILES  /m/all files.lst\r\n"
               " LEADING  /m/lead\r\n"
               "TRAIL /m/trail  \r\n",
-              s1 + "\n" + s2 + "/\n");
+              s1 + "\n" + s2 + kSep + "\n");
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
   EXPECT_EQ(banner() + lf_lines({
                            "Magic FILES in /m/all files.lst.",
                            "Magic  in LEADING  /m/lead.",
                            "Magic TRAIL in /m/trail  .",
-                           "Processing #  1: " + a + "/*.*",
-                           "Processing #  2: " + b + "/*.*",
-                           "Processing #  3: " + gone + "/*.*",
-                           "Processing #  4: " + empty + "/*.*",
+                           "Processing #  1: " + a + kSep + "*.*",
+                           "Processing #  2: " + b + kSep + "*.*",
+                           "Processing #  3: " + gone + kSep + "*.*",
+                           "Processing #  4: " + empty + kSep + "*.*",
                            "",
                            "Done unsecure.",
-                           "Processing #  5: " + s1 + "/*.* (Secured only)",
-                           "Processing #  6: " + s2 + "/*.* (Secured only)",
+                           "Processing #  5: " + s1 + kSep + "*.* (Secured only)",
+                           "Processing #  6: " + s2 + kSep + "*.* (Secured only)",
                            "",
                            "",
                            "Done.",
@@ -206,13 +223,13 @@ TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
       "FILES;/m/all files.lst;0; \r\n"
       ";LEADING  /m/lead;0; \r\n"
       "TRAIL;/m/trail  ;0; \r\n"
-      "READ.ME;1;1234 ;\r\n"
-      "files.bbs;2;2 ;\r\n"
+      "READ.ME;1;1234 ;\r\n" +
+          small_letters + ";2;2 ;\r\n"
       "READ.ME;5;1234S;\r\n"
       "Zero.Txt;6;0S;\r\n",
       r.names);
-  EXPECT_EQ(a + "/\r\n" + b + "/\r\n" + gone + "/\r\n" + empty + "/\r\n" + s1 + "/\r\n" + s2 +
-                "/\r\n",
+  EXPECT_EQ(a + kSep + "\r\n" + b + kSep + "\r\n" + gone + kSep + "\r\n" + empty + kSep + "\r\n" +
+                s1 + kSep + "\r\n" + s2 + kSep + "\r\n",
             r.dirs);
   // Directories 1 to 4 are open; the generation is even: complete.
   EXPECT_EQ("2 4\r\n", read_file(stamp_path()));
@@ -222,18 +239,19 @@ TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
   EXPECT_EQ("4 4\r\n", read_file(stamp_path()));
 }
 
+#ifndef _WIN32  // links, FIFOs and names with a dot in front: POSIX
 TEST_F(IndexBuilderTest, OffersTheRegularFilesOfADirectory) {
   const std::string a = area("a", {{"one.zip", "12345"}, {"no_dot", "1"}, {".hidden", "1"}});
   area("a/subdir", {{"deep.txt", "1"}});
   const std::string elsewhere = area("elsewhere", {{"target.bin", "1234567"}});
-  symlink((elsewhere + "/target.bin").c_str(), (a + "/link.bin").c_str());
-  symlink(elsewhere.c_str(), (a + "/dirlink").c_str());
-  symlink((a + "/missing").c_str(), (a + "/dangling").c_str());
-  ASSERT_EQ(0, mkfifo((a + "/fifo").c_str(), 0644));
-  symlink((a + "/fifo").c_str(), (a + "/fifolink").c_str());
-  symlink("/dev/zero", (a + "/devlink").c_str());
-  write_file(a + "/huge.iso", "");
-  ASSERT_EQ(0, truncate((a + "/huge.iso").c_str(), 5000000000LL));
+  symlink((elsewhere + kSep + "target.bin").c_str(), (a + kSep + "link.bin").c_str());
+  symlink(elsewhere.c_str(), (a + kSep + "dirlink").c_str());
+  symlink((a + kSep + "missing").c_str(), (a + kSep + "dangling").c_str());
+  ASSERT_EQ(0, mkfifo((a + kSep + "fifo").c_str(), 0644));
+  symlink((a + kSep + "fifo").c_str(), (a + kSep + "fifolink").c_str());
+  symlink("/dev/zero", (a + kSep + "devlink").c_str());
+  write_file(a + kSep + "huge.iso", "");
+  ASSERT_EQ(0, truncate((a + kSep + "huge.iso").c_str(), 5000000000LL));
   write_lists(a + "\n" + elsewhere + "\n", "", "");
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
@@ -243,6 +261,31 @@ TEST_F(IndexBuilderTest, OffersTheRegularFilesOfADirectory) {
                                       "no_dot;1;1 ;", "one.zip;1;5 ;", "target.bin;2;7 ;"}),
             lines);
 }
+#else   // Windows: the attributes tell what is hidden or the system's
+TEST_F(IndexBuilderTest, OffersTheNormalFilesOfADirectory) {
+  const std::string a = area("a", {{"one.zip", "12345"}, {"no_dot", "1"}, {"HIDDEN.TXT", "1"},
+                                   {"SYSTEM.DAT", "1"}, {"READONLY.TXT", "12"}});
+  area("a" + kSep + "subdir", {{"deep.txt", "1"}});
+  ASSERT_TRUE(SetFileAttributesA((a + "\\HIDDEN.TXT").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(SetFileAttributesA((a + "\\SYSTEM.DAT").c_str(), FILE_ATTRIBUTE_SYSTEM));
+  ASSERT_TRUE(SetFileAttributesA((a + "\\READONLY.TXT").c_str(), FILE_ATTRIBUTE_READONLY));
+  HANDLE huge = CreateFileA((a + "\\huge.iso").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, huge);
+  LARGE_INTEGER size;
+  size.QuadPart = 5000000000LL;
+  EXPECT_TRUE(SetFilePointerEx(huge, size, nullptr, FILE_BEGIN) && SetEndOfFile(huge));
+  CloseHandle(huge);
+  write_lists(a + "\n", "", "");
+  BuildResult r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  std::vector<std::string> lines = split_crlf_lines(r.names);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ((std::vector<std::string>{"READONLY.TXT;1;2 ;", "huge.iso;1;5000000000 ;",
+                                      "no_dot;1;1 ;", "one.zip;1;5 ;"}),
+            lines);
+}
+#endif  // _WIN32
 
 TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
   const std::string a = area("a", {{"A", "a"}}), b = area("b", {{"B", "b"}});
@@ -256,12 +299,12 @@ TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
       {"empty lists", "", "", "", {"", "Done unsecure.", "", "", "Done.", ""}, "", ""},
       {"empty line in the Directory-File",
        a + "\n\n" + b + "\n", "", c + "\n",
-       {"Processing #  1: " + a + "/*.*", "Processing #  2: " + c + "/*.* (Secured only)", "",
+       {"Processing #  1: " + a + kSep + "*.*", "Processing #  2: " + c + kSep + "*.* (Secured only)", "",
         "", "Done.", ""},
-       "A;1;1 ;\r\nC;2;1S;\r\n", a + "/\r\n" + c + "/\r\n"},
+       "A;1;1 ;\r\nC;2;1S;\r\n", a + kSep + "\r\n" + c + kSep + "\r\n"},
       {"empty line in the Secure-Directory-File", "", "", c + "\r\n\r\n" + d + "\r\n",
-       {"", "Done unsecure.", "Processing #  1: " + c + "/*.* (Secured only)"},
-       "C;1;1S;\r\n", c + "/\r\n"},
+       {"", "Done unsecure.", "Processing #  1: " + c + kSep + "*.* (Secured only)"},
+       "C;1;1S;\r\n", c + kSep + "\r\n"},
       {"last lines without LF", a + "\n" + b, "M1 /m\nM2 /n", c + "\n" + d,
        {"Magic M1 in /m.",
         "Skipped line 2 of Alias-File " + alias_list() + ": the list ends before its line end.",
@@ -269,18 +312,18 @@ TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
             ": the list ends before its line end.",
         "Skipped line 2 of Secure-Directory-File " + secure_list() +
             ": the list ends before its line end.",
-        "Processing #  1: " + a + "/*.*", "", "Done unsecure.",
-        "Processing #  2: " + c + "/*.* (Secured only)", "", "", "Done.", ""},
-       "M1;/m;0; \r\nA;1;1 ;\r\nC;2;1S;\r\n", a + "/\r\n" + c + "/\r\n"},
+        "Processing #  1: " + a + kSep + "*.*", "", "Done unsecure.",
+        "Processing #  2: " + c + kSep + "*.* (Secured only)", "", "", "Done.", ""},
+       "M1;/m;0; \r\nA;1;1 ;\r\nC;2;1S;\r\n", a + kSep + "\r\n" + c + kSep + "\r\n"},
       {"Ctrl-Z ends a list", a + "\n" + b + "\x1a\n", "", "",
        {"Skipped line 2 of Directory-File " + dirs_list() +
             ": the list ends before its line end.",
-        "Processing #  1: " + a + "/*.*", "", "Done unsecure.", "", "", "Done.", ""},
-       "A;1;1 ;\r\n", a + "/\r\n"},
+        "Processing #  1: " + a + kSep + "*.*", "", "Done unsecure.", "", "", "Done.", ""},
+       "A;1;1 ;\r\n", a + kSep + "\r\n"},
       {"nothing lost at the end", a + "\n\x1a" + b + "\n", "M1 /m\n\r", "",
-       {"Magic M1 in /m.", "Processing #  1: " + a + "/*.*", "", "Done unsecure.", "", "",
+       {"Magic M1 in /m.", "Processing #  1: " + a + kSep + "*.*", "", "Done unsecure.", "", "",
         "Done.", ""},
-       "M1;/m;0; \r\nA;1;1 ;\r\n", a + "/\r\n"},
+       "M1;/m;0; \r\nA;1;1 ;\r\n", a + kSep + "\r\n"},
   };
   for (const Case& c : cases) {
     write_lists(c.directories, c.aliases, c.secured);
@@ -296,8 +339,9 @@ TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
 // on being answered from it, and leaves no file of its own behind.
 TEST_F(IndexBuilderTest, FailuresKeepThePreviousIndex) {
   const std::string a = area("a", {{"A", "a"}});
-  const std::string usage = "Bad args.\n\nUsage: " + kBin +
-                            "/kltidx2 [Directory-file] [Alias-file] [Secure-Directory-File]\n\n";
+  const std::string usage = "Bad args.\n\nUsage: " + kBin + kSep + "kltidx2" +
+                            kProgramSuffix +
+                            " [Directory-file] [Alias-file] [Secure-Directory-File]\n\n";
   const std::string missing = dir_.file("missing.lst");
   const std::string no_file = ": No such file or directory\n\n";
   struct Case {
@@ -325,14 +369,16 @@ TEST_F(IndexBuilderTest, FailuresKeepThePreviousIndex) {
        "*** FATAL ***: Could not open Alias-File: " + missing + "2" + no_file +
            "*** FATAL ***: Could not open Directory-File: " + missing + "1" + no_file +
            "*** FATAL ***: Could not open Secure-Directory-File: " + missing + "3" + no_file},
+#ifndef _WIN32  // a directory does not open as a file on Windows
       {"an Alias-File that cannot be read", {dirs_list(), work_, secure_list()}, "", 20,
        "*** FATAL ***: Could not read Alias-File: " + work_ + ": Is a directory\n\n"},
       {"a Directory-File that cannot be read", {work_, alias_list(), secure_list()}, "", 20,
        "Magic M in /m.\n*** FATAL ***: Could not read Directory-File: " + work_ +
            ": Is a directory\n\n"},
+#endif
       {"bad settings", {}, "FileLists no\nBogus 1\n", 20,
        "*** FATAL ***: Could not use the settings: " + base_ +
-           "/FENWA.SET line 2: unknown keyword \"BOGUS\"\n\n"},
+           kSep + "FENWA.SET line 2: unknown keyword \"BOGUS\"\n\n"},
   };
   for (const Case& c : cases) {
     write_lists(a + "\n", "M /m\n", "");
@@ -347,16 +393,17 @@ TEST_F(IndexBuilderTest, FailuresKeepThePreviousIndex) {
 
 TEST_F(IndexBuilderTest, StopsWhenAnIndexFileCannotBeMadeOrWritten) {
   write_lists(area("a", {{"A", "a"}}) + "\n", "M /m\n", "");
+#ifndef _WIN32  // the message of a directory in the way is POSIX's
   // Directories in the place of the files: none can be renamed over.
   for (const std::string& blocked : {names_path(), dirs_path(), stamp_path()}) {
     write_previous_index();
     std::remove(blocked.c_str());
-    ASSERT_EQ(0, mkdir(blocked.c_str(), 0755));
+    ASSERT_TRUE(make_directory(blocked));
     BuildResult r = build();
     EXPECT_EQ(100, r.exit_code) << blocked;
     const std::string verb = blocked == stamp_path() ? "write" : "open";
     EXPECT_EQ(banner() + (blocked == stamp_path() ? "Magic M in /m.\nProcessing #  1: " +
-                                                        dir_.file("a") + "/*.*\n\nDone unsecure.\n"
+                                                        dir_.file("a") + kSep + "*.*\n\nDone unsecure.\n"
                                                   : "") +
                   "*** FATAL ***: Could not " + verb + " an index-file: " + blocked +
                   ": Is a directory\n\n",
@@ -367,31 +414,33 @@ TEST_F(IndexBuilderTest, StopsWhenAnIndexFileCannotBeMadeOrWritten) {
     r.dirs = read_index(dirs_path());
     expect_previous_index(r, blocked);
   }
+#endif
 
   BuildResult r = build({}, dir_.file("nowhere"));
   EXPECT_EQ(100, r.exit_code);
   EXPECT_EQ(banner() + "*** FATAL ***: Could not open an index-file: " + dir_.file("nowhere") +
-                "/NAMES.KLT: No such file or directory\n\n",
+                kSep + "NAMES.KLT: No such file or directory\n\n",
             r.console);
 }
 
+#ifndef _WIN32  // a file-size limit through the shell: POSIX
 // A file-size limit stands in for a full disk: whichever index file
 // reaches it first, the run ends with 100 and the previous index stays.
 TEST_F(IndexBuilderTest, AFullDiskKeepsThePreviousIndex) {
   const std::string many_files = area("many");
   for (int i = 0; i < 500; ++i)
-    write_file(many_files + "/" + std::string(100, 'F') + std::to_string(i), "");
+    write_file(many_files + kSep + std::string(100, 'F') + std::to_string(i), "");
   std::string many_directories;
   for (int i = 0; i < 500; ++i) many_directories += "/nonexistent/" + std::string(100, 'D') + "\n";
   // Small index, long list: the all-files list fills the disk first.
   const std::string described = area("described");
   std::string files_bbs;
   for (int i = 0; i < 40; ++i) {
-    write_file(described + "/F" + std::to_string(i), "");
+    write_file(described + kSep + "F" + std::to_string(i), "");
     files_bbs += "F" + std::to_string(i) + " first line\r\n";
     for (int line = 0; line < 19; ++line) files_bbs += "  " + std::string(40, 'd') + "\r\n";
   }
-  write_file(described + "/FILES.BBS", files_bbs);
+  write_file(described + kSep + "FILES.BBS", files_bbs);
   struct Case {
     std::string directories;
     std::string settings;
@@ -399,7 +448,7 @@ TEST_F(IndexBuilderTest, AFullDiskKeepsThePreviousIndex) {
   } cases[] = {
       {many_files + "\n", "FileLists no\n", names_path()},
       {many_directories, "FileLists no\n", dirs_path()},
-      {described + "\n", "FileLists yes\n", base_ + "/ALLFILES.TXT"},
+      {described + "\n", "FileLists yes\n", base_ + kSep + "ALLFILES.TXT"},
   };
   for (const Case& c : cases) {
     write_lists(c.directories, "M /m\n", "");
@@ -415,6 +464,7 @@ TEST_F(IndexBuilderTest, AFullDiskKeepsThePreviousIndex) {
     expect_previous_index(r, c.full);
   }
 }
+#endif  // _WIN32
 
 // The mailer sends a list by the path of its magic line, from a directory
 // of its own: the path is absolute even when WQ is not.
@@ -423,8 +473,9 @@ TEST_F(IndexBuilderTest, ListsAreOfferedByAbsolutePaths) {
   write_file(settings_path(), "AllFilesNames FILES\nNewFilesNames NEWFILES\n");
   BuildResult r = build({}, "../base");
   ASSERT_EQ(0, r.exit_code) << r.console;
-  EXPECT_EQ("FILES;" + work_ + "/../base/ALLFILES.TXT;0; \r\nNEWFILES;" + work_ +
-                "/../base/NEWFILES.TXT;0; \r\nA;1;1 ;\r\n",
+  const std::string base = work_ + kSep + "../base" + kSep;
+  EXPECT_EQ("FILES;" + base + "ALLFILES.TXT;0; \r\nNEWFILES;" + base +
+                "NEWFILES.TXT;0; \r\nA;1;1 ;\r\n",
             r.names);
 }
 
@@ -447,23 +498,23 @@ TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
   // The longest base directory whose index paths fit 79 characters is 69 long.
   if (dir_.path().size() + 3 > 69) GTEST_SKIP() << "scratch path too long";
   const std::size_t room = 69 - dir_.path().size() - 1;
-  const std::string longest = dir_.path() + "/" + std::string(room, 'b');
-  const std::string too_long = dir_.path() + "/" + std::string(room + 1, 'b');
+  const std::string longest = dir_.path() + kSep + std::string(room, 'b');
+  const std::string too_long = dir_.path() + kSep + std::string(room + 1, 'b');
   for (const std::string& d : {longest, too_long}) {
-    mkdir(d.c_str(), 0755);
-    write_file(d + "/NAMES.KLT", "old");
-    write_file(d + "/FENWA.SET", "FileLists no\n");
+    make_directory(d);
+    write_file(d + kSep + "NAMES.KLT", "old");
+    write_file(d + kSep + "FENWA.SET", "FileLists no\n");
   }
   EXPECT_EQ(0, build({}, longest).exit_code);
-  EXPECT_EQ("A;1;1 ;\r\n", read_file(longest + "/NAMES.KLT"));
+  EXPECT_EQ("A;1;1 ;\r\n", read_file(longest + kSep + "NAMES.KLT"));
   r = build({}, too_long);
   EXPECT_EQ(100, r.exit_code);
   EXPECT_EQ(banner() +
                 "*** FATAL ***: WQ is too long: the paths of the index files must fit 79 "
                 "characters\n\n",
             r.console);
-  EXPECT_EQ("old", read_file(too_long + "/NAMES.KLT"));
-  EXPECT_FALSE(file_exists(too_long + "/DIRS.KLT"));
+  EXPECT_EQ("old", read_file(too_long + kSep + "NAMES.KLT"));
+  EXPECT_FALSE(file_exists(too_long + kSep + "DIRS.KLT"));
 }
 
 TEST_F(IndexBuilderTest, RefusesAliasLinesTheIndexCannotCarry) {
@@ -518,29 +569,29 @@ TEST_F(IndexBuilderTest, RefusesDirectoryLinesTheIndexCannotCarry) {
   // The longest path that fits, its separator included: 125 characters.
   std::string deep = dir_.path();
   while (124 - deep.size() > 60) {
-    deep += "/" + std::string(50, 'd');
-    mkdir(deep.c_str(), 0755);
+    deep += kSep + std::string(50, 'd');
+    make_directory(deep);
   }
-  deep += "/" + std::string(124 - deep.size() - 1, 'e');
-  mkdir(deep.c_str(), 0755);
-  write_file(deep + "/DEEP", "deep");
+  deep += kSep + std::string(124 - deep.size() - 1, 'e');
+  make_directory(deep);
+  write_file(deep + kSep + "DEEP", "deep");
   ASSERT_EQ(124u, deep.size());
-  const std::string long_line = deep + "x/" + std::string(200, 'z');
+  const std::string long_line = deep + "x" + kSep + std::string(200, 'z');
   write_lists(a + "\n" + long_line + "\n" + deep + "\n" + deep + "x\n" + b + "\n", "",
               std::string("/s\0x\n", 5));
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
   EXPECT_EQ(banner() + lf_lines({
-                           "Processing #  1: " + a + "/*.*",
+                           "Processing #  1: " + a + kSep + "*.*",
                            "Refused directory #  2: " + long_line.substr(0, 125) +
                                "...: the path is longer than 125 characters.",
-                           "Processing #  3: " + deep + "/*.*",
-                           "Refused directory #  4: " + deep +
-                               "x/: the path is longer than 125 characters.",
-                           "Processing #  5: " + b + "/*.*",
+                           "Processing #  3: " + deep + kSep + "*.*",
+                           "Refused directory #  4: " + deep + "x" + kSep +
+                               ": the path is longer than 125 characters.",
+                           "Processing #  5: " + b + kSep + "*.*",
                            "",
                            "Done unsecure.",
-                           "Refused directory #  6: /s\\x00x/: the path holds a NUL byte.",
+                           "Refused directory #  6: /s\\x00x" + kSep + ": the path holds a NUL byte.",
                            "",
                            "",
                            "Done.",
@@ -548,12 +599,13 @@ TEST_F(IndexBuilderTest, RefusesDirectoryLinesTheIndexCannotCarry) {
                        }),
             r.console);
   EXPECT_EQ("A;1;1 ;\r\nDEEP;3;4 ;\r\nB;5;1 ;\r\n", r.names);
-  EXPECT_EQ(a + "/\r\n/dev/null/\r\n" + deep + "/\r\n/dev/null/\r\n" + b + "/\r\n/dev/null/\r\n",
+  EXPECT_EQ(a + kSep + "\r\n" + kNoDirectory + "\r\n" + deep + kSep + "\r\n" + kNoDirectory +
+                "\r\n" + b + kSep + "\r\n" + kNoDirectory + "\r\n",
             r.dirs);
 
   ProcessorRun got = request("DEEP\r\nB\r\n");
   ASSERT_EQ(0, got.exit_code) << got.console;
-  EXPECT_EQ("-" + got.packet_path + "\r\n+" + deep + "/DEEP\r\n+" + b + "/B\r\n",
+  EXPECT_EQ("-" + got.packet_path + "\r\n+" + deep + kSep + "DEEP\r\n+" + b + kSep + "B\r\n",
             got.response_list);
 }
 
@@ -565,14 +617,14 @@ TEST_F(IndexBuilderTest, NumbersStopAt32767) {
   write_lists(list, "", "");
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code);
-  EXPECT_NE(std::string::npos, r.console.find("Processing #32767: " + a + "/*.*\n"));
+  EXPECT_NE(std::string::npos, r.console.find("Processing #32767: " + a + kSep + "*.*\n"));
   EXPECT_NE(std::string::npos,
-            r.console.find("Refused directory #32768: " + a + "/: more than 32767 directories.\n"));
+            r.console.find("Refused directory #32768: " + a + kSep + ": more than 32767 directories.\n"));
   EXPECT_EQ("A;32767;1 ;\r\n", r.names);
   std::vector<std::string> dirs = split_crlf_lines(r.dirs);
   ASSERT_EQ(32768u, dirs.size());
-  EXPECT_EQ(a + "/", dirs[32766]);
-  EXPECT_EQ("/dev/null/", dirs[32767]);
+  EXPECT_EQ(a + kSep, dirs[32766]);
+  EXPECT_EQ(kNoDirectory, dirs[32767]);
 }
 
 // Names made to forge index lines lie in an open upload area next to a
@@ -581,7 +633,7 @@ TEST_F(IndexBuilderTest, NumbersStopAt32767) {
 TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
   const std::string secured = area("secured", {{"SECRET.ZIP", "top secret"}});
   const std::string upload = area("upload", {{"HARMLESS.TXT", "ok"}});
-  const std::vector<std::string> hostile = {
+  std::vector<std::string> hostile = {
       "X;2;1 ;",
       "SECRET.ZIP;2;10 ;",
       "X;3;1 ;",
@@ -594,7 +646,15 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
       std::string(180, 'L') + "SECRET.ZIP;2;10 ;",
       std::string(255, 'M'),
   };
-  for (const std::string& name : hostile) write_file(upload + "/" + name, "evil");
+#ifdef _WIN32  // names with control characters cannot be made on Windows
+  hostile.erase(std::remove_if(hostile.begin(), hostile.end(),
+                               [](const std::string& name) {
+                                 return std::any_of(name.begin(), name.end(),
+                                                    [](char c) { return c > 0 && c < 0x20; });
+                               }),
+                hostile.end());
+#endif
+  for (const std::string& name : hostile) write_file(upload + kSep + name, "evil");
   write_lists(upload + "\n", "", secured + "\n");
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
@@ -606,16 +666,19 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
     ++refused;
   EXPECT_EQ(hostile.size(), refused) << r.console;
   EXPECT_NE(std::string::npos,
-            r.console.find("Refused file X;3;1 ; in " + upload + "/: the name holds a \";\".\n"));
+            r.console.find("Refused file X;3;1 ; in " + upload + kSep +
+                           ": the name holds a \";\".\n"));
   EXPECT_NE(std::string::npos,
-            r.console.find("Refused file del\\x7F\\x7F\\x7FSECRET.ZIP in " + upload +
-                           "/: the name holds a control character.\n"));
+            r.console.find("Refused file del\\x7F\\x7F\\x7FSECRET.ZIP in " + upload + kSep +
+                           ": the name holds a control character.\n"));
+#ifndef _WIN32
   EXPECT_NE(std::string::npos,
-            r.console.find("Refused file tab\\x09name in " + upload +
-                           "/: the name holds a control character.\n"));
+            r.console.find("Refused file tab\\x09name in " + upload + kSep +
+                           ": the name holds a control character.\n"));
+#endif
   EXPECT_NE(std::string::npos,
-            r.console.find("Refused file " + std::string(255, 'M') + " in " + upload +
-                           "/: its index line would be longer than 199 bytes.\n"));
+            r.console.find("Refused file " + std::string(255, 'M') + " in " + upload + kSep +
+                           ": its index line would be longer than 199 bytes.\n"));
 
   // As the request processor reads it: the secured area holds its own file only.
   std::vector<std::string> lines = split_crlf_lines(r.names);
@@ -625,19 +688,20 @@ TEST_F(IndexBuilderTest, HostileFileNamesNeverReachTheSecuredArea) {
   std::string requests = "*.*\r\nSECRET.ZIP\r\nX;2;1\r\nX;3;1\r\na\r\nb\r\nc\r\ntab\r\n";
   ProcessorRun got = request(requests);
   ASSERT_EQ(0, got.exit_code) << got.console;
-  EXPECT_EQ("-" + got.packet_path + "\r\n+" + upload + "/HARMLESS.TXT\r\n", got.response_list);
+  EXPECT_EQ("-" + got.packet_path + "\r\n+" + upload + kSep + "HARMLESS.TXT\r\n", got.response_list);
   EXPECT_EQ(std::string::npos, got.response_list.find(secured));
 
   got = request("SECRET.ZIP\r\n", "SECURE");
-  EXPECT_EQ("-" + got.packet_path + "\r\n+" + secured + "/SECRET.ZIP\r\n", got.response_list);
+  EXPECT_EQ("-" + got.packet_path + "\r\n+" + secured + kSep + "SECRET.ZIP\r\n", got.response_list);
 }
 
+#ifndef _WIN32  // links, and file times set through utimes(): POSIX
 // Links planted in the areas before indexing: one into a secured-only
 // directory stays secured-only wherever it lies, one out of every listed
 // directory (to the node's own FENWA.CNF, say) is refused unless the
 // operator allows it, and a link to another open directory stays open.
 TEST_F(IndexBuilderTest, LinksNeverOpenWhatTheListsDoNot) {
-  const std::string config = base_ + "/FENWA.CNF";
+  const std::string config = base_ + kSep + "FENWA.CNF";
   write_file(config, "session passwords");
   const std::string pub = area("pub", {{"README.TXT", "hello"}});
   area("pub/sub", {{"INNER.TXT", "inner"}});
@@ -649,15 +713,15 @@ TEST_F(IndexBuilderTest, LinksNeverOpenWhatTheListsDoNot) {
   const struct {
     std::string link, target;
   } links[] = {
-      {pub + "/SECRET.LNK", sysop + "/SECRET.ZIP"},
-      {pub + "/DEEP.LNK", sysop + "/sub/DEEP.ZIP"},
-      {pub + "/CONFIG.LNK", config},
-      {pub + "/INNER.LNK", pub + "/sub/INNER.TXT"},
-      {pub + "/NODELIST.LNK", nodelist + "/NODELIST.123"},
-      {pub + "/SELF.LNK", "README.TXT"},
-      {nodelist + "/TOSEC.LNK", "../sysop/SECRET.ZIP"},
-      {pub + "/CHAIN.LNK", nodelist + "/TOSEC.LNK"},
-      {sysop + "/OUT.LNK", config},
+      {pub + kSep + "SECRET.LNK", sysop + kSep + "SECRET.ZIP"},
+      {pub + kSep + "DEEP.LNK", sysop + kSep + "sub/DEEP.ZIP"},
+      {pub + kSep + "CONFIG.LNK", config},
+      {pub + kSep + "INNER.LNK", pub + kSep + "sub/INNER.TXT"},
+      {pub + kSep + "NODELIST.LNK", nodelist + kSep + "NODELIST.123"},
+      {pub + kSep + "SELF.LNK", "README.TXT"},
+      {nodelist + kSep + "TOSEC.LNK", "../sysop/SECRET.ZIP"},
+      {pub + kSep + "CHAIN.LNK", nodelist + kSep + "TOSEC.LNK"},
+      {sysop + kSep + "OUT.LNK", config},
   };
   for (const auto& l : links) ASSERT_EQ(0, symlink(l.target.c_str(), l.link.c_str())) << l.link;
   write_lists(pub + "\n" + nodelist + "\n" + back_door + "\n", "", sysop + "\n");
@@ -672,8 +736,8 @@ TEST_F(IndexBuilderTest, LinksNeverOpenWhatTheListsDoNot) {
                                       "SECRET.ZIP;4;10S;", "SELF.LNK;1;5 ;", "TOSEC.LNK;2;10S;"}),
             lines);
   for (const std::string& line : {
-           "Secured only: SECRET.LNK in " + pub + "/ leads into a secured-only directory.\n",
-           "Secured only: TOSEC.LNK in " + nodelist + "/ leads into a secured-only directory.\n",
+           "Secured only: SECRET.LNK in " + pub + kSep + " leads into a secured-only directory.\n",
+           "Secured only: TOSEC.LNK in " + nodelist + kSep + " leads into a secured-only directory.\n",
            "Processing #  3: " + back_door +
                "/*.*\nSecured only: directory #  3 lies in a secured-only directory.\n",
            "Refused file CONFIG.LNK in " + pub +
@@ -694,8 +758,8 @@ TEST_F(IndexBuilderTest, LinksNeverOpenWhatTheListsDoNot) {
   for (std::size_t i = 1; i < sent.size(); ++i) {
     char* real = realpath(sent[i].substr(1).c_str(), nullptr);
     ASSERT_NE(nullptr, real) << sent[i];
-    EXPECT_TRUE(std::string(real).rfind(pub + "/", 0) == 0 ||
-                std::string(real).rfind(nodelist + "/", 0) == 0)
+    EXPECT_TRUE(std::string(real).rfind(pub + kSep, 0) == 0 ||
+                std::string(real).rfind(nodelist + kSep, 0) == 0)
         << sent[i] << " is " << real;
     free(real);
   }
@@ -739,7 +803,7 @@ TEST_F(IndexBuilderTest, DISABLED_RequestsDuringRebuildsGetOneWholeIndex) {
     done = true;
   });
   const std::string requests = dir_.file("requests");
-  mkdir(requests.c_str(), 0755);
+  make_directory(requests);
   int answered = 0;
   while (!done || answered < 20) {
     Request req;
@@ -748,7 +812,7 @@ TEST_F(IndexBuilderTest, DISABLED_RequestsDuringRebuildsGetOneWholeIndex) {
     ++answered;
     ASSERT_EQ(0, got.exit_code) << got.console;
     EXPECT_EQ(std::string::npos, got.response_list.find(sysop)) << got.response_list;
-    EXPECT_NE(std::string::npos, got.response_list.find("+" + pub + "/PUB.TXT\r\n"))
+    EXPECT_NE(std::string::npos, got.response_list.find("+" + pub + kSep + "PUB.TXT\r\n"))
         << got.response_list;
     EXPECT_EQ(std::string::npos, got.packet.text.find("Not available")) << got.packet.text;
     if (HasFailure()) break;
@@ -798,8 +862,8 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
                                            {"OLD.ARJ", "old"},
                                            {"readme.txt", "read me"},
                                            {"NODESC.ZIP", "n"}});
-  write_file(games + "/DIR.BBS", "Games and fun\r\nmore about them\r\n");
-  write_file(games + "/FILES.BBS",
+  write_file(games + kSep + "DIR.BBS", "Games and fun\r\nmore about them\r\n");
+  write_file(games + kSep + "FILES.BBS",
              "-- Games area --------------------------------\r\n"
              "GAME.ZIP    A game with a description that is long enough to be wrapped\r\n"
              "            | Second line\r\n"
@@ -808,37 +872,37 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
              "README.TXT  Read me first\r\n"
              "GONE.ZIP    A file that is not there\r\n"
              "\x1a");
-  set_modified_time(games + "/GAME.ZIP", now - 1 * day);
-  set_modified_time(games + "/OLD.ARJ", kOldTime);
-  set_modified_time(games + "/readme.txt", now - 3 * day);
-  set_modified_time(games + "/NODESC.ZIP", now - 20 * day);
+  set_modified_time(games + kSep + "GAME.ZIP", now - 1 * day);
+  set_modified_time(games + kSep + "OLD.ARJ", kOldTime);
+  set_modified_time(games + kSep + "readme.txt", now - 3 * day);
+  set_modified_time(games + kSep + "NODESC.ZIP", now - 20 * day);
 
   const std::string sysop = area("sysop", {{"SECRET.ZIP", "s"}});
-  write_file(sysop + "/FILES.BBS", "SECRET.ZIP  The sysop's own\r\n");
+  write_file(sysop + kSep + "FILES.BBS", "SECRET.ZIP  The sysop's own\r\n");
   const std::string utils = area("utils", {{"util.lzh", "u"}, {"bad;name", "b"}});
-  write_file(utils + "/files.bbs", "util.lzh  no: this is files.bbs, not FILES.BBS\n");
-  write_file(utils + "/FILES.BBS", "UTIL.LZH\tTabbed, LF ends\n  and more\n");
-  ASSERT_EQ(0, symlink((sysop + "/SECRET.ZIP").c_str(), (utils + "/SECRET.LNK").c_str()));
+  write_file(utils + kSep + "files.bbs", "util.lzh  no: this is files.bbs, not FILES.BBS\n");
+  write_file(utils + kSep + "FILES.BBS", "UTIL.LZH\tTabbed, LF ends\n  and more\n");
+  ASSERT_EQ(0, symlink((sysop + kSep + "SECRET.ZIP").c_str(), (utils + kSep + "SECRET.LNK").c_str()));
   for (const char* name : {"util.lzh", "files.bbs", "SECRET.LNK"})
-    set_modified_time(utils + "/" + name, now - 2 * day);
+    set_modified_time(utils + kSep + name, now - 2 * day);
   const std::string empty = area("empty");
-  const std::string own_list = area("magic", {{"own.lst", "the sysop's own list"}}) + "/own.lst";
+  const std::string own_list = area("magic", {{"own.lst", "the sysop's own list"}}) + kSep + "own.lst";
   write_lists(games + "\n" + empty + "\n" + utils + "\n", "ALLFILES " + own_list + "\n",
               sysop + "\n");
 
   BuildResult r = build();
   ASSERT_EQ(0, r.exit_code) << r.console;
-  const std::string all_path = base_ + "/ALLFILES.TXT", new_path = base_ + "/NEWFILES.TXT";
+  const std::string all_path = base_ + kSep + "ALLFILES.TXT", new_path = base_ + kSep + "NEWFILES.TXT";
   EXPECT_EQ(banner() +
                 lf_lines({
                     "Magic ALLFILES in " + own_list + ".",
                     "Magic FILES in " + all_path + ".",
                     "Magic NEWFILES in " + new_path + ".",
-                    "Processing #  1: " + games + "/*.*",
-                    "Processing #  2: " + empty + "/*.*",
-                    "Processing #  3: " + utils + "/*.*",
+                    "Processing #  1: " + games + kSep + "*.*",
+                    "Processing #  2: " + empty + kSep + "*.*",
+                    "Processing #  3: " + utils + kSep + "*.*",
                 }),
-            r.console.substr(0, r.console.find(utils + "/*.*\n") + utils.size() + 5));
+            r.console.substr(0, r.console.find(utils + kSep + "*.*\n") + utils.size() + 5));
   // In the order of the directory search:
   EXPECT_NE(std::string::npos, r.console.find("\nSecured only: SECRET.LNK in " + utils +
                                               "/ leads into a secured-only directory.\n"));
@@ -875,7 +939,7 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
                 "NODESC.ZIP            1 " + new_dates[3] + "\r\n"
                 "OLD.ARJ               3 2001-02-03 [03] Old but good [2J]0;owned \x9f\xe0\xa8 !\r\n" +
                 readme +
-                "\r\n" + utils + "/\r\n" + std::string(utils.size() + 1, '-') + "\r\n" +
+                "\r\n" + utils + kSep + "\r\n" + std::string(utils.size() + 1, '-') + "\r\n" +
                 files_bbs + util +
                 "\r\n"
                 "6 files.\r\n",
@@ -913,10 +977,10 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
 TEST_F(IndexBuilderTest, SettingsNameTheListsAndTheirDays) {
   const std::time_t now = std::time(nullptr);
   const std::string pub = area("pub", {{"A.ZIP", "a"}, {"B.ZIP", "b"}});
-  set_modified_time(pub + "/A.ZIP", now - 10 * 24 * 60 * 60);
-  set_modified_time(pub + "/B.ZIP", now - 20 * 24 * 60 * 60);
+  set_modified_time(pub + kSep + "A.ZIP", now - 10 * 24 * 60 * 60);
+  set_modified_time(pub + kSep + "B.ZIP", now - 20 * 24 * 60 * 60);
   write_lists(pub + "\n", "", "");
-  const std::string all = base_ + "/ALLFILES.TXT", recent = base_ + "/NEWFILES.TXT";
+  const std::string all = base_ + kSep + "ALLFILES.TXT", recent = base_ + kSep + "NEWFILES.TXT";
   struct Case {
     std::string settings;
     std::string magic_lines;
@@ -952,11 +1016,12 @@ TEST_F(IndexBuilderTest, SettingsNameTheListsAndTheirDays) {
     EXPECT_NE(std::string::npos, listed.find(format("\r\n%d file", c.new_files))) << listed;
   }
 }
+#endif  // _WIN32
 
 TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
   const std::string pub = area("pub", {{"README.TXT", "hello"}, {"NODELIST.Z42", "n"}});
   const std::string sysop = area("sysop", {{"POINTS.ZIP", "p"}});
-  const std::string magic = area("magic", {{"allfiles.lst", "list"}}) + "/allfiles.lst";
+  const std::string magic = area("magic", {{"allfiles.lst", "list"}}) + kSep + "allfiles.lst";
   write_lists(pub + "\r\n", "FILES " + magic + "\r\n", sysop + "\r\n");
   ASSERT_EQ(0, build().exit_code);
 
@@ -968,14 +1033,14 @@ TEST_F(IndexBuilderTest, RequestProcessorSendsWhatTheIndexLists) {
   ASSERT_EQ(4u, sent.size());
   std::sort(sent.begin() + 2, sent.end());
   EXPECT_EQ((std::vector<std::string>{"-" + open.packet_path, "+" + magic,
-                                      "+" + pub + "/NODELIST.Z42", "+" + pub + "/README.TXT"}),
+                                      "+" + pub + kSep + "NODELIST.Z42", "+" + pub + kSep + "README.TXT"}),
             sent);
   EXPECT_NE(std::string::npos, open.packet.text.find("POINTS.ZIP     SECURED Sessions only."))
       << open.packet.text;
 
   ProcessorRun secure = request("POINTS.ZIP\r\n", "SECURE");
   ASSERT_EQ(0, secure.exit_code) << secure.console;
-  EXPECT_EQ("-" + secure.packet_path + "\r\n+" + sysop + "/POINTS.ZIP\r\n", secure.response_list);
+  EXPECT_EQ("-" + secure.packet_path + "\r\n+" + sysop + kSep + "POINTS.ZIP\r\n", secure.response_list);
 }
 
 }  // namespace

@@ -82,6 +82,9 @@ TEST(ListReaderTest, TellsWhenTheLastLineWasSkipped) {
 }
 
 TEST(ListReaderTest, ReportsAReadError) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a directory does not open as a file on Windows, so its read cannot fail";
+#endif
   ScratchDir dir;
   ListReader reader(8);
   ASSERT_TRUE(reader.open(dir.path()));  // a directory opens, but cannot be read

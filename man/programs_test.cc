@@ -60,10 +60,18 @@ class ProgramsTest : public ::testing::Test {
   std::string work_, base_;
 };
 
+// The programs write their console in text mode.
+ProcessResult run(const ProcessSpec& spec) {
+  ProcessResult r = run_process(spec);
+  r.out = from_text_mode(r.out);
+  r.err = from_text_mode(r.err);
+  return r;
+}
+
 TEST_F(ProgramsTest, ASoleHelpOrVersionIsAnswered) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
-    ProcessResult r = run_process(spec(p.name, {"--version"}));
+    ProcessResult r = run(spec(p.name, {"--version"}));
     EXPECT_EQ(0, r.status());
     EXPECT_EQ(std::string(p.name) + " " + p.version + "\n", r.out);
     EXPECT_EQ("", r.err);
@@ -71,7 +79,7 @@ TEST_F(ProgramsTest, ASoleHelpOrVersionIsAnswered) {
 
     ProcessSpec help = spec(p.name, {"--help"});
     help.set_env("WQ", base_);
-    r = run_process(help);
+    r = run(help);
     EXPECT_EQ(0, r.status());
     EXPECT_EQ(0u, r.out.find("usage: " + std::string(p.name))) << r.out;
     const std::string page = "See " + std::string(p.name) + "(1).\n";
@@ -100,8 +108,8 @@ TEST_F(ProgramsTest, ElsewhereHelpAndVersionAreOrdinaryArguments) {
       std::vector<std::string> plain = args;
       for (std::string& a : plain)
         if (a != "x") a = "-y";
-      const ProcessResult r = run_process(spec(p.name, args));
-      const ProcessResult same = run_process(spec(p.name, plain));
+      const ProcessResult r = run(spec(p.name, args));
+      const ProcessResult same = run(spec(p.name, plain));
       if (args.size() == 2) {
         EXPECT_EQ(p.exit_code_for_two_arguments, r.status());
       }
@@ -141,8 +149,8 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
     unset.feed(c.input);
     ProcessSpec empty = unset;
     empty.set_env("WQ", "");
-    const ProcessResult want = run_process(unset);
-    const ProcessResult got = run_process(empty);
+    const ProcessResult want = run(unset);
+    const ProcessResult got = run(empty);
     EXPECT_NE(0, want.status());
     EXPECT_EQ(want.status(), got.status());
     EXPECT_EQ(want.out, got.out);
@@ -163,8 +171,8 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWqForTheProcessor) {
   ProcessSpec empty = processor("empty.rsp");
   empty.set_env("WQ", "");
   ProcessResult want, got;
-  std::thread waiting([&] { want = run_process(unset); });
-  got = run_process(empty);
+  std::thread waiting([&] { want = run(unset); });
+  got = run(empty);
   waiting.join();
   EXPECT_EQ(0, want.status());
   EXPECT_EQ(want.status(), got.status());

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base_dir.h"
+#include "platform.h"
 #include "process.h"
 #include "processor_call.h"
 #include "session_record.h"
@@ -94,7 +95,9 @@ std::string message_text(const ReplyPacket& packet) {
 }
 
 void show(const ProcessResult& ran, const ProcessorAnswer& answer) {
-  print_section("Console", ran.out + ran.err);
+  // The processor writes its console and log in text mode, which has CR LF
+  // line ends on some systems; they are shown here as this tool's own lines.
+  print_section("Console", with_lf_line_ends(ran.out + ran.err));
   std::printf("Exit code: %d\n\n", ran.status());
   print_section("Response list", with_lf_line_ends(answer.response_list));
   if (answer.packet_exists) {
@@ -104,7 +107,7 @@ void show(const ProcessResult& ran, const ProcessorAnswer& answer) {
   } else {
     print_section("Reply message", "(no reply packet " + answer.packet_path + ")\n");
   }
-  print_section("Log", answer.log);
+  print_section("Log", with_lf_line_ends(answer.log));
 }
 
 int try_request(const Trial& trial, const std::string& base_dir, const char* argv0) {
@@ -116,7 +119,7 @@ int try_request(const Trial& trial, const std::string& base_dir, const char* arg
     return fail("cannot write the request in " + trial.work_dir + ": " + std::strerror(errno));
 
   ProcessSpec spec;
-  spec.program = bin_dir + "/fenwaos2";
+  spec.program = bin_dir + platform::kPathSeparator + "fenwaos2";
   spec.args = processor_arguments(files, trial.speed, trial.kind);
   spec.working_directory = trial.work_dir;
   spec.set_env("WQ", base_dir);

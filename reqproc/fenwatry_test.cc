@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "file_util.h"
+#include "platform.h"
 #include "process.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
@@ -15,11 +16,19 @@
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
+
+// fenwatry and the processor write their console in text mode.
+ProcessResult as_text(ProcessResult r) {
+  r.out = from_text_mode(r.out);
+  r.err = from_text_mode(r.err);
+  return r;
+}
 
 class FenwatryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* d : {"base", "work", "pub", "secret"}) mkdir(dir_.file(d).c_str(), 0755);
+    for (const char* d : {"base", "work", "pub", "secret"}) make_directory(dir_.file(d));
     write_sample_config(dir_.file("base"), sample_config("Ada Lovelace"));
     write_file(dir_.file("base/NAMES.KLT"), "README.TXT;1;5 ;\r\nSECRET.ZIP;2;7S;\r\n");
     write_file(dir_.file("base/DIRS.KLT"), dir_.file("pub/") + "\r\n" + dir_.file("secret/") + "\r\n");
@@ -28,13 +37,13 @@ class FenwatryTest : public ::testing::Test {
   // Runs |program| with |args| in the scratch directory, WQ=base: paths
   // relative to it.
   ProcessResult run(const std::vector<std::string>& args,
-                    const std::string& program = kBin + "/fenwatry") {
+                    const std::string& program = kBin + kSep + "fenwatry") {
     ProcessSpec spec;
     spec.program = program;
     spec.args = args;
     spec.working_directory = dir_.path();
     spec.set_env("WQ", "base");
-    return run_process(spec);
+    return as_text(run_process(spec));
   }
 
   ScratchDir dir_;
@@ -46,7 +55,7 @@ TEST_F(FenwatryTest, ShowsWhatTheProcessorAnswersWithRelativePaths) {
   EXPECT_EQ("", r.err);
   const std::string base = dir_.file("base");
   // The packet's name is the run's own: "FE", six hex digits, ".PKT".
-  const std::string packet_line = "\n-" + base + "/FE";
+  const std::string packet_line = "\n-" + base + kSep + "FE";
   const std::size_t packet = r.out.find(packet_line);
   ASSERT_NE(std::string::npos, packet) << r.out;
   const std::string name = r.out.substr(packet + packet_line.size() - 2, 13);
@@ -61,7 +70,7 @@ TEST_F(FenwatryTest, ShowsWhatTheProcessorAnswersWithRelativePaths) {
             "+ README.TXT\n\n"
             "Exit code: 0\n\n"
             "==== Response list ====\n"
-            "-" + base + "/FE??????.PKT\n"
+            "-" + base + kSep + "FE??????.PKT\n"
             "+" + dir_.file("pub/README.TXT") + "\n\n"
             "==== Reply message  From: Ada Lovelace  To: Joe Sample  Subject: Your request ====\n"
             "^AINTL 2:240/1 2:241/5\n"
@@ -108,7 +117,7 @@ TEST_F(FenwatryTest, OptionsMakeTheSession) {
       << r.out;
 
   // Behind WORKDIR everything is a name.
-  mkdir(dir_.file("fresh").c_str(), 0755);
+  make_directory(dir_.file("fresh"));
   r = run({"fresh", "-s"});
   ASSERT_EQ(0, r.status()) << r.err;
   EXPECT_NE(std::string::npos, r.out.find("- Requested: -S\n")) << r.out;
@@ -168,18 +177,18 @@ TEST_F(FenwatryTest, WhatItRefusesRunsNothing) {
   EXPECT_FALSE(file_exists(dir_.file("work/request.req")));
 
   ProcessSpec no_wq;
-  no_wq.program = kBin + "/fenwatry";
+  no_wq.program = kBin + kSep + "fenwatry";
   no_wq.args = {"work", "A"};
   no_wq.working_directory = dir_.path();
   no_wq.unset_env("WQ");
-  ProcessResult r = run_process(no_wq);
+  ProcessResult r = as_text(run_process(no_wq));
   EXPECT_EQ(2, r.status());
   EXPECT_EQ("fenwatry: WQ is not set: it must name the base directory\n", r.err);
 }
 
 TEST_F(FenwatryTest, TheProcessorMustStandBesideIt) {
-  const std::string alone = dir_.file("fenwatry");
-  write_file(alone, read_file(kBin + "/fenwatry"));
+  const std::string alone = dir_.file(std::string("fenwatry") + kProgramSuffix);
+  write_file(alone, read_file(kBin + kSep + "fenwatry" + kProgramSuffix));
   chmod(alone.c_str(), 0755);
   ProcessResult r = run({"work", "A"}, alone);
   EXPECT_EQ(2, r.status());

@@ -2,10 +2,12 @@
 // exact bytes of the reply, the response list, the console and the log.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/time.h>
+#endif
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +19,7 @@
 #include "file_util.h"
 #include "mailer_standin.h"
 #include "packet_reader.h"
+#include "platform.h"
 #include "match_cases.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
@@ -26,6 +29,7 @@
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
 
 std::string upper(std::string s) {
   for (char& c : s)
@@ -33,6 +37,7 @@ std::string upper(std::string s) {
   return s;
 }
 
+#ifndef _WIN32  // file-size limits are POSIX's
 // Limits the size of every file that this process and the programs it
 // starts write, as a full disk would; a write past it fails with EFBIG
 // instead of raising SIGXFSZ.  Root is held to it as well.
@@ -54,6 +59,7 @@ class FileSizeLimit {
   rlimit saved_{};
   void (*saved_signal_)(int) = SIG_DFL;
 };
+#endif
 
 // The lines of |text| split at LF, without their line ends.
 std::vector<std::string> lines_of(const std::string& text) {
@@ -70,15 +76,15 @@ class ProcessorTest : public ::testing::Test {
   void SetUp() override {
     base_ = dir_.file("base");
     work_ = dir_.file("work");
-    pub_ = dir_.file("pub") + "/";
-    sysop_ = dir_.file("Sysop") + "/";
-    for (const std::string& d : {base_, work_, pub_, sysop_}) mkdir(d.c_str(), 0755);
+    pub_ = dir_.file("pub") + kSep;
+    sysop_ = dir_.file("Sysop") + kSep;
+    for (const std::string& d : {base_, work_, pub_, sysop_}) make_directory(d);
     config_ = sample_config("Ada Lovelace");
   }
 
   void write_config() { write_sample_config(base_, config_); }
-  void write_names(const std::string& bytes) { write_file(base_ + "/NAMES.KLT", bytes); }
-  void write_dirs(const std::string& bytes) { write_file(base_ + "/DIRS.KLT", bytes); }
+  void write_names(const std::string& bytes) { write_file(base_ + kSep + "NAMES.KLT", bytes); }
+  void write_dirs(const std::string& bytes) { write_file(base_ + kSep + "DIRS.KLT", bytes); }
   void write_standard_dirs() { write_dirs(pub_ + "\r\n" + sysop_ + "\r\n"); }
 
   // Index lines for |count| files |prefix|0001 and on in directory
@@ -119,14 +125,14 @@ class ProcessorTest : public ::testing::Test {
     return found;
   }
   void remove_packets() const {
-    for (const std::string& name : packets()) std::remove((base_ + "/" + name).c_str());
+    for (const std::string& name : packets()) std::remove((base_ + kSep + name).c_str());
   }
   // The one packet in the base directory, for a run whose response list
   // names none.
   ReplyPacket only_packet() const {
     const std::vector<std::string> found = packets();
     EXPECT_EQ(1u, found.size());
-    return found.empty() ? ReplyPacket() : read_reply_packet(read_file(base_ + "/" + found[0]));
+    return found.empty() ? ReplyPacket() : read_reply_packet(read_file(base_ + kSep + found[0]));
   }
 
   ScratchDir dir_;
@@ -146,7 +152,7 @@ TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
   ASSERT_EQ(0, r.exit_code) << r.console;
 
   // The packet is the run's own: "FE", six hex digits, ".PKT".
-  ASSERT_EQ(0u, r.packet_path.rfind(base_ + "/", 0)) << r.packet_path;
+  ASSERT_EQ(0u, r.packet_path.rfind(base_ + kSep, 0)) << r.packet_path;
   EXPECT_TRUE(std::regex_match(r.packet_path.substr(base_.size() + 1),
                                std::regex("FE[0-9A-F]{6}\\.PKT")))
       << r.packet_path;
@@ -203,6 +209,50 @@ TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
             "- README.TXT\n- *.ZIP\n- %HELP\n- FILES\n- NOPE.ARJ\n"
             "+ FILES\n+ README.TXT\n+ A.ZIP\n",
             r.console);
+}
+
+// The index as kltidx2 writes it on Windows, with drive letters and
+// backslashes: the processor puts names behind the directory paths as they
+// stand, on every system, and opens none of them.
+TEST_F(ProcessorTest, WorkedExampleWithDriveLetterPaths) {
+  config_.Maxfiles = 1;
+  write_config();
+  write_names("FILES;C:\\MAGIC\\FILES.LST;0; \r\nREADME.TXT;1;2048 ;\r\nA.ZIP;1;300000 ;\r\n"
+              "B.ZIP;2;500000S;\r\n");
+  write_dirs("C:\\PUB\\\r\nC:\\SYSOP\\\r\n");
+  ProcessorRun r = run("readme.txt\r\n*.zip\r\n%HELP\r\nFILES\r\nNOPE.ARJ\r\n");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+
+  EXPECT_EQ("-" + r.packet_path + "\r\n+C:\\MAGIC\\FILES.LST\r\n+C:\\PUB\\README.TXT\r\n",
+            r.response_list);
+  EXPECT_EQ((std::vector<std::string>{
+                "%HELP          Unknown Metacommand.",
+                "FILES          found. ",
+                "README.TXT     found. ",
+                "A.ZIP          found. Denied because number-limit reached.",
+                "B.ZIP          SECURED Sessions only.",
+                "NOPE.ARJ       not found.",
+            }),
+            result_lines(r.packet));
+  EXPECT_EQ("--- <stamp>    up.\n"
+            ": Request by: Joe_Sample @ 2:240/1.0\n"
+            "- Requested: README.TXT\n"
+            "- Requested: *.ZIP\n"
+            "- Requested: %HELP\n"
+            "? Unknown Metacommand.\n"
+            "- Requested: FILES\n"
+            "- Requested: NOPE.ARJ\n"
+            "+ FILES found. It is Magic C:\\MAGIC\\FILES.LST\n"
+            "+ README.TXT found. It should be in C:\\PUB\\ and is 2kB/0 min.\n"
+            "+ A.ZIP found. It should be in C:\\PUB\\ and is 292kB/5 min.exceeded maximum Files.\n"
+            "+ B.ZIP found, but SECURED only. \n"
+            "+ NOPE.ARJ not found.\n"
+            "--- <stamp>    FENWA down.\n",
+            unstamp(r.log));
+  // The log is a text file: its lines end as the system's text files do.
+  const std::string raw_log = read_file(work_ + kSep + "FENWA.LOG");
+  EXPECT_NE(std::string::npos,
+            raw_log.find(std::string("+ NOPE.ARJ not found.") + platform::kTextLineEnd + "--- "));
 }
 
 TEST_F(ProcessorTest, PacketHeaderAndMessageHeader) {
@@ -305,16 +355,16 @@ TEST_F(ProcessorTest, SpeedCheck) {
     config_.Minbps = c.minbps;
     write_config();
     request_.speed = c.speed;
-    std::remove((work_ + "/FENWA.LOG").c_str());
+    std::remove((work_ + kSep + "FENWA.LOG").c_str());
     // The list of a secured caller before, at the path the mailer reuses.
-    write_file(work_ + "/response.rsp",
-               "-" + base_ + "/0000CAFE.PKT\r\n+" + sysop_ + "SECRET.ZIP\r\n");
+    write_file(work_ + kSep + "response.rsp",
+               "-" + base_ + kSep + "0000CAFE.PKT\r\n+" + sysop_ + "SECRET.ZIP\r\n");
     ProcessorRun r = run("FOO\r\n");
     EXPECT_EQ(0, r.exit_code);
     // Served or refused, the list names this run's packet and nothing else:
     // FOO is not in the index.
     EXPECT_EQ("-" + r.packet_path + "\r\n", r.response_list) << c.speed;
-    EXPECT_EQ(0u, r.packet_path.rfind(base_ + "/", 0)) << r.packet_path;
+    EXPECT_EQ(0u, r.packet_path.rfind(base_ + kSep, 0)) << r.packet_path;
     ASSERT_TRUE(r.packet.valid);
     if (c.refused) {
       std::vector<std::string> tail(r.packet.lines.end() - 9, r.packet.lines.end());
@@ -347,7 +397,7 @@ TEST_F(ProcessorTest, StartUpFailures) {
   }
   {  // the session-information file cannot be opened
     request_.write_session_info = false;
-    std::remove((work_ + "/session.dat").c_str());
+    std::remove((work_ + kSep + "session.dat").c_str());
     ProcessorRun r = run("");
     EXPECT_EQ(100, r.exit_code);
     EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\nExpecting WQ in " + base_ + "\n", r.console);
@@ -387,9 +437,9 @@ TEST_F(ProcessorTest, MissingOrUnusableConfiguration) {
        "Wrong Revision of Config -"},
   };
   for (const Case& c : cases) {
-    std::remove((base_ + "/FENWA.CNF").c_str());
-    if (c.write) write_file(base_ + "/FENWA.CNF", c.bytes);
-    write_file(work_ + "/FENWA.LOG", "old log that must go\n");
+    std::remove((base_ + kSep + "FENWA.CNF").c_str());
+    if (c.write) write_file(base_ + kSep + "FENWA.CNF", c.bytes);
+    write_file(work_ + kSep + "FENWA.LOG", "old log that must go\n");
     ProcessorRun r = run("");
     EXPECT_EQ(0, r.exit_code) << c.what;
     EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\nExpecting WQ in " + base_ +
@@ -397,7 +447,7 @@ TEST_F(ProcessorTest, MissingOrUnusableConfiguration) {
               r.console)
         << c.what;
     EXPECT_EQ(std::string("? <stamp> ERROR: ") + c.error + base_ +
-                  "/FENWA.CNF-, using defaults.\n: Request by: Joe_Sample @ 2:240/1.0\n"
+                  kSep + "FENWA.CNF-, using defaults.\n: Request by: Joe_Sample @ 2:240/1.0\n"
                   "--- <stamp>    FENWA down.\n",
               unstamp(r.log))
         << c.what;
@@ -413,7 +463,7 @@ TEST_F(ProcessorTest, LogIsAppendedAndSecuredSessionSwapsLimits) {
   write_config();
   write_names("A;1;10 ;\r\nB;1;10 ;\r\nC;1;10S;\r\n");
   write_standard_dirs();
-  write_file(config_.Logfile, "earlier run\n");
+  write_file(config_.Logfile, std::string("earlier run") + platform::kTextLineEnd);
   request_.kind = "SECURE";
   ProcessorRun r = run("*\r\n");
   EXPECT_NE(std::string::npos, r.console.find("Logfile: " + config_.Logfile + "\nMaxkb: 0\n"
@@ -421,7 +471,7 @@ TEST_F(ProcessorTest, LogIsAppendedAndSecuredSessionSwapsLimits) {
   EXPECT_EQ((std::vector<std::string>{"A              found. ", "B              found. ",
                                       "C              found. Denied because number-limit reached."}),
             result_lines(r.packet));
-  std::string log = unstamp(read_file(config_.Logfile));
+  std::string log = unstamp(from_text_mode(read_file(config_.Logfile)));
   EXPECT_EQ(0u, log.find("earlier run\n--- <stamp>    up.\n: Request by: Joe_Sample @ 2:240/1.0\n"
                          "   SECURED Session.\n"));
 
@@ -465,7 +515,7 @@ TEST_F(ProcessorTest, Limits) {
     EXPECT_EQ(c.lines, result_lines(r.packet)) << c.what;
   }
   // The estimate does not wrap: 4 GiB at 9600 bps is capped at 65535 minutes.
-  std::string log = read_file(work_ + "/FENWA.LOG");
+  std::string log = from_text_mode(read_file(work_ + kSep + "FENWA.LOG"));
   EXPECT_NE(std::string::npos, log.find("+ HUGE found. It should be in " + pub_ +
                                         " and is 4194304kB/65535 min.exceeded maximum Time.\n"));
 }
@@ -638,7 +688,7 @@ TEST_F(ProcessorTest, EveryRowOfTheMatchingTableAloneInItsRequest) {
 TEST_F(ProcessorTest, ResponseListKeepsTheCaseOfTheFileSystem) {
   write_config();
   write_names("ReadMe.Txt;1;10 ;\r\nnotes;/Data/Notes.LST;0; \r\nsecret.zip;2;10S;\r\n");
-  write_dirs(pub_ + "\r\n" + dir_.file("Sysop/") + "\r\n");
+  write_dirs(pub_ + "\r\n" + dir_.file("Sysop") + kSep + "\r\n");
   request_.kind = "SECURE";
   ProcessorRun r = run("README.TXT\r\nNOTES\r\nSECRET.ZIP\r\n");
   EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "ReadMe.Txt\r\n+/Data/Notes.LST\r\n+" +
@@ -675,8 +725,8 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
   write_names("A;1;10 ;\r\nB;1;10 ;\r\n");
   write_standard_dirs();
   {  // the request list cannot be opened
-    request_.extra_args = {"9600", "X", work_ + "/response.rsp", "u", work_ + "/missing.req",
-                           work_ + "/session.dat"};
+    request_.extra_args = {"9600", "X", work_ + kSep + "response.rsp", "u", work_ + kSep + "missing.req",
+                           work_ + kSep + "session.dat"};
     remove_packets();
     ProcessorRun r = run("");
     EXPECT_EQ(50, r.exit_code);
@@ -691,8 +741,8 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
     request_.extra_args.clear();
   }
   {  // the response list cannot be created
-    request_.extra_args = {"9600", "X", work_ + "/no/such/dir/r.rsp", "u", work_ + "/request.req",
-                           work_ + "/session.dat"};
+    request_.extra_args = {"9600", "X", work_ + kSep + "no/such/dir/r.rsp", "u", work_ + kSep + "request.req",
+                           work_ + kSep + "session.dat"};
     remove_packets();
     ProcessorRun r = run("%X\r\nA\r\n");
     EXPECT_EQ(50, r.exit_code);
@@ -705,16 +755,16 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
     request_.extra_args.clear();
   }
   {  // the name index cannot be opened
-    std::rename((base_ + "/NAMES.KLT").c_str(), (base_ + "/names.bak").c_str());
+    std::rename((base_ + kSep + "NAMES.KLT").c_str(), (base_ + kSep + "names.bak").c_str());
     ProcessorRun r = run("A\r\n");
     EXPECT_EQ(50, r.exit_code);
     EXPECT_EQ("-" + r.packet_path + "\r\n", r.response_list);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not open Name-Index-File\n\n"));
-    std::rename((base_ + "/names.bak").c_str(), (base_ + "/NAMES.KLT").c_str());
+    std::rename((base_ + kSep + "names.bak").c_str(), (base_ + kSep + "NAMES.KLT").c_str());
   }
   {  // the directory index cannot be opened at the first hit
-    std::remove((base_ + "/DIRS.KLT").c_str());
-    std::remove((work_ + "/FENWA.LOG").c_str());
+    std::remove((base_ + kSep + "DIRS.KLT").c_str());
+    std::remove((work_ + kSep + "FENWA.LOG").c_str());
     ProcessorRun r = run("B\r\n");
     EXPECT_EQ(50, r.exit_code);
     ASSERT_FALSE(r.packet.lines.empty());
@@ -724,9 +774,9 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
                                   "Could not open Dir-Index-File"));
   }
   {  // the packet cannot be created: WQ names no directory
-    std::remove((work_ + "/response.rsp").c_str());
+    std::remove((work_ + kSep + "response.rsp").c_str());
     request_.request_list = "A\r\n";
-    ProcessorRun r = run_request(kBin, base_ + "/gone", work_, request_);
+    ProcessorRun r = run_request(kBin, base_ + kSep + "gone", work_, request_);
     EXPECT_EQ(50, r.exit_code);
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not create Reply-Packet"));
     EXPECT_TRUE(r.response_list_exists);
@@ -735,13 +785,14 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
   }
 }
 
+#ifndef _WIN32  // file-size limits and /dev/full: POSIX
 // A write to the packet or the response list that fails is fatal and leaves
 // an empty list, so that the mailer sends nothing rather than a cut reply;
 // a log that cannot be written never stops the answer.
 TEST_F(ProcessorTest, AFullDiskIsFatalAndLeavesTheResponseListEmpty) {
-  const std::string deep = dir_.file("pub/" + std::string(90, 'd')) + "/";
-  mkdir(dir_.file("pub").c_str(), 0755);
-  mkdir(deep.c_str(), 0755);
+  const std::string deep = dir_.file("pub/" + std::string(90, 'd')) + kSep;
+  make_directory(dir_.file("pub"));
+  make_directory(deep);
   write_config();
   write_names(files_in(deep, 1, "F", 300));
   write_dirs(deep + "\r\n");
@@ -758,10 +809,10 @@ TEST_F(ProcessorTest, AFullDiskIsFatalAndLeavesTheResponseListEmpty) {
          return list;
        }(), "Reply-Packet", ""},
       // 300 files: 33 kB of response list, 8 kB of reply.
-      {"response list", "F*\r\n", "RequestResponseFile", work_ + "/response.rsp"},
+      {"response list", "F*\r\n", "RequestResponseFile", work_ + kSep + "response.rsp"},
   };
   for (const Case& c : cases) {
-    write_file(work_ + "/response.rsp", "-" + base_ + "/OLD.PKT\r\n+" + deep + "F0001\r\n");
+    write_file(work_ + kSep + "response.rsp", "-" + base_ + kSep + "OLD.PKT\r\n+" + deep + "F0001\r\n");
     ProcessorRun r;
     {
       FileSizeLimit limit(16384);
@@ -800,6 +851,7 @@ TEST_F(ProcessorTest, ALogThatCannotBeWrittenNeverStopsTheAnswer) {
             r.console.find("? Could not write the log /dev/full: No space left on device\n"))
       << r.console;
 }
+#endif  // _WIN32
 
 // Two mailer lines answer two callers at the same moment: each run writes
 // a packet of its own, named in its own response list.
@@ -813,7 +865,7 @@ TEST_F(ProcessorTest, RunsSideBySideGetPacketsOfTheirOwn) {
   std::vector<std::thread> threads;
   for (int i = 0; i < kRuns; ++i) {
     const std::string work = dir_.file("work" + std::to_string(i));
-    mkdir(work.c_str(), 0755);
+    make_directory(work);
     threads.emplace_back([this, i, work, &runs] {
       Request request;
       request.kind = i % 2 ? "SECURE" : "NORMAL";
@@ -837,6 +889,7 @@ TEST_F(ProcessorTest, RunsSideBySideGetPacketsOfTheirOwn) {
   EXPECT_EQ(static_cast<std::size_t>(kRuns), packets().size());
 }
 
+#ifndef _WIN32  // FIFOs, links and lutimes(): POSIX
 // From its start on, a run leaves no earlier caller's list at the path the
 // mailer reuses, so that a run that never ends (killed, or hanging on its
 // request list) hands on nothing.
@@ -844,18 +897,18 @@ TEST_F(ProcessorTest, AnEarlierListIsGoneWhileTheRunIsUnderWay) {
   write_config();
   write_names("A;1;10 ;\r\n");
   write_standard_dirs();
-  write_file(work_ + "/response.rsp", "-" + base_ + "/0000CAFE.PKT\r\n+" + sysop_ + "SECRET\r\n");
-  const std::string fifo = work_ + "/request.fifo";
+  write_file(work_ + kSep + "response.rsp", "-" + base_ + kSep + "0000CAFE.PKT\r\n+" + sysop_ + "SECRET\r\n");
+  const std::string fifo = work_ + kSep + "request.fifo";
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
-  request_.extra_args = {"9600", "NORMAL", work_ + "/response.rsp", "u", fifo,
-                         work_ + "/session.dat"};
+  request_.extra_args = {"9600", "NORMAL", work_ + kSep + "response.rsp", "u", fifo,
+                         work_ + kSep + "session.dat"};
   ProcessorRun r;
   std::thread run_thread([this, &r] { r = run(""); });
   // Opening the pipe waits for the processor to open it: the run is past its
   // start-up then, and hangs until the request comes.
   std::FILE* request = std::fopen(fifo.c_str(), "wb");
   ASSERT_NE(nullptr, request);
-  EXPECT_EQ("", read_file(work_ + "/response.rsp"));
+  EXPECT_EQ("", read_file(work_ + kSep + "response.rsp"));
   std::fputs("A\r\n", request);
   std::fclose(request);
   run_thread.join();
@@ -871,13 +924,13 @@ TEST_F(ProcessorTest, PlantedLinksAreNotFollowed) {
   write_standard_dirs();
   const std::string victim = dir_.file("victim");
   write_file(victim, "precious");
-  ASSERT_EQ(0, symlink(victim.c_str(), (work_ + "/response.rsp").c_str()));
-  ASSERT_EQ(0, symlink(victim.c_str(), (base_ + "/FENWA002.PKT").c_str()));
+  ASSERT_EQ(0, symlink(victim.c_str(), (work_ + kSep + "response.rsp").c_str()));
+  ASSERT_EQ(0, symlink(victim.c_str(), (base_ + kSep + "FENWA002.PKT").c_str()));
   ProcessorRun r = run("A\r\n");
   ASSERT_EQ(0, r.exit_code);
   EXPECT_EQ("precious", read_file(victim));
   EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "A\r\n", r.response_list);
-  for (const std::string& path : {work_ + "/response.rsp", r.packet_path}) {
+  for (const std::string& path : {work_ + kSep + "response.rsp", r.packet_path}) {
     struct stat status;
     ASSERT_EQ(0, lstat(path.c_str(), &status)) << path;
     EXPECT_TRUE(S_ISREG(status.st_mode)) << path;
@@ -892,19 +945,19 @@ TEST_F(ProcessorTest, PacketsOlderThanADayAreRemoved) {
   write_names("");
   write_dirs("");
   const auto plant = [this](const std::string& name, long age_seconds) {
-    write_file(base_ + "/" + name, "old");
+    write_file(base_ + kSep + name, "old");
     timeval times[2];
     gettimeofday(&times[0], nullptr);
     times[0].tv_sec -= age_seconds;
     times[1] = times[0];
-    lutimes((base_ + "/" + name).c_str(), times);
+    lutimes((base_ + kSep + name).c_str(), times);
   };
   plant("FE0A0B0C.PKT", 25 * 3600);  // a day old: goes
   plant("FE0A0B0D.PKT", 23 * 3600);  // younger: stays, a mailer may still send it
   plant("0A0B0C0D.PKT", 48 * 3600);  // not the processor's name: stays
   plant("FE0A0B0C.ZIP", 48 * 3600);
   plant("target", 48 * 3600);
-  ASSERT_EQ(0, symlink((base_ + "/target").c_str(), (base_ + "/FE0A0B0E.PKT").c_str()));
+  ASSERT_EQ(0, symlink((base_ + kSep + "target").c_str(), (base_ + kSep + "FE0A0B0E.PKT").c_str()));
   ProcessorRun r = run("");
   ASSERT_EQ(0, r.exit_code);
   std::vector<std::string> left = directory_entries(base_);
@@ -914,6 +967,7 @@ TEST_F(ProcessorTest, PacketsOlderThanADayAreRemoved) {
                                       "FE0A0B0E.PKT", "FENWA.CNF", "NAMES.KLT", "target"}),
             left);
 }
+#endif  // _WIN32
 
 TEST_F(ProcessorTest, MoreThanAThousandNames) {
   write_config();
@@ -947,8 +1001,8 @@ TEST_F(ProcessorTest, HostileInputNeverBreaksTheRun) {
        "*.*\r\n?\r\n", ""},
   };
   for (const Case& c : cases) {
-    std::remove((base_ + "/FENWA.CNF").c_str());
-    if (!c.config.empty()) write_file(base_ + "/FENWA.CNF", c.config);
+    std::remove((base_ + kSep + "FENWA.CNF").c_str());
+    if (!c.config.empty()) write_file(base_ + kSep + "FENWA.CNF", c.config);
     write_names(c.names);
     write_dirs(c.dirs);
     request_.session_info = c.session;

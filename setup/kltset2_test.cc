@@ -13,6 +13,7 @@
 #include "editor.h"
 #include "file_util.h"
 #include "mailer_standin.h"
+#include "platform.h"
 #include "process.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
@@ -21,6 +22,7 @@
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
 
 const std::string kBanner = std::string("KLTSETUP V0.995OS2/alpha - ") + kCreditLine + "\n\n\n";
 const std::string kLooking = "Looking for CFG-file and parsing it..\n";
@@ -40,7 +42,7 @@ struct EditorRun {
 // at once, as a script would.  |wq| nullptr leaves WQ unset.
 EditorRun run_editor(const std::string& input, const std::string* wq, const std::string& cwd) {
   ProcessSpec spec;
-  spec.program = kBin + "/kltset2";
+  spec.program = kBin + kSep + "kltset2";
   spec.args = {"ignored-argument"};  // arguments are ignored; give one to show it
   spec.working_directory = cwd;
   if (wq)
@@ -50,7 +52,7 @@ EditorRun run_editor(const std::string& input, const std::string* wq, const std:
   spec.feed(input);
   ProcessResult ran = run_process(spec);
   EXPECT_EQ("", ran.err) << "kltset2 writes to standard output alone";
-  return {ran.status(), ran.out};
+  return {ran.status(), from_text_mode(ran.out)};
 }
 
 std::string revision8_bytes(const ConfigRecord& r) {
@@ -70,8 +72,8 @@ class Kltset2Test : public ::testing::Test {
  protected:
   void SetUp() override {
     base_ = dir_.file("base");
-    mkdir(base_.c_str(), 0755);
-    cnf_ = base_ + "/FENWA.CNF";
+    make_directory(base_);
+    cnf_ = base_ + kSep + "FENWA.CNF";
   }
   EditorRun run(const std::string& input) { return run_editor(input, &base_, dir_.path()); }
   std::string cnf() const { return read_file(cnf_); }
@@ -245,6 +247,7 @@ TEST_F(Kltset2Test, FatalEnds) {
   }
 }
 
+#ifndef _WIN32  // no /dev/full on Windows
 TEST_F(Kltset2Test, FailedWriteKeepsTheOldFile) {
   const std::string old = encode_config(distinct_config());
   write_file(cnf_, old);
@@ -255,9 +258,10 @@ TEST_F(Kltset2Test, FailedWriteKeepsTheOldFile) {
   EXPECT_NE(std::string::npos, r.console.find("0\n" + kCannotWrite)) << r.console;
   EXPECT_EQ(old, cnf());
 }
+#endif  // _WIN32
 
 TEST_F(Kltset2Test, FailedRenameReportsAndLeavesNoTemporaryFile) {
-  ASSERT_EQ(0, mkdir(cnf_.c_str(), 0755));  // a directory cannot be replaced by a file
+  ASSERT_TRUE(make_directory(cnf_));  // a directory cannot be replaced by a file
   EditorRun r = run("0");
   EXPECT_EQ(50, r.exit_code);
   EXPECT_EQ(kBanner + kLooking + kNewEntries + choice_transcript(new_configuration(), "0", false) +
@@ -269,10 +273,10 @@ TEST_F(Kltset2Test, FailedRenameReportsAndLeavesNoTemporaryFile) {
 // A configuration typed into the editor governs the request processor.
 TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
   const std::string work = dir_.file("work");
-  const std::string pub = dir_.file("pub") + "/";
-  mkdir(work.c_str(), 0755);
-  mkdir(pub.c_str(), 0755);
-  const std::string logfile = work + "/request log.txt";
+  const std::string pub = dir_.file("pub") + kSep;
+  make_directory(work);
+  make_directory(pub);
+  const std::string logfile = work + kSep + "request log.txt";
   EditorRun edit = run("1Ada Q. Lovelace\n23\n3633\n427\n54\n"
                        "61111\n7250\n82222\n93333\n"
                        "A30\nB3\nC12\nD" + logfile + "\n0");
@@ -280,14 +284,14 @@ TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
 
   // At 300 bps each kB takes 171/300 minutes.  Normal limits are far above
   // these files, so every denial below comes from a secure limit.
-  write_file(base_ + "/NAMES.KLT",
+  write_file(base_ + kSep + "NAMES.KLT",
              "F1.ZIP;1;10240 ;\r\n"   // 10 kB, 5 min: sent
              "F2.ZIP;1;25600 ;\r\n"   // 10 + 25 kB > 30: denied by SecureMaxkb
              "F3.ZIP;1;15360 ;\r\n"   // 5 + 8 min > 12: denied by SecureMaxtime
              "F4.ZIP;1;1024 ;\r\n"    // sent
              "F5.ZIP;1;1024 ;\r\n"    // sent, the third file
              "F6.ZIP;1;1024 ;\r\n");  // denied by SecureMaxfiles
-  write_file(base_ + "/DIRS.KLT", pub + "\r\n");
+  write_file(base_ + kSep + "DIRS.KLT", pub + "\r\n");
   Request request;
   request.speed = "300";
   request.kind = "SECURE";

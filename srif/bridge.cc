@@ -94,7 +94,7 @@ const std::string& Bridge::log_path() {
     return log_path_;
   // The processor runs in the base directory, so a relative name is there.
   log_path_ = config.Logfile;
-  if (log_path_[0] != platform::kPathSeparator)
+  if (!platform::is_absolute_path(log_path_))
     log_path_ = shared_file_path(base_dir_, log_path_.c_str());
   return log_path_;
 }

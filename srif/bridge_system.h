@@ -1,13 +1,17 @@
 // What the bridge needs from the operating system beyond plain files and
 // starting a program: private temporary files and its environment.  The
-// POSIX code is in bridge_system-posix.cc.
+// code for each system is in bridge_system-posix.cc and
+// bridge_system-win32.cc.
 #ifndef FENWA_SRIF_BRIDGE_SYSTEM_H_
 #define FENWA_SRIF_BRIDGE_SYSTEM_H_
 
 #include <string>
 
+#include "platform.h"
+
 // A directory that only this process uses, removed with everything in it
-// when the object goes.  Under $TMPDIR, or /tmp when that is not set.
+// when the object goes.  Under $TMPDIR, or /tmp when that is not set; on
+// Windows under the user's temporary directory (%TMP% or %TEMP%).
 class PrivateDirectory {
  public:
   PrivateDirectory() = default;
@@ -17,7 +21,9 @@ class PrivateDirectory {
 
   bool create();
   // The absolute path of |name| inside the directory.
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::string file(const std::string& name) const {
+    return path_ + platform::kPathSeparator + name;
+  }
 
  private:
   std::string path_;

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 #include <cstring>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "config.h"
 #include "file_util.h"
 #include "packet_reader.h"
+#include "platform.h"
 #include "process.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
@@ -25,9 +28,10 @@
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
 
 // Runs |program| on the SRIF file |srif| in |cwd| with WQ set to |wq|
-// (unset when empty) and TMPDIR to |tmp|.
+// (unset when empty) and the temporary directory to |tmp|.
 ProcessSpec bridge_spec(const std::string& program, const std::string& srif,
                         const std::string& wq, const std::string& tmp,
                         const std::string& cwd = "/") {
@@ -40,13 +44,22 @@ ProcessSpec bridge_spec(const std::string& program, const std::string& srif,
   else
     spec.set_env("WQ", wq);
   spec.set_env("TMPDIR", tmp);
+  spec.set_env("TMP", tmp);  // Windows' name for it
   return spec;
+}
+
+// The bridge and the processor write their messages in text mode.
+ProcessResult run_text_mode(const ProcessSpec& spec) {
+  ProcessResult r = run_process(spec);
+  r.out = from_text_mode(r.out);
+  r.err = from_text_mode(r.err);
+  return r;
 }
 
 ProcessResult run_bridge(const std::string& program, const std::string& srif,
                          const std::string& wq, const std::string& tmp,
                          const std::string& cwd = "/") {
-  return run_process(bridge_spec(program, srif, wq, tmp, cwd));
+  return run_text_mode(bridge_spec(program, srif, wq, tmp, cwd));
 }
 
 std::vector<std::string> packets_in(const std::string& dir) {
@@ -73,7 +86,7 @@ class BridgeTest : public ::testing::Test {
     secret_ = dir_.file("secret") + "/";
     for (const std::string& d :
          {base_, pub_, secret_, dir_.file("in"), dir_.file("out"), dir_.file("tmp")})
-      mkdir(d.c_str(), 0755);
+      make_directory(d);
     config_ = sample_config("Ann Swer");
     write_config();
     write_file(base_ + "/NAMES.KLT",
@@ -109,13 +122,13 @@ class BridgeTest : public ::testing::Test {
   std::string response_list_with(std::string* packet) {
     std::string text = read_file(response_list_);
     std::smatch m;
-    static const std::regex first("^-(.*/([0-9A-F]{8}\\.PKT))\r\n");
+    static const std::regex first("^-(.*[/\\\\]([0-9A-F]{8}\\.PKT))\r\n");
     if (!std::regex_search(text, m, first)) return text;
     *packet = m[1];
     return "-<packet>\r\n" + m.suffix().str();
   }
 
-  std::string log() const { return read_file(base_ + "/FENWA.LOG"); }
+  std::string log() const { return from_text_mode(read_file(base_ + "/FENWA.LOG")); }
 
   ScratchDir dir_;
   std::string base_, pub_, secret_, request_list_, response_list_, srif_;
@@ -128,7 +141,7 @@ TEST_F(BridgeTest, ServesAUnixRequestListAndRenamesThePacket) {
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ + "A.ZIP\r\n",
             response_list_with(&packet));
-  EXPECT_EQ(base_ + "/" + packets_in(base_).at(0), packet);
+  EXPECT_EQ(base_ + kSep + packets_in(base_).at(0), packet);
   EXPECT_EQ(1u, packets_in(base_).size());
   EXPECT_FALSE(file_exists(base_ + "/FENWA002.PKT"));
 
@@ -157,7 +170,7 @@ TEST_F(BridgeTest, ARelativeWqNamesTheSamePlace) {
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ + "A.ZIP\r\n",
             response_list_with(&packet));
-  EXPECT_EQ(base_ + "/" + packets_in(base_).at(0), packet);
+  EXPECT_EQ(base_ + kSep + packets_in(base_).at(0), packet);
 }
 
 TEST_F(BridgeTest, AProtectedSessionGetsTheSecuredFile) {
@@ -189,8 +202,26 @@ TEST_F(BridgeTest, AFastLineStaysFast) {
   EXPECT_NE(std::string::npos, reply.text.find("refused because your connect-speed is too slow"));
 }
 
+// As a Windows mailer writes it: CR LF line ends, and the lists in a folder
+// with a blank in its name (on Windows a path with a drive letter and
+// backslashes).
+TEST_F(BridgeTest, ListsInAFolderWithABlank) {
+  const std::string folder = dir_.file("Mailer Files");
+  make_directory(folder);
+  const std::string requests = folder + kSep + "00F00001.REQ";
+  const std::string responses = folder + kSep + "00F00001.RSP";
+  write_file(requests, "README.TXT\r\n");
+  write_srif("Sysop Cal Q Ler\r\nAKA 2:240/1.7@fidonet\r\nBaud 115200\r\nRequestList " +
+             requests + "\r\nResponseList " + responses + "\r\nRemoteStatus UNPROTECTED\r\n");
+  ProcessResult r = run(base_);
+  ASSERT_EQ(0, r.status()) << r.err;
+  ASSERT_EQ(1u, packets_in(base_).size());
+  EXPECT_EQ("-" + base_ + kSep + packets_in(base_).at(0) + "\r\n+" + pub_ + "README.TXT\r\n",
+            read_file(responses));
+}
+
 TEST_F(BridgeTest, APathWithABlankIsLeftOutAndLogged) {
-  mkdir(dir_.file("my files").c_str(), 0755);
+  make_directory(dir_.file("my files"));
   write_file(base_ + "/DIRS.KLT", dir_.file("my files") + "/\r\n" + secret_ + "\r\n");
   ProcessResult r = run(base_);
   ASSERT_EQ(0, r.status());
@@ -255,7 +286,7 @@ TEST_F(BridgeTest, BadInputSendsNothing) {
     ProcessSpec spec = bridge_spec(kBin + "/fenwasrif", srif_, c.wq == kBase ? base_ : "",
                                    dir_.file("tmp"));
     if (c.wq == kEmpty) spec.set_env("WQ", "");
-    ProcessResult r = run_process(spec);
+    ProcessResult r = run_text_mode(spec);
     EXPECT_EQ(c.exit_code, r.status());
     EXPECT_EQ("fenwasrif: " + c.message + "; nothing is sent\n", r.err);
     EXPECT_EQ("", r.out);
@@ -284,8 +315,8 @@ TEST_F(BridgeTest, AProcessorFailureSendsNothing) {
 }
 
 TEST_F(BridgeTest, TheProcessorMustStandBesideTheBridge) {
-  const std::string alone = dir_.file("fenwasrif");
-  write_file(alone, read_file(kBin + "/fenwasrif"));
+  const std::string alone = dir_.file(std::string("fenwasrif") + kProgramSuffix);
+  write_file(alone, read_file(kBin + "/fenwasrif" + kProgramSuffix));
   chmod(alone.c_str(), 0755);
   write_file(response_list_, "+/etc/passwd\r\n");
   ProcessResult r = run(base_, alone);
@@ -294,6 +325,7 @@ TEST_F(BridgeTest, TheProcessorMustStandBesideTheBridge) {
   EXPECT_EQ("", read_file(response_list_));
 }
 
+#ifndef _WIN32  // shell scripts, fcntl() locks, links and ulimit: POSIX
 // The mailer erases what the first line of the list names and sends what
 // the others name: the bridge hands over a processor's list only when it
 // begins with a reply packet in the base directory.  A stand-in processor
@@ -427,6 +459,8 @@ TEST_F(BridgeTest, AHugeRequestListNeedsLittleMemory) {
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+" + pub_ + "README.TXT\r\n", response_list_with(&packet));
 }
+
+#endif  // _WIN32
 
 // Mailers run sessions side by side while the processor always writes the
 // same packet: every caller must get its own reply, whole.

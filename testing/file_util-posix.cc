@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <dirent.h>
 #include <unistd.h>
+
+#include "platform.h"
 
 void write_file(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -24,6 +27,30 @@ std::string read_file(const std::string& path) {
 }
 
 bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+
+bool make_directory(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::create_directory(path, error);
+}
+
+std::string from_text_mode(const std::string& bytes) {
+  const std::string line_end = platform::kTextLineEnd;
+  if (line_end == "\n") return bytes;
+  std::string text;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {
+    if (end + 1 < start + line_end.size() ||
+        bytes.compare(end + 1 - line_end.size(), line_end.size(), line_end) != 0) {
+      ADD_FAILURE() << "a line end without CR at byte " << end << " of:\n" << bytes;
+      text.append(bytes, start, end + 1 - start);
+      continue;
+    }
+    text.append(bytes, start, end + 1 - line_end.size() - start);
+    text += '\n';
+  }
+  text.append(bytes, start, std::string::npos);
+  return text;
+}
 
 std::vector<std::string> directory_entries(const std::string& dir) {
   std::vector<std::string> names;

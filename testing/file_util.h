@@ -14,6 +14,14 @@ std::string read_file(const std::string& path);
 // Whether |path| names anything; a link counts as what it points to.
 bool file_exists(const std::string& path);
 
+// Makes directory |path|; false when that fails.
+bool make_directory(const std::string& path);
+
+// |bytes| that a program wrote in text mode with the system's line ends
+// taken back to "\n", so that one expectation serves every system.  Where
+// text mode writes CR LF, a line feed without its CR fails the test.
+std::string from_text_mode(const std::string& bytes);
+
 // The names in directory |dir| but "." and "..", sorted; empty when it
 // cannot be read.
 std::vector<std::string> directory_entries(const std::string& dir);

@@ -1,6 +1,7 @@
 #include "mailer_standin.h"
 
 #include "file_util.h"
+#include "platform.h"
 #include "process.h"
 #include "session_record.h"
 
@@ -15,7 +16,7 @@ ProcessorRun run_request(const std::string& bin_dir, const std::string& base_dir
                                          : request.session_info);
   }
   ProcessSpec spec;
-  spec.program = bin_dir + "/" + request.program;
+  spec.program = bin_dir + platform::kPathSeparator + request.program;
   spec.args = request.extra_args.empty()
                   ? processor_arguments(files, request.speed, request.kind)
                   : request.extra_args;
@@ -29,7 +30,8 @@ ProcessorRun run_request(const std::string& bin_dir, const std::string& base_dir
   ProcessorRun run;
   static_cast<ProcessorAnswer&>(run) = read_answer(files, base_dir);
   run.exit_code = ran.status();
-  run.console = ran.out;
+  run.console = from_text_mode(ran.out);
+  run.log = from_text_mode(run.log);
   run.errors = ran.err;
   return run;
 }

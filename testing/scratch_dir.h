@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform.h"
+
 // A fresh directory under $TMPDIR (or /tmp), removed with everything in it
 // when the object goes.  When it cannot be made, the test fails there and
 // the constructor throws: a test that went on with "/" or "" as its
@@ -16,7 +18,9 @@ class ScratchDir {
   ScratchDir& operator=(const ScratchDir&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  std::string file(const std::string& name) const {
+    return path_ + platform::kPathSeparator + name;
+  }
 
  private:
   std::string path_;

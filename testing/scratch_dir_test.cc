@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include <sys/stat.h>
+#include <unistd.h>
 
 #include "file_util.h"
 
 namespace {
 
+#ifndef _WIN32  // Windows takes its temporary directory from the system
 TEST(ScratchDirTest, FailsLoudlyWhenItCannotBeMade) {
   const char* old = std::getenv("TMPDIR");
   const std::string saved = old ? old : "";
@@ -23,6 +24,7 @@ TEST(ScratchDirTest, FailsLoudlyWhenItCannotBeMade) {
   else
     unsetenv("TMPDIR");
 }
+#endif  // _WIN32
 
 TEST(ScratchDirTest, GoesWithEverythingInsideButNothingOutside) {
   ScratchDir outside;
@@ -32,9 +34,11 @@ TEST(ScratchDirTest, GoesWithEverythingInsideButNothingOutside) {
     ScratchDir dir;
     path = dir.path();
     ASSERT_FALSE(path.empty());
-    ASSERT_EQ(0, mkdir(dir.file("sub").c_str(), 0755));
+    ASSERT_TRUE(make_directory(dir.file("sub")));
     write_file(dir.file("sub/file"), "x");
+#ifndef _WIN32  // links: POSIX only
     ASSERT_EQ(0, symlink(outside.path().c_str(), dir.file("link").c_str()));
+#endif
   }
   EXPECT_FALSE(file_exists(path));
   EXPECT_EQ("kept", read_file(outside.file("keep")));

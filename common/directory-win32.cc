@@ -1,0 +1,175 @@
+// Directory search on Windows: FindFirstFile/FindNextFile over "*", in the
+// order the file system keeps, with kind, attributes and 64-bit size in
+// each entry, so no further call per file.
+//
+// Names are wide in the file system and are handed on in the ANSI code
+// page, the code page of every other path the programs see.  A name that
+// the code page cannot spell exactly would lead to a file that cannot be
+// opened; such a file is offered under its short 8.3 name when the volume
+// keeps one, and left out when it does not.
+#include "platform.h"
+
+#include <windows.h>
+
+namespace platform {
+
+// '<' and '>' are not allowed in a Windows path, so no file lies below.
+const char kNoDirectory[] = "<>\\";
+
+namespace {
+
+struct Search {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  WIN32_FIND_DATAW found;
+  bool have_found = false;  // |found| holds an entry not yet looked at
+};
+
+Search* as_search(void* handle) { return static_cast<Search*>(handle); }
+
+std::wstring wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int n =
+      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring result(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &result[0], n);
+  return result;
+}
+
+// |name| in the ANSI code page; false when some character has no exact
+// counterpart there.
+bool exact_ansi(const wchar_t* name, std::string* result) {
+  const int length = static_cast<int>(wcslen(name));
+  result->clear();
+  if (length == 0) return false;
+  BOOL lossy = FALSE;
+  const UINT code_page = GetACP();
+  // UTF-8 code pages take no "used default" flag and cannot lose anything.
+  BOOL* lossy_flag = code_page == CP_UTF8 ? nullptr : &lossy;
+  const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int n =
+      WideCharToMultiByte(code_page, flags, name, length, nullptr, 0, nullptr, lossy_flag);
+  if (n <= 0 || lossy) return false;
+  result->resize(static_cast<std::size_t>(n));
+  WideCharToMultiByte(code_page, flags, name, length, &(*result)[0], n, nullptr, lossy_flag);
+  return !lossy;
+}
+
+std::string with_separator(const std::string& directory) {
+  if (directory.empty() || directory.back() == '\\' || directory.back() == '/') return directory;
+  return directory + '\\';
+}
+
+bool is_offered(const WIN32_FIND_DATAW& data) {
+  const DWORD excluded = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                         FILE_ATTRIBUTE_DEVICE;
+  return (data.dwFileAttributes & excluded) == 0;
+}
+
+// Seconds since 1970 of a file time, which counts 100-nanosecond steps
+// since 1601.
+std::int64_t unix_time(const FILETIME& time) {
+  const std::uint64_t steps =
+      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  return (static_cast<std::int64_t>(steps) - 116444736000000000LL) / 10000000LL;
+}
+
+// A symbolic link to a file: the search reports the link; its size and
+// time are the target's, and a link whose target is missing or a directory
+// is no file.
+bool through_link(const std::wstring& path, std::uint64_t* size, std::int64_t* modified) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) &&
+                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  CloseHandle(h);
+  if (ok) {
+    *size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    *modified = unix_time(info.ftLastWriteTime);
+  }
+  return ok;
+}
+
+}  // namespace
+
+// |directory_| keeps the directory with its closing separator, the prefix
+// of every name found.
+DirectorySearch::DirectorySearch(const std::string& directory)
+    : directory_(with_separator(directory)), handle_(nullptr) {
+  if (directory.empty()) return;
+  Search* search = new Search;
+  search->handle = FindFirstFileExW(wide(directory_ + "*").c_str(), FindExInfoBasic, &search->found,
+                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (search->handle == INVALID_HANDLE_VALUE) {
+    delete search;
+    return;
+  }
+  search->have_found = true;
+  handle_ = search;
+}
+
+DirectorySearch::~DirectorySearch() {
+  Search* search = as_search(handle_);
+  if (!search) return;
+  FindClose(search->handle);
+  delete search;
+}
+
+bool DirectorySearch::next(DirectoryEntry* entry) {
+  Search* search = as_search(handle_);
+  if (!search) return false;
+  for (;;) {
+    if (!search->have_found && !FindNextFileW(search->handle, &search->found)) return false;
+    search->have_found = false;
+    const WIN32_FIND_DATAW& data = search->found;
+    if (!is_offered(data)) continue;
+    // FindExInfoBasic leaves the short name out; ask once for it when needed.
+    std::string name;
+    if (!exact_ansi(data.cFileName, &name)) {
+      WIN32_FIND_DATAW full;
+      HANDLE one = FindFirstFileW((wide(directory_) + data.cFileName).c_str(), &full);
+      if (one == INVALID_HANDLE_VALUE) continue;
+      FindClose(one);
+      if (!full.cAlternateFileName[0] || !exact_ansi(full.cAlternateFileName, &name)) continue;
+    }
+    std::uint64_t size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    std::int64_t modified = unix_time(data.ftLastWriteTime);
+    const bool is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                         data.dwReserved0 == IO_REPARSE_TAG_SYMLINK;
+    if (is_link && !through_link(wide(directory_) + data.cFileName, &size, &modified)) continue;
+    entry->Name = name;
+    entry->Size = size;
+    entry->ModifiedTime = modified;
+    entry->IsLink = is_link;
+    return true;
+  }
+}
+
+// The final path of what |path| opens, links followed, without the "\\?\"
+// that the system puts in front.
+bool resolve_path(const std::string& path, std::string* resolved) {
+  HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  char buffer[MAX_PATH * 4];
+  const DWORD n = GetFinalPathNameByHandleA(h, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+  CloseHandle(h);
+  if (n == 0 || n >= sizeof buffer) return false;
+  std::string result(buffer, n);
+  if (result.compare(0, 8, "\\\\?\\UNC\\") == 0)
+    result = "\\\\" + result.substr(8);
+  else if (result.compare(0, 4, "\\\\?\\") == 0)
+    result = result.substr(4);
+  *resolved = result;
+  return true;
+}
+
+bool is_directory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+}  // namespace platform
