@@ -5,8 +5,6 @@
 // by side where they wait.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <thread>
 
 #include "file_util.h"
@@ -37,8 +35,8 @@ class ProgramsTest : public ::testing::Test {
   void SetUp() override {
     work_ = dir_.file("work");
     base_ = dir_.file("base");
-    mkdir(work_.c_str(), 0755);
-    mkdir(base_.c_str(), 0755);
+    make_directory(work_);
+    make_directory(base_);
   }
 
   ProcessSpec spec(const std::string& program, const std::vector<std::string>& args) const {

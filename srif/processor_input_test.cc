@@ -86,6 +86,7 @@ TEST(RequestListTest, TheCopyTurnsOverAListOfManyReads) {
   std::fclose(from);
   std::fclose(to);
 
+#ifndef _WIN32  // /dev/full and a stream that cannot be read: POSIX
   std::FILE* unreadable = std::fopen("/dev/null", "w");
   std::FILE* full = std::fopen("/dev/full", "w");
   std::FILE* some = std::tmpfile();
@@ -96,6 +97,7 @@ TEST(RequestListTest, TheCopyTurnsOverAListOfManyReads) {
   std::rewind(some);
   EXPECT_EQ(CopyResult::kWriteError, copy_request_list(some, full));
   for (std::FILE* f : {unreadable, full, some, sink}) std::fclose(f);
+#endif
 }
 
 }  // namespace
