@@ -487,6 +487,13 @@ TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
             r.console);
   EXPECT_FALSE(file_exists(names_path()));
   EXPECT_FALSE(file_exists(dirs_path()));
+  // An empty WQ is no WQ, not the root directory.
+  ProcessSpec empty_wq = kltidx2({});
+  empty_wq.set_env("WQ", "");
+  r = build(empty_wq);
+  EXPECT_EQ(100, r.exit_code);
+  EXPECT_EQ(banner() + "*** FATAL ***: WQ is not set; it must name the base directory\n\n",
+            r.console);
 
   // The longest base directory whose index paths fit 79 characters is 69 long.
   if (dir_.path().size() + 3 > 69) GTEST_SKIP() << "scratch path too long";

@@ -8,7 +8,9 @@ polls once; the answering node's binkd runs fenwasrif, which runs fenwaos2.
 The test then looks at what arrived in the calling node's inbound, and
 tosses the reply packet with crashmail into a *.MSG netmail area and reads
 the message back.  One round asks as today's callers do: a long name,
-update requests, passwords and the newest nodelist by its magic name.
+update requests, passwords and the newest nodelist by its magic name.  Last,
+the open and the protected caller poll at the same moment, and each must get
+its own reply.
 
 Usage: binkd_e2e_test.py BIN-DIR   (the directory holding fenwasrif and fenwaos2)
 """
@@ -191,6 +193,10 @@ class Scene:
 
     # One calling node per round: its own directories, port and inbound.
     def poll(self, round_name, caller, password, request_bytes):
+        return self.finish_poll(round_name,
+                                self.start_poll(round_name, caller, password, request_bytes))
+
+    def start_poll(self, round_name, caller, password, request_bytes):
         root = os.path.join(self.scratch, round_name)
         for d in ("out", "in", "tin"):
             os.makedirs(os.path.join(root, d))
@@ -206,6 +212,10 @@ class Scene:
             cwd=root, stdout=open(os.path.join(root, "binkd.out"), "wb"),
             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
         self.daemons.append(caller_process)
+        return caller_process
+
+    def finish_poll(self, round_name, caller_process):
+        root = os.path.join(self.scratch, round_name)
         try:
             caller_process.wait(timeout=SESSION_TIMEOUT)
         except subprocess.TimeoutExpired:
@@ -347,12 +357,24 @@ def run_rounds(scene):
          found + ["SECRET.ARC     SECURED Sessions only."]),
         today_round(),
     ]
-    for name, caller, password, request, expected, result_lines in rounds:
-        inbound = scene.poll(name, caller, password, request)
+    def check_round(name, inbound, caller, expected, result_lines):
         packet = scene.check_inbound(name, inbound, expected)
         msg = scene.toss(name, caller, packet)
         scene.check_message(name, msg, caller, result_lines)
         print("ok: %s" % name)
+
+    for name, caller, password, request, expected, result_lines in rounds:
+        inbound = scene.poll(name, caller, password, request)
+        check_round(name, inbound, caller, expected, result_lines)
+
+    # Two sessions at once: each caller gets its own reply, and only the
+    # protected one the secured file.
+    together = [("together-" + r[0],) + r[1:] for r in rounds[:2]]
+    started = [scene.start_poll(name, caller, password, request)
+               for name, caller, password, request, _, _ in together]
+    inbounds = [scene.finish_poll(r[0], process) for r, process in zip(together, started)]
+    for (name, caller, _, _, expected, result_lines), inbound in zip(together, inbounds):
+        check_round(name, inbound, caller, expected, result_lines)
     log = Scene.text(os.path.join(scene.base, "FENWA.LOG"))
     check("fenwasrif:" not in log, "the bridge reported a problem:\n" + log)
 
