@@ -8,9 +8,10 @@ polls once; the answering node's binkd runs fenwasrif, which runs fenwaos2.
 The test then looks at what arrived in the calling node's inbound, and
 tosses the reply packet with crashmail into a *.MSG netmail area and reads
 the message back.  One round asks as today's callers do: a long name,
-update requests, passwords and the newest nodelist by its magic name.  Last,
+update requests, passwords and the newest nodelist by its magic name.  Then
 the open and the protected caller poll at the same moment, and each must get
-its own reply.
+its own reply.  Last, kltidx2 builds the index with its file lists, and a
+caller asks for them by their built-in magic names.
 
 Usage: binkd_e2e_test.py BIN-DIR   (the directory holding fenwasrif and fenwaos2)
 """
@@ -342,6 +343,39 @@ def today_round():
     return ("today", OPEN_CALLER, None, crlf(request), expected, result_lines)
 
 
+def lists_round(scene):
+    """The lists kltidx2 writes, asked for by their built-in magic names: they
+    name the open files with their descriptions, and neither the secured
+    area's files nor the files that ask a password."""
+    root = scene.answer_root
+    pub, secret = os.path.join(root, "pub"), os.path.join(root, "secret")
+    write(os.path.join(pub, "FILES.BBS"), b"README.TXT  Read this first\r\nA.ZIP       Archive A\r\n")
+    write(os.path.join(pub, "DIR.BBS"), b"Public files\r\n")
+    lists = {}
+    for name, text in (("dirs.lst", pub + "\n"), ("alias.lst", ""), ("secure.lst", secret + "\n")):
+        lists[name] = os.path.join(root, name)
+        write(lists[name], text.encode())
+    built = subprocess.run(
+        [os.path.join(scene.bin_dir, "kltidx2"), lists["dirs.lst"], lists["alias.lst"],
+         lists["secure.lst"]], env=dict(os.environ, WQ=scene.base), cwd=root,
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+    check(built.returncode == 0, "kltidx2 ended with %d:\n%s"
+          % (built.returncode, built.stdout.decode(errors="replace")))
+    expected = {}
+    for list_name in ("ALLFILES.TXT", "NEWFILES.TXT"):
+        listed = read(os.path.join(scene.base, list_name))
+        wanted = [b"Read this first\r\n", b"A.ZIP "]
+        if list_name == "ALLFILES.TXT":
+            wanted.append(b"\r\nPublic files\r\n")
+        for text in wanted:
+            check(text in listed, "%s does not hold %r:\n%r" % (list_name, text, listed))
+        for unwanted in (b"SECRET.ARC", b"MEMBERS.LST", b"PRIVATE.LST", b"\n\n"):
+            check(unwanted not in listed, "%s holds %r:\n%r" % (list_name, unwanted, listed))
+        expected[list_name] = listed
+    result_lines = ["FILES          found. ", "NEWFILES       found. "]
+    return ("lists", OPEN_CALLER, None, crlf(["FILES", "NEWFILES"]), expected, result_lines)
+
+
 def run_rounds(scene):
     scene.set_up_answering_node()
     open_reply = dict(OPEN_FILES, **{os.path.basename(MAGIC_TARGET): MAGIC_CONTENT})
@@ -375,6 +409,10 @@ def run_rounds(scene):
     inbounds = [scene.finish_poll(r[0], process) for r, process in zip(together, started)]
     for (name, caller, _, _, expected, result_lines), inbound in zip(together, inbounds):
         check_round(name, inbound, caller, expected, result_lines)
+    # Last, as it replaces the index the rounds above were answered from.
+    name, caller, password, request, expected, result_lines = lists_round(scene)
+    check_round(name, scene.poll(name, caller, password, request), caller, expected, result_lines)
+
     log = Scene.text(os.path.join(scene.base, "FENWA.LOG"))
     check("fenwasrif:" not in log, "the bridge reported a problem:\n" + log)
 
