@@ -222,8 +222,6 @@ bool remove_if_older_than(const std::string& path, long seconds) {
 
 std::string last_error() { return std::strerror(errno ? errno : EIO); }
 
-ReplacingFile::~ReplacingFile() { abandon(); }
-
 bool ReplacingFile::create(const std::string& path) {
   abandon();
   error_.clear();
@@ -245,16 +243,6 @@ bool ReplacingFile::create(const std::string& path) {
   }
   fail();
   return false;
-}
-
-void ReplacingFile::fail() {
-  if (error_.empty()) error_ = last_error();
-}
-
-void ReplacingFile::write(const char* bytes, std::size_t length) {
-  if (!file_ || !ok()) return;
-  errno = 0;
-  if (std::fwrite(bytes, 1, length, file_) != length) fail();
 }
 
 namespace {
@@ -315,31 +303,6 @@ bool replace_file(const std::string& from, const std::string& to) {
     }
     Sleep(kReplaceWaitMs);
   }
-}
-
-bool ReplacingFile::commit() {
-  if (!file_) return false;
-  errno = 0;
-  if (ok() && !sync_file(file_)) fail();
-  errno = 0;
-  if (std::fclose(file_) != 0) fail();
-  file_ = nullptr;
-  errno = 0;
-  if (ok() && !replace_file(temporary_path_, path_)) fail();
-  if (!ok()) {
-    DeleteFileA(temporary_path_.c_str());
-    temporary_path_.clear();
-    return false;
-  }
-  temporary_path_.clear();
-  return true;
-}
-
-void ReplacingFile::abandon() {
-  if (file_) std::fclose(file_);
-  file_ = nullptr;
-  if (!temporary_path_.empty()) DeleteFileA(temporary_path_.c_str());
-  temporary_path_.clear();
 }
 
 const char* get_env(const char* name) { return std::getenv(name); }
