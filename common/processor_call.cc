@@ -4,27 +4,9 @@
 
 #include "base_dir.h"
 #include "platform.h"
+#include "whole_file.h"
 
 namespace {
-
-bool read_whole_file(const std::string& path, std::string* bytes) {
-  bytes->clear();
-  std::FILE* f = platform::open_file(path, "rb");
-  if (!f) return false;
-  char buffer[65536];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
-  const bool ok = !std::ferror(f);  // a directory opens, but does not read
-  std::fclose(f);
-  return ok;
-}
-
-bool write_whole_file(const std::string& path, const std::string& bytes) {
-  std::FILE* f = platform::open_file(path, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
 
 std::string in_directory(const std::string& directory, const char* name) {
   return directory + platform::kPathSeparator + name;

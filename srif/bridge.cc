@@ -14,29 +14,11 @@
 #include "response_list.h"
 #include "srif_file.h"
 #include "text.h"
+#include "whole_file.h"
 
 namespace {
 
 const char kProcessorName[] = "fenwaos2";
-
-bool read_whole_file(const std::string& path, std::string* bytes) {
-  std::FILE* f = platform::open_file(path, "rb");
-  if (!f) return false;
-  bytes->clear();
-  char buffer[8192];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->append(buffer, n);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
-
-bool write_whole_file(const std::string& path, const std::string& bytes) {
-  std::FILE* f = platform::open_file(path, "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
 
 bool last_byte_is_line_end(const std::string& path) {
   std::FILE* f = platform::open_file(path, "rb");
