@@ -4,6 +4,7 @@
 #define FENWA_COMMON_BASE_DIR_H_
 
 #include <string>
+#include <string_view>
 
 // The value of WQ, used unchanged; false when WQ is not set or empty.
 bool lookup_base_dir(std::string* base_dir);
@@ -19,6 +20,13 @@ constexpr std::size_t kMaxSharedPath = 79;
 extern const char kConfigFileName[];     // "FENWA.CNF"
 extern const char kNameIndexFileName[];  // "NAMES.KLT"
 extern const char kDirIndexFileName[];   // "DIRS.KLT"
-extern const char kReplyFileName[];      // "FENWA002.PKT"
+extern const char kReplyFileName[];      // "FENWA002.PKT", the processor's packet of old
+
+// The reply packet of one processor run: "FE", six hex digits and ".PKT",
+// the 8.3 form tossers take for a packet.  |number| gives the six digits.
+std::string reply_packet_name(unsigned number);
+// Whether |name| has that form, so that the processor may remove its own
+// old packets and the bridge knows a reply when the processor names one.
+bool is_reply_packet_name(std::string_view name);
 
 #endif  // FENWA_COMMON_BASE_DIR_H_

@@ -26,4 +26,13 @@ TEST(BaseDirTest, AnEmptyWqCountsAsUnset) {
 }
 #endif  // _WIN32
 
+TEST(BaseDirTest, ReplyPacketNames) {
+  EXPECT_EQ("FE00002A.PKT", reply_packet_name(42));
+  EXPECT_EQ("FEFFFFFF.PKT", reply_packet_name(0xFFFFFFFF));
+  EXPECT_TRUE(is_reply_packet_name(reply_packet_name(0xABCDEF)));
+  for (const char* other : {"FENWA002.PKT", "0A1B2C3D.PKT", "fe0a1b2c.PKT", "FE0A1B2C.pkt",
+                            "FE0A1B2G.PKT", "FE0A1B2C.PKT.old", "FE0A1B2.PKT"})
+    EXPECT_FALSE(is_reply_packet_name(other)) << other;
+}
+
 }  // namespace

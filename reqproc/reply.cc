@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr char kPacketNamePrefix[] = "FE";
 constexpr int kPacketNameTries = 100;
 constexpr long kOldPacketSeconds = 24L * 60 * 60;
 
@@ -155,7 +154,7 @@ unsigned random_number() {
 // under a random name, only where nothing is yet.
 std::FILE* create_packet(RunContext& ctx) {
   for (int i = 0; i < kPacketNameTries; ++i) {
-    const std::string name = format("%s%06X.PKT", kPacketNamePrefix, random_number() & 0xFFFFFF);
+    const std::string name = reply_packet_name(random_number());
     ctx.ReplyPath = shared_file_path(ctx.BaseDir, name.c_str());
     errno = 0;
     if (std::FILE* packet = platform::create_new_file(ctx.ReplyPath)) return packet;
@@ -199,14 +198,6 @@ std::string without_control_bytes(std::string_view text) {
     if (byte >= 0x20 && byte != 0x7F) kept.push_back(c);
   }
   return kept;
-}
-
-bool is_reply_packet_name(std::string_view name) {
-  if (name.size() != 12 || name.substr(0, 2) != kPacketNamePrefix || name.substr(8) != ".PKT")
-    return false;
-  for (char c : name.substr(2, 6))
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  return true;
 }
 
 void start_reply(RunContext& ctx) {

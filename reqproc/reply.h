@@ -22,9 +22,6 @@ void start_reply(RunContext& ctx);
 // Writes the footer and the packet end; end_run closes the packet.
 void finish_reply(RunContext& ctx);
 
-// Whether |name| is one that start_reply gives a packet.
-bool is_reply_packet_name(std::string_view name);
-
 // Writes a 16-bit number low byte first.
 void put_word(RunContext& ctx, std::uint16_t value);
 // Writes |count| blanks; nothing for a count below 1.

@@ -18,16 +18,6 @@ std::string_view without_line_end(std::string_view line) {
   return line;
 }
 
-bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
-
-// Eight hex digits and ".PKT": the form tossers take for a packet.
-bool is_packet_name(std::string_view name) {
-  if (name.size() != 12 || name.substr(8) != ".PKT") return false;
-  for (char c : name.substr(0, 8))
-    if (!is_hex_digit(c)) return false;
-  return true;
-}
-
 bool holds_blank(std::string_view path) {
   return path.find_first_of(" \t") != std::string_view::npos;
 }
@@ -51,7 +41,7 @@ bool reply_packet_named_in(std::string_view processor_list, const std::string& b
   const std::string_view entry = without_line_end(take_line(&processor_list));
   const std::string in_base_dir = "-" + shared_file_path(base_dir, "");
   if (entry.substr(0, in_base_dir.size()) != in_base_dir ||
-      !is_packet_name(entry.substr(in_base_dir.size())))
+      !is_reply_packet_name(entry.substr(in_base_dir.size())))
     return false;
   *packet = std::string(entry.substr(1));
   return true;
