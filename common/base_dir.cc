@@ -8,8 +8,10 @@ const char kDirIndexFileName[] = "DIRS.KLT";
 const char kReplyFileName[] = "FENWA002.PKT";
 
 bool lookup_base_dir(std::string* base_dir) {
+  // An empty WQ would put the shared files into the root directory: it
+  // counts as no WQ at all.
   const char* value = platform::get_env("WQ");
-  if (!value) return false;
+  if (!value || !*value) return false;
   *base_dir = value;
   return true;
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-// The value of WQ, used unchanged; false when WQ is not set.
+// The value of WQ, used unchanged; false when WQ is not set or empty.
 bool lookup_base_dir(std::string* base_dir);
 
 // |base_dir|, the platform's separator and |file_name|.  The separator is

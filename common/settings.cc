@@ -196,6 +196,15 @@ SettingsReadResult read_settings(const std::string& path, Settings* settings,
                                                        : SettingsReadResult::kBad;
 }
 
+bool asks_password(const Settings& settings, std::string_view directory, std::string_view name) {
+  const std::string capital_name = to_capitals(name);
+  for (const PasswordRule& rule : settings.Passwords) {
+    if (rule.What == PasswordRule::kFile && rule.Target == capital_name) return true;
+    if (rule.What == PasswordRule::kArea && rule.Target == directory) return true;
+  }
+  return false;
+}
+
 bool same_password(std::string_view a, std::string_view b) {
   return a.size() == b.size() && to_capitals(a) == to_capitals(b);
 }

@@ -106,6 +106,14 @@ TEST(SettingsTest, ReadingTheFile) {
   EXPECT_EQ(SettingsReadResult::kBad, read_settings(odd, &s, &problem));
 }
 
+TEST(SettingsTest, WhichFilesAskAPassword) {
+  Settings s = parse("Password a File members.lst\nPassword b Area /srv/club\nPassword c Magic FILES\n");
+  EXPECT_TRUE(asks_password(s, "/srv/pub/", "Members.Lst"));
+  EXPECT_TRUE(asks_password(s, "/srv/club/", "ANY.ZIP"));
+  EXPECT_FALSE(asks_password(s, "/srv/club2/", "ANY.ZIP"));
+  EXPECT_FALSE(asks_password(s, "/srv/pub/", "FILES"));  // magic names are not files
+}
+
 TEST(SettingsTest, PasswordsCompareWithoutLetterCase) {
   EXPECT_TRUE(same_password("Secret", "sECRET"));
   EXPECT_FALSE(same_password("Secret", "Secret1"));

@@ -55,15 +55,16 @@ void start_entry(std::string_view line, FilesBbsEntry* entry) {
 }
 
 // Appends the |length| bytes at |bytes| to |line|, CR bytes left out and
-// no more than kMaxFilesBbsLine kept.
+// no more than kMaxFilesBbsLine kept.  CR bytes do not count against the
+// line, as in read_text_line(), so what is kept does not depend on where
+// the buffer ends.
 void append_without_cr(const char* bytes, std::size_t length, std::string* line) {
   const std::size_t room = kMaxFilesBbsLine - line->size();
-  if (length > room) length = room;
-  if (!std::memchr(bytes, '\r', length)) {
-    line->append(bytes, length);
+  if (!std::memchr(bytes, '\r', std::min(length, room))) {
+    line->append(bytes, std::min(length, room));
     return;
   }
-  for (std::size_t i = 0; i < length; ++i)
+  for (std::size_t i = 0; i < length && line->size() < kMaxFilesBbsLine; ++i)
     if (bytes[i] != '\r') line->push_back(bytes[i]);
 }
 

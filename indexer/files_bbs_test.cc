@@ -75,6 +75,23 @@ TEST(FilesBbsTest, KeepsDescriptionsBounded) {
   EXPECT_EQ(kMaxFilesBbsLine - 6, got[0].second[0].size());
 }
 
+// Found by fuzz/files_bbs_fuzzer: CR bytes inside a long line were
+// counted against the line's 512 characters, so what was kept depended on
+// where the reader's buffer ended.  The line keeps 512 characters besides
+// its CR bytes, wherever it lies, as DIR.BBS's heading does.
+TEST(FilesBbsTest, CrBytesDoNotCountAgainstALongLine) {
+  std::string line = "A.ZIP ";
+  for (int i = 0; i < 60; ++i) line += "xxxxxxxxx\r";
+  const std::string kept = std::string(kMaxFilesBbsLine - 6, 'x');
+  for (const std::size_t before : {std::size_t{0}, std::size_t{65536 - 300}}) {
+    SCOPED_TRACE(before);
+    const std::string comment = before ? "-" + std::string(before, 'c') + "\n" : "";
+    Entries got = read_entries(comment + line + "\n");
+    ASSERT_EQ(1u, got.size());
+    EXPECT_EQ(std::vector<std::string>{kept}, got[0].second);
+  }
+}
+
 TEST(FilesBbsTest, HeadingFromTheFirstLineOfDirBbs) {
   ScratchDir dir;
   const std::string path = dir.file("DIR.BBS");

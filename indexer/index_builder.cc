@@ -230,7 +230,8 @@ void add_files(BuilderState& state, const std::string& path) {
     if (refusal != Refusal::kNone)
       std::printf("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
                   printable(path).c_str(), refusal_text(refusal));
-    else if (state.Lists && !secured)
+    // A protected name in a public list would tell callers what to guess.
+    else if (state.Lists && !secured && !asks_password(state.Options, path, entry.Name))
       state.AreaFiles.push_back(
           ListedFile{entry.Name, to_capitals(entry.Name), entry.Size, entry.ModifiedTime, 0, 0});
     if (!state.Writer.ok()) return;

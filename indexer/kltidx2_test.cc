@@ -487,6 +487,13 @@ TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
             r.console);
   EXPECT_FALSE(file_exists(names_path()));
   EXPECT_FALSE(file_exists(dirs_path()));
+  // An empty WQ is no WQ, not the root directory.
+  ProcessSpec empty_wq = kltidx2({});
+  empty_wq.set_env("WQ", "");
+  r = build(empty_wq);
+  EXPECT_EQ(100, r.exit_code);
+  EXPECT_EQ(banner() + "*** FATAL ***: WQ is not set; it must name the base directory\n\n",
+            r.console);
 
   // The longest base directory whose index paths fit 79 characters is 69 long.
   if (dir_.path().size() + 3 > 69) GTEST_SKIP() << "scratch path too long";
@@ -992,6 +999,7 @@ TEST_F(IndexBuilderTest, SettingsNameTheListsAndTheirDays) {
   };
   for (const Case& c : cases) {
     for (const std::string& list : {all, recent}) std::remove(list.c_str());
+    SCOPED_TRACE(c.settings);
     write_file(settings_path(), c.settings);
     BuildResult r = build();
     ASSERT_EQ(0, r.exit_code) << r.console;
@@ -1008,6 +1016,27 @@ TEST_F(IndexBuilderTest, SettingsNameTheListsAndTheirDays) {
     EXPECT_NE(std::string::npos, listed.find("\r\n" + c.days_line)) << listed;
     EXPECT_NE(std::string::npos, listed.find(format("\r\n%d file", c.new_files))) << listed;
   }
+}
+
+// Names that ask a password stay out of the public lists: a caller who
+// reads them there could guess at them.
+TEST_F(IndexBuilderTest, ProtectedFilesStayOutOfTheLists) {
+  const std::string pub = area("pub", {{"OPEN.ZIP", "o"}, {"members.lst", "m"}});
+  const std::string club = area("club", {{"CLUB.ZIP", "c"}});
+  write_lists(pub + "\n" + club + "\n", "", "");
+  write_file(settings_path(), "Password Sesam File MEMBERS.LST\nPassword Sesam Area " + club + "\n");
+  BuildResult r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  for (const char* list : {"ALLFILES.TXT", "NEWFILES.TXT"}) {
+    const std::string listed = read_file(base_ + kSep + list);
+    EXPECT_NE(std::string::npos, listed.find("\r\nOPEN.ZIP ")) << list << listed;
+    EXPECT_EQ(std::string::npos, listed.find("members.lst")) << list << listed;
+    EXPECT_EQ(std::string::npos, listed.find("CLUB.ZIP")) << list << listed;
+    EXPECT_NE(std::string::npos, listed.find("\r\n1 file.\r\n")) << list << listed;
+  }
+  // They are in the index all the same, for callers who know the word.
+  EXPECT_NE(std::string::npos, r.names.find("members.lst;1;1 ;\r\n"));
+  EXPECT_NE(std::string::npos, r.names.find("CLUB.ZIP;2;1 ;\r\n"));
 }
 #endif  // _WIN32
 

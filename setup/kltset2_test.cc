@@ -219,6 +219,7 @@ TEST_F(Kltset2Test, FatalEnds) {
   const std::string regular_file = dir_.file("plain");
   write_file(regular_file, "x");
   const std::string missing = dir_.file("missing");
+  const std::string empty;
   std::string longest = "/nonexistent-fenwa-dir/";  // 69 characters: still accepted
   longest.resize(69, 'w');
   const std::string too_long = longest + "w";
@@ -230,6 +231,8 @@ TEST_F(Kltset2Test, FatalEnds) {
     std::string console_after_banner;
   } cases[] = {
       {"WQ unset", nullptr,
+       "Sorry, Environment-String \"WQ\" not detected - read the docs first.\n\n"},
+      {"WQ empty, not the root directory", &empty,
        "Sorry, Environment-String \"WQ\" not detected - read the docs first.\n\n"},
       {"missing directory", &missing, new_then_save + kCannotOpen},
       {"a file, not a directory", &regular_file, new_then_save + kCannotOpen},

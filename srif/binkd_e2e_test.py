@@ -8,7 +8,10 @@ polls once; the answering node's binkd runs fenwasrif, which runs fenwaos2.
 The test then looks at what arrived in the calling node's inbound, and
 tosses the reply packet with crashmail into a *.MSG netmail area and reads
 the message back.  One round asks as today's callers do: a long name,
-update requests, passwords and the newest nodelist by its magic name.
+update requests, passwords and the newest nodelist by its magic name.  Then
+the open and the protected caller poll at the same moment, and each must get
+its own reply.  Last, kltidx2 builds the index with its file lists, and a
+caller asks for them by their built-in magic names.
 
 Usage: binkd_e2e_test.py BIN-DIR   (the directory holding fenwasrif and fenwaos2)
 """
@@ -191,6 +194,10 @@ class Scene:
 
     # One calling node per round: its own directories, port and inbound.
     def poll(self, round_name, caller, password, request_bytes):
+        return self.finish_poll(round_name,
+                                self.start_poll(round_name, caller, password, request_bytes))
+
+    def start_poll(self, round_name, caller, password, request_bytes):
         root = os.path.join(self.scratch, round_name)
         for d in ("out", "in", "tin"):
             os.makedirs(os.path.join(root, d))
@@ -206,6 +213,10 @@ class Scene:
             cwd=root, stdout=open(os.path.join(root, "binkd.out"), "wb"),
             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
         self.daemons.append(caller_process)
+        return caller_process
+
+    def finish_poll(self, round_name, caller_process):
+        root = os.path.join(self.scratch, round_name)
         try:
             caller_process.wait(timeout=SESSION_TIMEOUT)
         except subprocess.TimeoutExpired:
@@ -332,6 +343,39 @@ def today_round():
     return ("today", OPEN_CALLER, None, crlf(request), expected, result_lines)
 
 
+def lists_round(scene):
+    """The lists kltidx2 writes, asked for by their built-in magic names: they
+    name the open files with their descriptions, and neither the secured
+    area's files nor the files that ask a password."""
+    root = scene.answer_root
+    pub, secret = os.path.join(root, "pub"), os.path.join(root, "secret")
+    write(os.path.join(pub, "FILES.BBS"), b"README.TXT  Read this first\r\nA.ZIP       Archive A\r\n")
+    write(os.path.join(pub, "DIR.BBS"), b"Public files\r\n")
+    lists = {}
+    for name, text in (("dirs.lst", pub + "\n"), ("alias.lst", ""), ("secure.lst", secret + "\n")):
+        lists[name] = os.path.join(root, name)
+        write(lists[name], text.encode())
+    built = subprocess.run(
+        [os.path.join(scene.bin_dir, "kltidx2"), lists["dirs.lst"], lists["alias.lst"],
+         lists["secure.lst"]], env=dict(os.environ, WQ=scene.base), cwd=root,
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
+    check(built.returncode == 0, "kltidx2 ended with %d:\n%s"
+          % (built.returncode, built.stdout.decode(errors="replace")))
+    expected = {}
+    for list_name in ("ALLFILES.TXT", "NEWFILES.TXT"):
+        listed = read(os.path.join(scene.base, list_name))
+        wanted = [b"Read this first\r\n", b"A.ZIP "]
+        if list_name == "ALLFILES.TXT":
+            wanted.append(b"\r\nPublic files\r\n")
+        for text in wanted:
+            check(text in listed, "%s does not hold %r:\n%r" % (list_name, text, listed))
+        for unwanted in (b"SECRET.ARC", b"MEMBERS.LST", b"PRIVATE.LST", b"\n\n"):
+            check(unwanted not in listed, "%s holds %r:\n%r" % (list_name, unwanted, listed))
+        expected[list_name] = listed
+    result_lines = ["FILES          found. ", "NEWFILES       found. "]
+    return ("lists", OPEN_CALLER, None, crlf(["FILES", "NEWFILES"]), expected, result_lines)
+
+
 def run_rounds(scene):
     scene.set_up_answering_node()
     open_reply = dict(OPEN_FILES, **{os.path.basename(MAGIC_TARGET): MAGIC_CONTENT})
@@ -347,12 +391,28 @@ def run_rounds(scene):
          found + ["SECRET.ARC     SECURED Sessions only."]),
         today_round(),
     ]
-    for name, caller, password, request, expected, result_lines in rounds:
-        inbound = scene.poll(name, caller, password, request)
+    def check_round(name, inbound, caller, expected, result_lines):
         packet = scene.check_inbound(name, inbound, expected)
         msg = scene.toss(name, caller, packet)
         scene.check_message(name, msg, caller, result_lines)
         print("ok: %s" % name)
+
+    for name, caller, password, request, expected, result_lines in rounds:
+        inbound = scene.poll(name, caller, password, request)
+        check_round(name, inbound, caller, expected, result_lines)
+
+    # Two sessions at once: each caller gets its own reply, and only the
+    # protected one the secured file.
+    together = [("together-" + r[0],) + r[1:] for r in rounds[:2]]
+    started = [scene.start_poll(name, caller, password, request)
+               for name, caller, password, request, _, _ in together]
+    inbounds = [scene.finish_poll(r[0], process) for r, process in zip(together, started)]
+    for (name, caller, _, _, expected, result_lines), inbound in zip(together, inbounds):
+        check_round(name, inbound, caller, expected, result_lines)
+    # Last, as it replaces the index the rounds above were answered from.
+    name, caller, password, request, expected, result_lines = lists_round(scene)
+    check_round(name, scene.poll(name, caller, password, request), caller, expected, result_lines)
+
     log = Scene.text(os.path.join(scene.base, "FENWA.LOG"))
     check("fenwasrif:" not in log, "the bridge reported a problem:\n" + log)
 

@@ -18,11 +18,6 @@
 namespace {
 
 const char kProcessorName[] = "fenwaos2";
-const char kLockFileName[] = "FENWASRIF.LCK";
-// A processor run takes a fraction of a second; a lock held for minutes
-// belongs to a process that hangs, and the mailer's session would time out.
-constexpr unsigned kLockTimeoutMs = 120000;
-constexpr int kPacketNameTries = 1000;
 
 bool read_whole_file(const std::string& path, std::string* bytes) {
   std::FILE* f = platform::open_file(path, "rb");
@@ -52,43 +47,37 @@ bool last_byte_is_line_end(const std::string& path) {
   return last == '\n' || last == EOF;
 }
 
-// The packet that the processor names in the first line of its response
-// list; empty when it names none.
-std::string packet_named_in(const std::string& list_path) {
-  std::string text;
-  read_whole_file(list_path, &text);
-  const std::size_t end = text.find("\r\n");
-  if (text.empty() || text[0] != '-' || end == std::string::npos) return "";
-  return text.substr(1, end - 1);
-}
-
 class Bridge {
  public:
   int run(int argc, char** argv);
 
  private:
   int fail(int exit_code, const std::string& message);
+  bool write_response_list(const std::string& text);
   void report(const std::string& message);
   void write_log_line(const std::string& message);
   const std::string& log_path();
   int serve(const SrifSession& session, const SrifNumbers& numbers, const char* argv0);
+  int copy_requests(const std::string& from, const std::string& to);
   int answer(const std::string& processor, const std::vector<std::string>& args);
-  bool name_packet(std::string* packet);
   int run_processor(const std::vector<std::string>& args, const std::string& processor);
-  int hand_over(const std::string& processor_list_text, const std::string& packet);
+  int hand_over(const std::string& processor_list);
 
   std::string base_dir_;
   bool have_base_dir_ = false;
   std::string response_list_;  // known once the SRIF file is read
-  std::string processor_packet_;
   bool log_path_known_ = false;
   std::string log_path_;  // empty when no log is configured
 };
 
 // stderr for whoever runs the mailer, the processor's log for the sysop.
+// Messages carry SRIF values and file names as they came: control bytes
+// are written escaped, so that none can forge a log line or steer the
+// terminal.
 void Bridge::report(const std::string& message) {
-  std::fprintf(stderr, "fenwasrif: %s\n", message.c_str());
-  write_log_line(message);
+  const std::string text = printable(message);
+  std::fprintf(stderr, "fenwasrif: %s\n", text.c_str());
+  write_log_line(text);
 }
 
 // Only a configured log: without a configuration the processor empties
@@ -124,10 +113,19 @@ void Bridge::write_log_line(const std::string& message) {
 
 int Bridge::fail(int exit_code, const std::string& message) {
   report(message + "; nothing is sent");
-  if (!response_list_.empty() && !write_file_atomically(response_list_, "") &&
-      !write_whole_file(response_list_, ""))
+  if (!response_list_.empty() && !write_response_list(""))
     report("cannot empty the response list " + response_list_);
   return exit_code;
+}
+
+// The list is replaced whole, under a private name beside it first, so
+// that the mailer never reads a part and a link planted in its place is
+// replaced rather than written through.
+bool Bridge::write_response_list(const std::string& text) {
+  platform::ReplacingFile list;
+  if (!list.create(response_list_)) return false;
+  list.write(text);
+  return list.commit();
 }
 
 int Bridge::run(int argc, char** argv) {
@@ -154,17 +152,13 @@ int Bridge::run(int argc, char** argv) {
 }
 
 int Bridge::serve(const SrifSession& session, const SrifNumbers& numbers, const char* argv0) {
-  std::string requests;
-  if (!read_whole_file(session.RequestList, &requests))
-    return fail(kBridgeExitBadInput, "cannot read the request list " + session.RequestList);
-
   PrivateDirectory temp;
   if (!temp.create()) return fail(kBridgeExitSystem, "cannot create a temporary directory");
   const std::string record_path = temp.file("session.dat");
   const std::string request_path = temp.file("request.req");
   const std::string processor_list_path = temp.file("response.rsp");
-  if (!write_whole_file(record_path, caller_session_record(session.Sysop, numbers.Caller)) ||
-      !write_whole_file(request_path, with_crlf_line_ends(requests)))
+  if (int code = copy_requests(session.RequestList, request_path)) return code;
+  if (!write_whole_file(record_path, caller_session_record(session.Sysop, numbers.Caller)))
     return fail(kBridgeExitSystem, "cannot write the temporary files");
 
   std::string directory;
@@ -175,37 +169,36 @@ int Bridge::serve(const SrifSession& session, const SrifNumbers& numbers, const 
                             processor_list_path, "0", request_path, record_path});
 }
 
-// One processor run at a time, and each run's packet renamed to a name of
-// the bridge's own.
-int Bridge::answer(const std::string& processor, const std::vector<std::string>& args) {
-  ExclusiveLock lock;
-  const std::string lock_path = shared_file_path(base_dir_, kLockFileName);
-  if (!lock.acquire(lock_path, kLockTimeoutMs))
-    return fail(kBridgeExitSystem, "cannot lock " + lock_path);
-  int exit_code = run_processor(args, processor);
-  if (exit_code != 0) return exit_code;
-  std::string packet;
-  if (!name_packet(&packet)) {
-    std::remove(processor_packet_.c_str());
-    return fail(kBridgeExitSystem, "cannot give the reply packet a name of its own");
+// The request list may be of any size: it goes over piece by piece.
+int Bridge::copy_requests(const std::string& from, const std::string& to) {
+  std::FILE* in = platform::open_file(from, "rb");
+  if (!in) return fail(kBridgeExitBadInput, "cannot read the request list " + from);
+  std::FILE* out = platform::open_file(to, "wb");
+  CopyResult result = out ? copy_request_list(in, out) : CopyResult::kWriteError;
+  std::fclose(in);
+  if (out && std::fclose(out) != 0) result = CopyResult::kWriteError;
+  switch (result) {
+    case CopyResult::kCopied:
+      return 0;
+    case CopyResult::kReadError:
+      return fail(kBridgeExitBadInput, "cannot read the request list " + from);
+    case CopyResult::kWriteError:
+      break;
   }
-  lock.release();
-
-  std::string processor_list_text;
-  read_whole_file(args[2], &processor_list_text);  // absent when the caller was refused
-  return hand_over(processor_list_text, packet);
+  return fail(kBridgeExitSystem, "cannot write the temporary files");
 }
 
-// Eight hex digits and ".PKT", the form that tossers take for a packet,
-// beside the processor's packet and checked to be free.
-bool Bridge::name_packet(std::string* packet) {
-  std::uint32_t seed = run_seed();
-  for (int i = 0; i < kPacketNameTries; ++i) {
-    std::string name = format("%08X.PKT", static_cast<unsigned>(seed + i));
-    *packet = shared_file_path(base_dir_, name.c_str());
-    if (rename_if_free(processor_packet_, *packet)) return true;
-  }
-  return false;
+// Every run of the processor writes a packet of its own and names it in
+// its response list: requests of sessions side by side are answered side
+// by side, with no lock that one session, or another local user, could
+// hold against the others.
+int Bridge::answer(const std::string& processor, const std::vector<std::string>& args) {
+  if (int exit_code = run_processor(args, processor)) return exit_code;
+  std::string processor_list;
+  if (!read_whole_file(args[2], &processor_list))
+    return fail(kBridgeExitSystem,
+                "cannot read the response list of " + std::string(kProcessorName));
+  return hand_over(processor_list);
 }
 
 int Bridge::run_processor(const std::vector<std::string>& args, const std::string& processor) {
@@ -218,35 +211,30 @@ int Bridge::run_processor(const std::vector<std::string>& args, const std::strin
   spec.capture_output = false;
   const ProcessResult ran = run_process(spec);
   if (!ran.started) return fail(kBridgeExitSystem, "cannot start " + processor);
-  processor_packet_ = packet_named_in(args[2]);
-  if (!ran.exited) {
-    std::remove(processor_packet_.c_str());
-    return fail(kBridgeExitSystem, processor + " was killed");
-  }
-  const int exit_code = ran.exit_code;
-  if (exit_code != 0) {
-    std::remove(processor_packet_.c_str());
-    return fail(exit_code, format("%s ended with exit code %d", kProcessorName, exit_code));
-  }
-  std::FILE* f = platform::open_file(processor_packet_, "rb");
-  if (!f) return fail(kBridgeExitSystem, std::string(kProcessorName) + " wrote no reply packet");
-  std::fclose(f);
-  return 0;
+  if (ran.exited && ran.exit_code == 0) return 0;
+  // Nothing is sent: a packet the processor left would never be sent, nor
+  // erased by the mailer.
+  std::string list, packet;
+  if (read_whole_file(args[2], &list) && reply_packet_named_in(list, base_dir_, &packet))
+    std::remove(packet.c_str());
+  if (!ran.exited) return fail(kBridgeExitSystem, processor + " was killed");
+  return fail(ran.exit_code, format("%s ended with exit code %d", kProcessorName, ran.exit_code));
 }
 
-int Bridge::hand_over(const std::string& processor_list_text, const std::string& packet) {
+int Bridge::hand_over(const std::string& processor_list) {
   ResponseListRewrite rewrite;
-  if (!rewrite_response_list(processor_list_text, processor_packet_, packet, &rewrite)) {
-    std::remove(packet.c_str());
+  if (!rewrite_response_list(processor_list, base_dir_, &rewrite))
     return fail(kBridgeExitSystem, "the response list of " + std::string(kProcessorName) +
-                                       " does not begin with its reply packet");
-  }
+                                       " does not begin with a reply packet in " + base_dir_);
+  std::FILE* packet = platform::open_file(rewrite.Packet, "rb");
+  if (!packet) return fail(kBridgeExitSystem, std::string(kProcessorName) + " wrote no reply packet");
+  std::fclose(packet);
   for (const std::string& path : rewrite.LeftOut) {
     report("left out " + path + ": the mailer cannot send a path with a blank");
-    if (path == packet) std::remove(packet.c_str());
+    if (path == rewrite.Packet) std::remove(rewrite.Packet.c_str());
   }
-  if (!write_file_atomically(response_list_, rewrite.Text)) {
-    std::remove(packet.c_str());
+  if (!write_response_list(rewrite.Text)) {
+    std::remove(rewrite.Packet.c_str());
     return fail(kBridgeExitSystem, "cannot write the response list " + response_list_);
   }
   return 0;

@@ -1,8 +1,9 @@
 // fenwasrif: lets a mailer that speaks SRIF (binkd and others) use the
 // request processor.  It turns the SRIF file into the processor's six
 // arguments and session record, runs fenwaos2 from the program's own
-// directory one request at a time, and hands the mailer a response list
-// that names a reply packet of the run's own.
+// directory, and hands the mailer the processor's response list, which
+// names the run's own reply packet first.  Requests of sessions that run
+// side by side are answered side by side.
 #ifndef FENWA_SRIF_BRIDGE_H_
 #define FENWA_SRIF_BRIDGE_H_
 
@@ -10,9 +11,9 @@
 // are passed on unchanged.
 constexpr int kBridgeExitUsage = 1;     // not exactly one argument
 constexpr int kBridgeExitBadInput = 2;  // SRIF file or request list unusable
-constexpr int kBridgeExitNoWq = 3;      // WQ not set
-constexpr int kBridgeExitSystem = 4;    // temporary files, lock, starting the
-                                        // processor, packet or response list
+constexpr int kBridgeExitNoWq = 3;      // WQ not set or empty
+constexpr int kBridgeExitSystem = 4;    // temporary files, starting the
+                                        // processor, its list or the mailer's
 
 // Runs the bridge for one request and returns the exit code.  On every
 // failure the response list, where the SRIF file names one, is left empty,

@@ -2,14 +2,9 @@
 
 #include "process.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -17,22 +12,6 @@ namespace {
 std::string temp_root() {
   const char* tmp = std::getenv("TMPDIR");
   return absolute_path(tmp && *tmp ? tmp : "/tmp");
-}
-
-bool write_all(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-void sleep_briefly() {
-  struct timespec wait = {0, 50 * 1000000L};
-  nanosleep(&wait, nullptr);
 }
 
 }  // namespace
@@ -58,59 +37,4 @@ bool PrivateDirectory::create() {
   if (!mkdtemp(&pattern[0])) return false;
   path_ = pattern;
   return true;
-}
-
-bool ExclusiveLock::acquire(const std::string& path, unsigned timeout_ms) {
-  release();
-  fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (fd_ < 0) return false;
-  struct flock lock;
-  std::memset(&lock, 0, sizeof lock);
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  struct timespec start, now;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  for (;;) {
-    if (fcntl(fd_, F_SETLK, &lock) == 0) return true;
-    if (errno != EACCES && errno != EAGAIN && errno != EINTR) break;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long long waited = (now.tv_sec - start.tv_sec) * 1000LL +
-                       (now.tv_nsec - start.tv_nsec) / 1000000LL;
-    if (waited >= timeout_ms) break;
-    sleep_briefly();
-  }
-  release();
-  return false;
-}
-
-void ExclusiveLock::release() {
-  if (fd_ >= 0) close(fd_);  // closing drops the lock
-  fd_ = -1;
-}
-
-std::uint32_t run_seed() {
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  std::uint32_t seed = static_cast<std::uint32_t>(now.tv_sec) * 2654435761u;
-  seed ^= static_cast<std::uint32_t>(now.tv_nsec);
-  seed ^= static_cast<std::uint32_t>(getpid()) * 40503u;
-  return seed;
-}
-
-bool rename_if_free(const std::string& from, const std::string& to) {
-  struct stat info;
-  if (lstat(to.c_str(), &info) == 0 || errno != ENOENT) return false;
-  return rename(from.c_str(), to.c_str()) == 0;
-}
-
-bool write_file_atomically(const std::string& path, const std::string& bytes) {
-  std::string temp = path + ".XXXXXX";
-  int fd = mkstemp(&temp[0]);
-  if (fd < 0) return false;
-  // mkstemp makes the file private; the mailer may read it as another user.
-  bool ok = write_all(fd, bytes) && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(temp.c_str());
-  return ok;
 }

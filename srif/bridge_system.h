@@ -1,11 +1,10 @@
 // What the bridge needs from the operating system beyond plain files and
-// starting a program: private temporary files, an exclusive lock and
-// renaming without clobbering.  The code for each system is in
-// bridge_system-posix.cc and bridge_system-win32.cc.
+// starting a program: private temporary files and its environment.  The
+// code for each system is in bridge_system-posix.cc and
+// bridge_system-win32.cc.
 #ifndef FENWA_SRIF_BRIDGE_SYSTEM_H_
 #define FENWA_SRIF_BRIDGE_SYSTEM_H_
 
-#include <cstdint>
 #include <string>
 
 #include "platform.h"
@@ -30,36 +29,7 @@ class PrivateDirectory {
   std::string path_;
 };
 
-// An exclusive lock on a file, held until the object goes or release() is
-// called.  The system drops it when the process ends, however it ends.
-class ExclusiveLock {
- public:
-  ExclusiveLock() = default;
-  ~ExclusiveLock() { release(); }
-  ExclusiveLock(const ExclusiveLock&) = delete;
-  ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-  // Creates |path| when it is missing and waits at most |timeout_ms| for
-  // the lock.  False when the file cannot be opened or the time ran out.
-  bool acquire(const std::string& path, unsigned timeout_ms);
-  void release();
-
- private:
-  int fd_ = -1;
-};
-
 // Sets an environment variable for this process and the programs it starts.
 bool set_environment(const char* name, const std::string& value);
-
-// A number that differs between runs: taken from the clock and the process.
-std::uint32_t run_seed();
-
-// Renames |from| to |to| unless |to| exists; false when |to| exists or the
-// rename fails.
-bool rename_if_free(const std::string& from, const std::string& to);
-
-// Replaces |path| with |bytes| so that a reader sees the old file or the
-// new one, never a part: written beside it, then renamed over it.
-bool write_file_atomically(const std::string& path, const std::string& bytes);
 
 #endif  // FENWA_SRIF_BRIDGE_SYSTEM_H_

@@ -6,8 +6,12 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#endif
 
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <set>
 #include <thread>
@@ -28,9 +32,9 @@ const std::string kSep(1, platform::kPathSeparator);
 
 // Runs |program| on the SRIF file |srif| in |cwd| with WQ set to |wq|
 // (unset when empty) and the temporary directory to |tmp|.
-ProcessResult run_bridge(const std::string& program, const std::string& srif,
-                         const std::string& wq, const std::string& tmp,
-                         const std::string& cwd = "/") {
+ProcessSpec bridge_spec(const std::string& program, const std::string& srif,
+                        const std::string& wq, const std::string& tmp,
+                        const std::string& cwd = "/") {
   ProcessSpec spec;
   spec.program = program;
   spec.args = {srif};
@@ -41,11 +45,21 @@ ProcessResult run_bridge(const std::string& program, const std::string& srif,
     spec.set_env("WQ", wq);
   spec.set_env("TMPDIR", tmp);
   spec.set_env("TMP", tmp);  // Windows' name for it
+  return spec;
+}
+
+// The bridge and the processor write their messages in text mode.
+ProcessResult run_text_mode(const ProcessSpec& spec) {
   ProcessResult r = run_process(spec);
-  // The bridge and the processor write their messages in text mode.
   r.out = from_text_mode(r.out);
   r.err = from_text_mode(r.err);
   return r;
+}
+
+ProcessResult run_bridge(const std::string& program, const std::string& srif,
+                         const std::string& wq, const std::string& tmp,
+                         const std::string& cwd = "/") {
+  return run_text_mode(bridge_spec(program, srif, wq, tmp, cwd));
 }
 
 std::vector<std::string> packets_in(const std::string& dir) {
@@ -227,28 +241,45 @@ TEST_F(BridgeTest, APathWithABlankIsLeftOutAndLogged) {
 }
 
 TEST_F(BridgeTest, BadInputSendsNothing) {
+  enum Wq { kUnset, kEmpty, kBase };
   struct Case {
     const char* what;
     std::string srif;   // empty: no SRIF file at all
-    bool set_wq;
+    Wq wq;
     bool remove_request_list;
     int exit_code;
     std::string message;
   } cases[] = {
-      {"no SRIF file", "", true, false, kBridgeExitBadInput,
+      {"no SRIF file", "", kBase, false, kBridgeExitBadInput,
        "cannot read the SRIF file " + srif_},
-      {"no RequestList", "AKA 2:240/1\nBaud 9600\nResponseList " + response_list_ + "\n", true,
+      {"no RequestList", "AKA 2:240/1\nBaud 9600\nResponseList " + response_list_ + "\n", kBase,
        false, kBridgeExitBadInput, "no RequestList in the SRIF file"},
-      {"no ResponseList", "AKA 2:240/1\nBaud 9600\nRequestList " + request_list_ + "\n", true,
+      {"no ResponseList", "AKA 2:240/1\nBaud 9600\nRequestList " + request_list_ + "\n", kBase,
        false, kBridgeExitBadInput, "no ResponseList in the SRIF file"},
       {"no AKA", "Baud 9600\nRequestList " + request_list_ + "\nResponseList " + response_list_ + "\n",
-       true, false, kBridgeExitBadInput, "no AKA in the SRIF file"},
-      {"bad address", srif_lines("2:240.1@fidonet"), true, false, kBridgeExitBadInput,
+       kBase, false, kBridgeExitBadInput, "no AKA in the SRIF file"},
+      {"bad address", srif_lines("2:240.1@fidonet"), kBase, false, kBridgeExitBadInput,
        "the address \"2:240.1@fidonet\" in the SRIF file does not parse"},
-      {"no request list", srif_lines(), true, true, kBridgeExitBadInput,
+      {"no request list", srif_lines(), kBase, true, kBridgeExitBadInput,
        "cannot read the request list " + request_list_},
-      {"no WQ", srif_lines(), false, false, kBridgeExitNoWq,
+      {"no WQ", srif_lines(), kUnset, false, kBridgeExitNoWq,
        "WQ is not set: put it into the mailer's environment"},
+      // An empty WQ would name the root directory.
+      {"empty WQ", srif_lines(), kEmpty, false, kBridgeExitNoWq,
+       "WQ is not set: put it into the mailer's environment"},
+      // Caller text neither forges a log line nor steers a terminal.
+      {"escape in the address", srif_lines("2:240/1\x1B[2J@fidonet"), kBase, false,
+       kBridgeExitBadInput, "the address \"2:240/1\\x1B[2J@fidonet\" in the SRIF file does not parse"},
+      {"carriage return in the speed",
+       "AKA 2:240/1\nBaud 96\r? 01 Jan 00:00:00 FENWA down\nRequestList " + request_list_ +
+           "\nResponseList " + response_list_ + "\n",
+       kBase, false, kBridgeExitBadInput,
+       "the Baud value \"96\\x0D? 01 Jan 00:00:00 FENWA down\" in the SRIF file is not a number"},
+      {"escape in the request list's name",
+       "AKA 2:240/1\nBaud 9600\nRequestList " + dir_.file("in/\x1B]0;x\x07.req") +
+           "\nResponseList " + response_list_ + "\n",
+       kBase, false, kBridgeExitBadInput,
+       "cannot read the request list " + dir_.file("in/\\x1B]0;x\\x07.req")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -259,7 +290,10 @@ TEST_F(BridgeTest, BadInputSendsNothing) {
     write_file(response_list_, "+/etc/passwd\r\n");
     write_file(base_ + "/FENWA.LOG", "");
 
-    ProcessResult r = run(c.set_wq ? base_ : "");
+    ProcessSpec spec = bridge_spec(kBin + "/fenwasrif", srif_, c.wq == kBase ? base_ : "",
+                                   dir_.file("tmp"));
+    if (c.wq == kEmpty) spec.set_env("WQ", "");
+    ProcessResult r = run_text_mode(spec);
     EXPECT_EQ(c.exit_code, r.status());
     EXPECT_EQ("fenwasrif: " + c.message + "; nothing is sent\n", r.err);
     EXPECT_EQ("", r.out);
@@ -267,7 +301,7 @@ TEST_F(BridgeTest, BadInputSendsNothing) {
     // know the list.
     const bool list_known = c.srif.find("ResponseList") != std::string::npos;
     EXPECT_EQ(list_known ? "" : "+/etc/passwd\r\n", read_file(response_list_));
-    std::string logged = c.set_wq ? "? <stamp> fenwasrif: " + c.message + "; nothing is sent\n" : "";
+    std::string logged = c.wq == kBase ? "? <stamp> fenwasrif: " + c.message + "; nothing is sent\n" : "";
     EXPECT_EQ(logged, unstamp(log()));
     EXPECT_TRUE(packets_in(base_).empty());
     EXPECT_TRUE(directory_entries(dir_.file("tmp")).empty());
@@ -297,6 +331,143 @@ TEST_F(BridgeTest, TheProcessorMustStandBesideTheBridge) {
   EXPECT_NE(std::string::npos, r.err.find("cannot start " + dir_.file("fenwaos2")));
   EXPECT_EQ("", read_file(response_list_));
 }
+
+#ifndef _WIN32  // shell scripts, fcntl() locks, links and ulimit: POSIX
+// The mailer erases what the first line of the list names and sends what
+// the others name: the bridge hands over a processor's list only when it
+// begins with a reply packet in the base directory.  A stand-in processor
+// writes what each case needs.
+TEST_F(BridgeTest, OnlyAListThatBeginsWithAPacketInTheBaseDirectoryGoesToTheMailer) {
+  const std::string bin = dir_.file("bin");
+  mkdir(bin.c_str(), 0755);
+  write_file(bin + "/fenwasrif", read_file(kBin + "/fenwasrif"));
+  write_file(bin + "/fenwaos2", "#!/bin/sh\nprintf '%s' \"$FAKE_LIST\" >\"$3\"\n"
+                                ": >\"$WQ/FE012345.PKT\"\n"
+                                "[ -z \"$FAKE_KILL\" ] || kill -9 $$\n");
+  chmod((bin + "/fenwasrif").c_str(), 0755);
+  chmod((bin + "/fenwaos2").c_str(), 0755);
+  const std::string not_a_packet = "the response list of fenwaos2 does not begin with a reply "
+                                   "packet in " + base_;
+  struct Case {
+    const char* what;
+    std::string list;
+    bool kill;
+    int exit_code;
+    std::string message;  // empty: answered
+  } cases[] = {
+      {"a packet of its own", "-" + base_ + "/FE012345.PKT\r\n+" + pub_ + "A.ZIP\r\n", false, 0,
+       ""},
+      {"another file to erase", "-/etc/passwd\r\n+" + pub_ + "A.ZIP\r\n", false,
+       kBridgeExitSystem, not_a_packet},
+      {"a packet elsewhere", "-" + dir_.file("FE012345.PKT") + "\r\n", false, kBridgeExitSystem,
+       not_a_packet},
+      {"the old fixed packet", "-" + base_ + "/FENWA002.PKT\r\n", false, kBridgeExitSystem,
+       not_a_packet},
+      {"an empty list", "", false, kBridgeExitSystem, not_a_packet},
+      {"killed", "-" + base_ + "/FE012345.PKT\r\n", true, kBridgeExitSystem,
+       bin + "/fenwaos2 was killed"},
+      {"a packet it did not write", "-" + base_ + "/FE543210.PKT\r\n", false, kBridgeExitSystem,
+       "fenwaos2 wrote no reply packet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(response_list_, "+/etc/passwd\r\n");
+    ProcessSpec spec = bridge_spec(bin + "/fenwasrif", srif_, base_, dir_.file("tmp"));
+    spec.set_env("FAKE_LIST", c.list);
+    if (c.kill) spec.set_env("FAKE_KILL", "yes");
+    ProcessResult r = run_process(spec);
+    EXPECT_EQ(c.exit_code, r.status());
+    // A killed processor's packet goes: nobody would send or erase it.
+    // Where the list names no packet in the base directory, the bridge
+    // cannot tell which is the run's.
+    EXPECT_EQ(!c.kill, file_exists(base_ + "/FE012345.PKT"));
+    std::remove((base_ + "/FE012345.PKT").c_str());
+    if (c.message.empty()) {
+      EXPECT_EQ(c.list, read_file(response_list_));
+      EXPECT_EQ("", r.err);
+    } else {
+      EXPECT_EQ("", read_file(response_list_));
+      EXPECT_EQ("fenwasrif: " + c.message + "; nothing is sent\n", r.err);
+    }
+  }
+}
+
+// No other local user can stall the sessions by holding a lock, as once a
+// read lock on FENWASRIF.LCK stalled each for two minutes.
+TEST_F(BridgeTest, NoLockStallsARequest) {
+  const std::string lock_path = base_ + "/FENWASRIF.LCK";
+  const int fd = open(lock_path.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  struct flock lock = {};
+  lock.l_type = F_RDLCK;
+  lock.l_whence = SEEK_SET;
+  ASSERT_EQ(0, fcntl(fd, F_SETLK, &lock));
+  ProcessResult r = run(base_);
+  close(fd);
+  EXPECT_EQ(0, r.status()) << r.err;
+  std::string packet;
+  EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ + "A.ZIP\r\n",
+            response_list_with(&packet));
+}
+
+// Another local user may plant a link where binkd will look for the
+// response list: the bridge replaces it and writes nothing through it, when
+// it answers and when it fails.
+TEST_F(BridgeTest, ALinkPlantedAsTheResponseListIsReplacedNotFollowed) {
+  const std::string victim = dir_.file("victim");
+  for (const bool answered : {true, false}) {
+    SCOPED_TRACE(answered ? "answered" : "failed");
+    write_file(victim, "keep\n");
+    std::remove(response_list_.c_str());
+    ASSERT_EQ(0, symlink(victim.c_str(), response_list_.c_str()));
+    write_srif(answered ? srif_lines() : srif_lines("no address"));
+    ProcessResult r = run(base_);
+    EXPECT_EQ(answered ? 0 : kBridgeExitBadInput, r.status()) << r.err;
+    struct stat status;
+    ASSERT_EQ(0, lstat(response_list_.c_str(), &status));
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(0644u, status.st_mode & 0777);
+    EXPECT_EQ(answered, read_file(response_list_).find("README.TXT") != std::string::npos);
+    EXPECT_EQ("keep\n", read_file(victim));
+  }
+  EXPECT_EQ((std::vector<std::string>{"00f00001.rsp", "00f00001.srf"}),
+            directory_entries(dir_.file("out")));  // no temporary file left
+}
+
+// Address-space limits mean nothing to a program built with sanitizers,
+// which reserve terabytes up front.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceLimitWorks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceLimitWorks = false;
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+#else
+constexpr bool kAddressSpaceLimitWorks = true;
+#endif
+
+// A caller can send a request list of any size: the bridge must not hold
+// it in memory.  Bridge and processor get 32 MB of address space for a
+// 40 MB list.
+TEST_F(BridgeTest, AHugeRequestListNeedsLittleMemory) {
+  if (!kAddressSpaceLimitWorks) GTEST_SKIP() << "built with a sanitizer";
+  {
+    std::ofstream list(request_list_, std::ios::binary | std::ios::trunc);
+    list << "readme.txt\n";
+    const std::string filler(1 << 20, '\n');
+    for (int i = 0; i < 40; ++i) list << filler;
+  }
+  ProcessSpec spec = bridge_spec("/bin/sh", srif_, base_, dir_.file("tmp"));
+  spec.args = {"-c", "ulimit -v 32768 && exec \"$0\" \"$1\"", kBin + "/fenwasrif", srif_};
+  ProcessResult r = run_process(spec);
+  ASSERT_EQ(0, r.status()) << r.err;
+  std::string packet;
+  EXPECT_EQ("-<packet>\r\n+" + pub_ + "README.TXT\r\n", response_list_with(&packet));
+}
+
+#endif  // _WIN32
 
 // Mailers run sessions side by side while the processor always writes the
 // same packet: every caller must get its own reply, whole.

@@ -1,3 +1,10 @@
 #include "bridge.h"
+#include "version.h"
 
-int main(int argc, char** argv) { return run_bridge(argc, argv); }
+int main(int argc, char** argv) {
+  const ProgramAbout about{"fenwasrif", kVersionText, "SRIF-FILE",
+                           "Answers a file request of an SRIF mailer such as binkd through "
+                           "fenwaos2."};
+  if (answer_help_or_version(argc, argv, about)) return 0;
+  return run_bridge(argc, argv);
+}

@@ -7,13 +7,43 @@ std::string caller_session_record(const std::string& sysop, const FidoAddress& a
   return encode_session_record(name, address);
 }
 
-std::string with_crlf_line_ends(const std::string& text) {
+void CrlfLineEnds::add(std::string_view piece, std::string* out) {
+  for (char c : piece) {
+    if (c == '\n' && last_ != '\r') *out += '\r';
+    *out += c;
+    last_ = c;
+  }
+}
+
+void CrlfLineEnds::finish(std::string* out) const {
+  if (last_ != '\n') *out += "\r\n";
+}
+
+std::string with_crlf_line_ends(std::string_view text) {
   std::string out;
   out.reserve(text.size() + text.size() / 8 + 2);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  if (!text.empty() && text.back() != '\n') out += "\r\n";
+  CrlfLineEnds line_ends;
+  line_ends.add(text, &out);
+  line_ends.finish(&out);
   return out;
+}
+
+CopyResult copy_request_list(std::FILE* from, std::FILE* to) {
+  CrlfLineEnds line_ends;
+  char buffer[64 * 1024];
+  std::string out;
+  out.reserve(2 * sizeof buffer);
+  for (;;) {
+    const std::size_t got = std::fread(buffer, 1, sizeof buffer, from);
+    if (got == 0) break;
+    out.clear();
+    line_ends.add(std::string_view(buffer, got), &out);
+    if (std::fwrite(out.data(), 1, out.size(), to) != out.size()) return CopyResult::kWriteError;
+  }
+  if (std::ferror(from)) return CopyResult::kReadError;
+  out.clear();
+  line_ends.finish(&out);
+  if (std::fwrite(out.data(), 1, out.size(), to) != out.size() || std::fflush(to) != 0)
+    return CopyResult::kWriteError;
+  return CopyResult::kCopied;
 }

@@ -4,7 +4,9 @@
 #ifndef FENWA_SRIF_PROCESSOR_INPUT_H_
 #define FENWA_SRIF_PROCESSOR_INPUT_H_
 
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "session_record.h"
 
@@ -13,10 +15,28 @@
 // blanks are written as "_".
 std::string caller_session_record(const std::string& sysop, const FidoAddress& address);
 
-// |text| with every line ending in CR LF.  The processor passes over a line
-// that ends in a bare LF without a trace, and request files written on Unix
-// end every line that way; a last line without any line end would be lost
-// as well, so it gets one.  Lines that end in CR LF stay as they are.
-std::string with_crlf_line_ends(const std::string& text);
+// The request list in the form the processor reads: every line ends in
+// CR LF.  The processor passes over a line that ends in a bare LF without a
+// trace, and request files written on Unix end every line that way; a last
+// line without any line end would be lost as well, so it gets one.  Lines
+// that end in CR LF stay as they are.  The text comes piece by piece, so a
+// list of any size is turned over in little memory.
+class CrlfLineEnds {
+ public:
+  // Appends |piece|, the next bytes of the list, turned over to |out|.
+  void add(std::string_view piece, std::string* out);
+  // Appends what the end of the list needs to |out|.
+  void finish(std::string* out) const;
+
+ private:
+  char last_ = '\n';  // the last byte added; a line end before the first
+};
+
+// The whole of |text| turned over at once.
+std::string with_crlf_line_ends(std::string_view text);
+
+// Copies the request list |from| to |to| turned over as CrlfLineEnds does.
+enum class CopyResult { kCopied, kReadError, kWriteError };
+CopyResult copy_request_list(std::FILE* from, std::FILE* to);
 
 #endif  // FENWA_SRIF_PROCESSOR_INPUT_H_

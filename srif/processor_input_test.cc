@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
 // The processor's own reader is the judge of the record.
@@ -51,7 +53,51 @@ TEST(RequestListTest, EveryLineEndsInCrLf) {
       {"", ""},
       {"FILE !PASSWORD\n", "FILE !PASSWORD\r\n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.out, with_crlf_line_ends(c.in)) << c.in;
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.out, with_crlf_line_ends(c.in)) << c.in;
+    // The bridge gets the list in pieces: where they meet must not matter,
+    // not even between a CR and its LF.
+    const std::string in = c.in;
+    for (std::size_t cut = 0; cut <= in.size(); ++cut) {
+      CrlfLineEnds line_ends;
+      std::string out;
+      line_ends.add(std::string_view(in).substr(0, cut), &out);
+      line_ends.add(std::string_view(in).substr(cut), &out);
+      line_ends.finish(&out);
+      EXPECT_EQ(c.out, out) << c.in << " cut at " << cut;
+    }
+  }
+}
+
+// More than one read's worth, with a CR LF across the reads.
+TEST(RequestListTest, TheCopyTurnsOverAListOfManyReads) {
+  std::string list(64 * 1024 - 1, 'A');
+  list += "\r\nB\nC";
+  std::FILE* from = std::tmpfile();
+  std::FILE* to = std::tmpfile();
+  ASSERT_TRUE(from && to);
+  std::fwrite(list.data(), 1, list.size(), from);
+  std::rewind(from);
+  EXPECT_EQ(CopyResult::kCopied, copy_request_list(from, to));
+  std::rewind(to);
+  std::string copy(list.size() + 10, '\0');
+  copy.resize(std::fread(&copy[0], 1, copy.size(), to));
+  EXPECT_EQ(std::string(64 * 1024 - 1, 'A') + "\r\nB\r\nC\r\n", copy);
+  std::fclose(from);
+  std::fclose(to);
+
+#ifndef _WIN32  // /dev/full and a stream that cannot be read: POSIX
+  std::FILE* unreadable = std::fopen("/dev/null", "w");
+  std::FILE* full = std::fopen("/dev/full", "w");
+  std::FILE* some = std::tmpfile();
+  std::FILE* sink = std::tmpfile();
+  ASSERT_TRUE(unreadable && full && some && sink);
+  EXPECT_EQ(CopyResult::kReadError, copy_request_list(unreadable, sink));
+  std::fputs("README.TXT\n", some);
+  std::rewind(some);
+  EXPECT_EQ(CopyResult::kWriteError, copy_request_list(some, full));
+  for (std::FILE* f : {unreadable, full, some, sink}) std::fclose(f);
+#endif
 }
 
 }  // namespace

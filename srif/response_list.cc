@@ -1,46 +1,66 @@
 #include "response_list.h"
 
+#include "base_dir.h"
+
 namespace {
 
-// Splits |text| into lines that keep their line ends; a last line without
-// one is a line too.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t end = text.find('\n', begin);
-    end = end == std::string::npos ? text.size() : end + 1;
-    lines.push_back(text.substr(begin, end - begin));
-    begin = end;
-  }
-  return lines;
-}
-
-std::string without_line_end(std::string line) {
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+// The first line of |text| with its line end, and |text| behind it.
+std::string_view take_line(std::string_view* text) {
+  std::size_t end = text->find('\n');
+  end = end == std::string_view::npos ? text->size() : end + 1;
+  const std::string_view line = text->substr(0, end);
+  text->remove_prefix(end);
   return line;
 }
 
-bool holds_blank(const std::string& path) {
-  return path.find_first_of(" \t") != std::string::npos;
+std::string_view without_line_end(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  return line;
 }
 
-void add_line(const std::string& line, ResponseListRewrite* result) {
-  std::string path = without_line_end(line).substr(line.empty() ? 0 : 1);
+bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Eight hex digits and ".PKT": the form tossers take for a packet.
+bool is_packet_name(std::string_view name) {
+  if (name.size() != 12 || name.substr(8) != ".PKT") return false;
+  for (char c : name.substr(0, 8))
+    if (!is_hex_digit(c)) return false;
+  return true;
+}
+
+bool holds_blank(std::string_view path) {
+  return path.find_first_of(" \t") != std::string_view::npos;
+}
+
+// A line is its mark and a path; one that holds neither names nothing to
+// send and is dropped.
+void add_line(std::string_view line, ResponseListRewrite* result) {
+  const std::string_view entry = without_line_end(line);
+  if (entry.empty()) return;
+  const std::string_view path = entry.substr(1);
   if (holds_blank(path))
-    result->LeftOut.push_back(path);
+    result->LeftOut.emplace_back(path);
   else
     result->Text += line;
 }
 
 }  // namespace
 
-bool rewrite_response_list(const std::string& processor_list, const std::string& processor_packet,
-                           const std::string& packet, ResponseListRewrite* result) {
+bool reply_packet_named_in(std::string_view processor_list, const std::string& base_dir,
+                           std::string* packet) {
+  const std::string_view entry = without_line_end(take_line(&processor_list));
+  const std::string in_base_dir = "-" + shared_file_path(base_dir, "");
+  if (entry.substr(0, in_base_dir.size()) != in_base_dir ||
+      !is_packet_name(entry.substr(in_base_dir.size())))
+    return false;
+  *packet = std::string(entry.substr(1));
+  return true;
+}
+
+bool rewrite_response_list(std::string_view processor_list, const std::string& base_dir,
+                           ResponseListRewrite* result) {
   *result = ResponseListRewrite();
-  std::vector<std::string> lines = lines_of(processor_list);
-  if (!lines.empty() && without_line_end(lines[0]) != "-" + processor_packet) return false;
-  add_line("-" + packet + "\r\n", result);
-  for (std::size_t i = 1; i < lines.size(); ++i) add_line(lines[i], result);
+  if (!reply_packet_named_in(processor_list, base_dir, &result->Packet)) return false;
+  while (!processor_list.empty()) add_line(take_line(&processor_list), result);
   return true;
 }

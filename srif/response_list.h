@@ -1,26 +1,34 @@
-// The response list as the mailer gets it: the processor's list with the
-// reply packet under its own name, and without what the mailer would send
-// wrongly.
+// The response list as the mailer gets it: the processor's list, checked
+// to begin with the run's own reply packet, without what the mailer would
+// send wrongly.
 #ifndef FENWA_SRIF_RESPONSE_LIST_H_
 #define FENWA_SRIF_RESPONSE_LIST_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct ResponseListRewrite {
-  std::string Text;                    // the list for the mailer
-  std::vector<std::string> LeftOut;   // paths taken out, for the log
+  std::string Packet;                // the reply packet the first line names
+  std::string Text;                  // the list for the mailer
+  std::vector<std::string> LeftOut;  // paths taken out, for the log
 };
 
-// Rewrites |processor_list|, whose first line must be "-" followed by
-// |processor_packet|, so that this line names |packet| instead.  Lines end
-// in CR LF and otherwise keep their bytes.  binkd cuts a path at its first
-// blank and would send the wrong file or none, so a line whose path holds a
-// blank or a tab is left out and listed in |LeftOut|.  An empty
-// |processor_list| (the processor refused the caller before it listed
-// anything) gives the packet line alone.  False when the first line is
-// not the expected one.
-bool rewrite_response_list(const std::string& processor_list, const std::string& processor_packet,
-                           const std::string& packet, ResponseListRewrite* result);
+// The reply packet that the first line of |processor_list| names: "-" and
+// a path in |base_dir| of eight hex digits and ".PKT", the name the
+// processor gives the packet of its run.  The mailer erases what a "-" line
+// names after the session, so nothing else may stand there.  False when
+// the first line is anything else.
+bool reply_packet_named_in(std::string_view processor_list, const std::string& base_dir,
+                           std::string* packet);
+
+// Rewrites |processor_list|, whose first line must name the reply packet as
+// reply_packet_named_in() asks.  The lines keep their
+// bytes and line ends, but binkd cuts a path at its first blank and would
+// send the wrong file or none: a line whose path holds a blank or a tab is
+// left out and listed in |LeftOut|.  A line that names nothing is dropped.
+// False when the first line is not such a packet.
+bool rewrite_response_list(std::string_view processor_list, const std::string& base_dir,
+                           ResponseListRewrite* result);
 
 #endif  // FENWA_SRIF_RESPONSE_LIST_H_

@@ -1,0 +1,186 @@
+// What every program promises in its manual page about its command line
+// and its environment: a sole --help or --version is answered without
+// touching a file or needing WQ, anywhere else such a word is an ordinary
+// argument, and an empty WQ is no WQ at all.  The real programs, run side
+// by side where they wait.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "file_util.h"
+#include "process.h"
+#include "scratch_dir.h"
+
+namespace {
+
+const std::string kBin = FENWA_BIN_DIR;
+const std::string kManDir = FENWA_MAN_DIR;
+
+struct Program {
+  const char* name;
+  const char* version;
+  int exit_code_for_two_arguments;  // as it always was: the Parts' argument checks
+};
+
+const Program kPrograms[] = {
+    {"fenwaos2", "0.995OS2", 50},  // "Bad args."
+    {"fenwa", "0.995DOS", 50},
+    {"kltidx2", "0.995OS2", 50},   // "Bad args." and its usage
+    {"kltset2", "0.995OS2", 50},   // arguments ignored: no WQ then
+    {"fenwasrif", "0.995OS2", 1},  // not exactly one argument
+};
+
+class ProgramsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    work_ = dir_.file("work");
+    base_ = dir_.file("base");
+    make_directory(work_);
+    make_directory(base_);
+  }
+
+  ProcessSpec spec(const std::string& program, const std::vector<std::string>& args) const {
+    ProcessSpec s;
+    s.program = kBin + "/" + program;
+    s.args = args;
+    s.working_directory = work_;
+    s.unset_env("WQ");
+    return s;
+  }
+
+  // Neither the working directory nor the base directory got anything.
+  void expect_nothing_written(const std::string& what) const {
+    EXPECT_TRUE(directory_entries(work_).empty()) << what;
+    EXPECT_TRUE(directory_entries(base_).empty()) << what;
+  }
+
+  ScratchDir dir_;
+  std::string work_, base_;
+};
+
+// The programs write their console in text mode.
+ProcessResult run(const ProcessSpec& spec) {
+  ProcessResult r = run_process(spec);
+  r.out = from_text_mode(r.out);
+  r.err = from_text_mode(r.err);
+  return r;
+}
+
+TEST_F(ProgramsTest, ASoleHelpOrVersionIsAnswered) {
+  for (const Program& p : kPrograms) {
+    SCOPED_TRACE(p.name);
+    ProcessResult r = run(spec(p.name, {"--version"}));
+    EXPECT_EQ(0, r.status());
+    EXPECT_EQ(std::string(p.name) + " " + p.version + "\n", r.out);
+    EXPECT_EQ("", r.err);
+    expect_nothing_written("--version");
+
+    ProcessSpec help = spec(p.name, {"--help"});
+    help.set_env("WQ", base_);
+    r = run(help);
+    EXPECT_EQ(0, r.status());
+    EXPECT_EQ(0u, r.out.find("usage: " + std::string(p.name))) << r.out;
+    const std::string page = "See " + std::string(p.name) + "(1).\n";
+    EXPECT_NE(std::string::npos, r.out.find(page)) << r.out;
+    EXPECT_EQ("", r.err);
+    expect_nothing_written("--help");
+
+    // The page it names tells of both.
+    const std::string man = read_file(kManDir + "/" + p.name + ".1");
+    const std::size_t options = man.find("\n.SH OPTIONS\n");
+    ASSERT_NE(std::string::npos, options);
+    EXPECT_NE(std::string::npos, man.find("\\-\\-help", options));
+    EXPECT_NE(std::string::npos, man.find("\\-\\-version", options));
+  }
+}
+
+// Only the sole argument is an option: with others, or spelt otherwise,
+// the program does what it always did with such a command line.
+TEST_F(ProgramsTest, ElsewhereHelpAndVersionAreOrdinaryArguments) {
+  const std::vector<std::vector<std::string>> asked = {
+      {"--help", "x"}, {"x", "--version"}, {"--HELP"}, {"-h"}, {"--version="}};
+  for (const Program& p : kPrograms) {
+    for (const std::vector<std::string>& args : asked) {
+      SCOPED_TRACE(std::string(p.name) + " " + args[0]);
+      // The same command line with a word that was never an option.
+      std::vector<std::string> plain = args;
+      for (std::string& a : plain)
+        if (a != "x") a = "-y";
+      const ProcessResult r = run(spec(p.name, args));
+      const ProcessResult same = run(spec(p.name, plain));
+      if (args.size() == 2) {
+        EXPECT_EQ(p.exit_code_for_two_arguments, r.status());
+      }
+      EXPECT_NE(0, r.status());
+      EXPECT_EQ(same.status(), r.status());
+      EXPECT_EQ(same.out, r.out);
+      // fenwasrif names the file it could not read: the word itself.
+      std::string err = same.err;
+      if (args.size() == 1 && err.find("-y") != std::string::npos)
+        err.replace(err.find("-y"), 2, args[0]);
+      EXPECT_EQ(err, r.err);
+      expect_nothing_written(args[0]);
+    }
+  }
+}
+
+// An empty WQ once made kltset2 write /FENWA.CNF.  Each program, given what
+// gets it past its argument check, must answer an empty WQ as a missing one.
+TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
+  for (const char* list : {"areas.lst", "magic.lst", "secure.lst", "request.req"})
+    write_file(dir_.file(list), "");
+  write_file(dir_.file("session.srf"),
+             "AKA 2:240/1\nBaud 9600\nRequestList " + dir_.file("request.req") +
+                 "\nResponseList " + dir_.file("response.rsp") + "\n");
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {"kltidx2", {dir_.file("areas.lst"), dir_.file("magic.lst"), dir_.file("secure.lst")}, ""},
+      {"kltset2", {}, "0"},
+      {"fenwasrif", {dir_.file("session.srf")}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ProcessSpec unset = spec(c.program, c.args);
+    unset.feed(c.input);
+    ProcessSpec empty = unset;
+    empty.set_env("WQ", "");
+    const ProcessResult want = run(unset);
+    const ProcessResult got = run(empty);
+    EXPECT_NE(0, want.status());
+    EXPECT_EQ(want.status(), got.status());
+    EXPECT_EQ(want.out, got.out);
+    EXPECT_EQ(want.err, got.err);
+    expect_nothing_written("empty WQ");
+  }
+}
+
+// The processor waits 10 seconds without WQ; both runs wait at once.
+TEST_F(ProgramsTest, AnEmptyWqIsNoWqForTheProcessor) {
+  write_file(dir_.file("request.req"), "README.TXT\r\n");
+  write_file(dir_.file("session.dat"), std::string(324, '\0'));
+  auto processor = [&](const std::string& response_list) {
+    return spec("fenwaos2", {"9600", "NORMAL", dir_.file(response_list), "0",
+                             dir_.file("request.req"), dir_.file("session.dat")});
+  };
+  ProcessSpec unset = processor("unset.rsp");
+  ProcessSpec empty = processor("empty.rsp");
+  empty.set_env("WQ", "");
+  ProcessResult want, got;
+  std::thread waiting([&] { want = run(unset); });
+  got = run(empty);
+  waiting.join();
+  EXPECT_EQ(0, want.status());
+  EXPECT_EQ(want.status(), got.status());
+  EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\n"
+            "*** ERROR *** WQ-Variable not found!!!!!!!!!!!!!\n\n",
+            got.out);
+  EXPECT_EQ(want.out, got.out);
+  EXPECT_EQ(read_file(dir_.file("unset.rsp")), read_file(dir_.file("empty.rsp")));
+  EXPECT_EQ("", read_file(dir_.file("empty.rsp")));
+  expect_nothing_written("empty WQ");
+}
+
+}  // namespace
