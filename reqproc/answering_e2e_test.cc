@@ -43,10 +43,6 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::string resolved(const std::string& path) {
-  std::string out;
-  return platform::resolve_path(path, &out) ? out : "<unresolved " + path + ">";
-}
 
 // A file of |bytes|, last modified at |modified| (seconds since 1970).
 void put(const std::string& path, long modified = 1700000000, const std::string& bytes = "x") {
@@ -93,14 +89,11 @@ class AnsweringTest : public ::testing::Test {
       std::remove((base_ + kSep + "STAMP.KLT").c_str());
   }
 
-  // The log comes back with "\n" line ends on every system.
   ProcessorRun run(const std::string& request_list, bool secured = false) {
     request_.kind = secured ? "SECURE" : "NORMAL";
     request_.request_list = request_list;
     std::remove((work_ + kSep + "FENWA.LOG").c_str());
-    ProcessorRun r = run_request(kBin, base_, work_, request_);
-    r.log = from_text_mode(r.log);
-    return r;
+    return run_request(kBin, base_, work_, request_);
   }
 
   // The lines of the reply text between the greeting and the footer.
@@ -401,6 +394,11 @@ TEST_F(AnsweringTest, NewestFileMagicsBuiltByTheIndexBuilder) {
 }
 
 #ifndef _WIN32  // links, FIFOs, and renames over files that others hold open: POSIX
+
+std::string resolved(const std::string& path) {
+  std::string out;
+  return platform::resolve_path(path, &out) ? out : "<unresolved " + path + ">";
+}
 // Runs |body| while a watchdog stands ready to unblock anyone who opens the
 // FIFO |fifo| for reading; true when it had to.
 bool had_to_unblock(const std::string& fifo, const std::function<void()>& body) {

@@ -69,14 +69,14 @@ FileKind DirectoryKinds::Listing::find(std::string_view wanted) {
       // the directory's needs the table.
       for (position = 0; position < Entries.size() && name(position) != wanted; ++position) {
       }
-      if (position == Entries.size()) return FileKind::kMissing;
+      if (position == Entries.size()) return FileKind::kUnknown;
     } else {
       if (Positions.empty()) {
         Positions.reserve(Entries.size());
         for (std::size_t i = 0; i < Entries.size(); ++i) Positions.emplace(name(i), i);
       }
       const auto found = Positions.find(wanted);
-      if (found == Positions.end()) return FileKind::kMissing;
+      if (found == Positions.end()) return FileKind::kUnknown;
       position = found->second;
     }
   }

@@ -18,8 +18,10 @@
 class DirectoryKinds {
  public:
   // The kind of |name| in |directory|, the directory numbered |number| in
-  // the index (1 to |directory_count|): kMissing when the directory has no
-  // such entry, kUnknown until reading it pays, or when it records no kind.
+  // the index (1 to |directory_count|); kUnknown until reading it pays, when
+  // it records no kind, and when the read did not find the name: a status
+  // call answers then, for a file made since, and for a name that a
+  // case-blind file system finds in other letters.
   platform::FileKind kind(long number, const std::string& directory, std::string_view name);
 
   explicit DirectoryKinds(std::size_t directory_count) : directories_(directory_count + 1) {}

@@ -83,8 +83,9 @@ TEST_F(DirectoryKindsTest, ReadOnlyAfterEnoughHits) {
   // again at its next hit, since its hits were counted.
   for (int hit = 0; hit < 32; ++hit) kinds.kind(2, directory(2), "f5");
   for (int hit = 0; hit < 32; ++hit) kinds.kind(3, directory(3), "f5");
-  std::remove((directory(1) + "f5").c_str());
-  EXPECT_EQ(FileKind::kMissing, kinds.kind(1, directory(1), "f5"));
+  EXPECT_EQ(FileKind::kRegular, kinds.kind(1, directory(1), "f5"));
+  // A name the read did not find is left to a status call.
+  EXPECT_EQ(FileKind::kUnknown, kinds.kind(1, directory(1), "missing"));
   // Numbers the index does not have, and directories that are not there.
   EXPECT_EQ(FileKind::kUnknown, kinds.kind(0, directory(1), "f5"));
   EXPECT_EQ(FileKind::kUnknown, kinds.kind(4, directory(1), "f5"));

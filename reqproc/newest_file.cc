@@ -7,8 +7,10 @@
 
 namespace {
 
+// Windows takes "/" as well as its own "\\".
 std::size_t start_of_last_component(const std::string& target) {
-  const std::size_t separator = target.rfind(platform::kPathSeparator);
+  const char* separators = platform::kPathSeparator == '/' ? "/" : "/\\";
+  const std::size_t separator = target.find_last_of(separators);
   return separator == std::string::npos ? 0 : separator + 1;
 }
 

@@ -23,9 +23,13 @@ std::vector<PasswordRule> parse(const std::string& text) {
 CallerPassword given(const std::string& word) { return CallerPassword{true, word, false}; }
 
 TEST(PasswordRulesTest, FilesAreasAndMagicNames) {
+  // Directories as the lists and the directory index write them.
+  const std::string sep(1, platform::kPathSeparator);
+  const std::string inner = sep + "srv" + sep + "inner";
+  const std::string pub = sep + "srv" + sep + "pub" + sep;
   PasswordRules rules(parse("Password Nodes File nodelist.z42\n"
-                            "Password Inner Area /srv/inner\n"
-                            "Password Second Area /srv/inner/\n"
+                            "Password Inner Area " + inner + "\n"
+                            "Password Second Area " + inner + sep + "\n"
                             "Password Magic1 Magic NODELIST\n"));
   const CallerPassword none;
   struct Case {
@@ -34,28 +38,28 @@ TEST(PasswordRulesTest, FilesAreasAndMagicNames) {
     Access expected;
   } cases[] = {
       {"file, right password in other letters",
-       rules.file_access("NODELIST.Z42", "/srv/pub/", given("nODES")), Access::kGranted},
-      {"file, no password", rules.file_access("NODELIST.Z42", "/srv/pub/", none),
+       rules.file_access("NODELIST.Z42", pub, given("nODES")), Access::kGranted},
+      {"file, no password", rules.file_access("NODELIST.Z42", pub, none),
        Access::kMissing},
-      {"file, wrong password", rules.file_access("NODELIST.Z42", "/srv/pub/", given("Inner")),
+      {"file, wrong password", rules.file_access("NODELIST.Z42", pub, given("Inner")),
        Access::kWrong},
-      {"file, a longer word", rules.file_access("NODELIST.Z42", "/srv/pub/", given("Nodes1")),
+      {"file, a longer word", rules.file_access("NODELIST.Z42", pub, given("Nodes1")),
        Access::kWrong},
-      {"another file", rules.file_access("NODELIST.Z43", "/srv/pub/", none),
+      {"another file", rules.file_access("NODELIST.Z43", pub, none),
        Access::kUnprotected},
-      {"area, either of its passwords", rules.file_access("X", "/srv/inner/", given("second")),
+      {"area, either of its passwords", rules.file_access("X", inner + sep, given("second")),
        Access::kGranted},
-      {"area, by the path of the lists", rules.file_access("X", "/srv/inner", none),
+      {"area, by the path of the lists", rules.file_access("X", inner, none),
        Access::kUnprotected},
       {"file in a protected area, the file's password",
-       rules.file_access("NODELIST.Z42", "/srv/inner/", given("nodes")), Access::kGranted},
+       rules.file_access("NODELIST.Z42", inner + sep, given("nodes")), Access::kGranted},
       {"magic", rules.magic_access("NODELIST", given("MAGIC1")), Access::kGranted},
       {"magic, wrong", rules.magic_access("NODELIST", given("nodes")), Access::kWrong},
-      {"a file of the magic's name", rules.file_access("NODELIST", "/srv/pub/", none),
+      {"a file of the magic's name", rules.file_access("NODELIST", pub, none),
        Access::kUnprotected},
-      {"barred", rules.file_access("NODELIST.Z42", "/", CallerPassword{true, "nodes", true}),
+      {"barred", rules.file_access("NODELIST.Z42", sep, CallerPassword{true, "nodes", true}),
        Access::kBarred},
-      {"barred, unprotected", rules.file_access("X", "/", CallerPassword{true, "x", true}),
+      {"barred, unprotected", rules.file_access("X", sep, CallerPassword{true, "x", true}),
        Access::kUnprotected},
   };
   for (const Case& c : cases) EXPECT_EQ(c.expected, c.access) << c.what;
