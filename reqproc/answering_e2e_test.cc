@@ -31,17 +31,13 @@
 #include "platform.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
+#include "text.h"
 
 namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
 const std::string kSep(1, platform::kPathSeparator);
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c -= 32;
-  return s;
-}
 
 
 // A file of |bytes|, last modified at |modified| (seconds since 1970).
@@ -161,8 +157,8 @@ TEST_F(AnsweringTest, LongNames) {
   EXPECT_EQ(result_lines(r), result_lines(second_build));
   EXPECT_EQ(listed(r), listed(second_build));
   EXPECT_EQ((std::vector<std::string>{
-                upper(longest) + " found. ",
-                upper(medium) + " found. ",
+                to_capitals(longest) + " found. ",
+                to_capitals(medium) + " found. ",
                 "PLAIN.TXT      found. ",
                 std::string(195, 'X') + " not found.",
                 std::string(195, 'Y') + " not found.",
@@ -173,7 +169,7 @@ TEST_F(AnsweringTest, LongNames) {
   const std::string requested_too_long =
       "? The name is longer than 195 characters, the longest the index can hold.\n";
   EXPECT_NE(std::string::npos,
-            r.log.find("- Requested: " + upper(longest) + "\n- Requested: A-LONG-NAME-*.TAR.GZ\n"
+            r.log.find("- Requested: " + to_capitals(longest) + "\n- Requested: A-LONG-NAME-*.TAR.GZ\n"
                        "- Requested: " + std::string(195, 'X') + "\n" + requested_too_long +
                        "- Requested: " + std::string(195, 'Y') + "\n" + requested_too_long +
                        "- Requested: PLAIN.TXT\n"))
@@ -210,7 +206,7 @@ TEST_F(AnsweringTest, UpdateRequests) {
             result_lines(r));
   EXPECT_EQ("+" + pub_ + "NEW1.TXT\r\n+" + pub_ + "OLD2.TXT\r\n", listed(r));
   const std::string in_pub = "It should be in " + pub_ + " and is 0kB/0 min.";
-  EXPECT_EQ("+ NODES found. It is Magic " + upper(outside_) +
+  EXPECT_EQ("+ NODES found. It is Magic " + to_capitals(outside_) +
                 "NODES.LST Held back: modified at 1700000000, not after 1700000000.\n"
                 "+ OLD1.TXT found. " + in_pub +
                 " Held back: modified at 1600000000, not after 1650000000.\n"
@@ -366,16 +362,16 @@ TEST_F(AnsweringTest, NewestFileMagicsBuiltByTheIndexBuilder) {
     std::string line, listed, log;
   } cases[] = {
       {"nodelist\r\n", "NODELIST       found. ", "+" + nodelist + "nodelist.z42\r\n",
-       "+ NODELIST found. It is Magic " + upper(nodelist) + "NODELIST.Z??, the newest is " +
+       "+ NODELIST found. It is Magic " + to_capitals(nodelist) + "NODELIST.Z??, the newest is " +
            nodelist + "nodelist.z42\n"},
       {"NODELIST +1700600000\r\n", "NODELIST       found. Not newer than yours.", "",
-       "+ NODELIST found. It is Magic " + upper(nodelist) + "NODELIST.Z??, the newest is " +
+       "+ NODELIST found. It is Magic " + to_capitals(nodelist) + "NODELIST.Z??, the newest is " +
            nodelist + "nodelist.z42 Held back: modified at 1700600000, not after 1700600000.\n"},
       {"NODEDIFF\r\n", "NODEDIFF       found. Not available.", "",
-       "+ NODEDIFF found. It is Magic " + upper(nodelist) +
+       "+ NODEDIFF found. It is Magic " + to_capitals(nodelist) +
            "NODEDIFF.A?? Not available: no file matches.\n"},
       {"FIXED\r\n", "FIXED          found. ", "+" + nodelist + "NODELIST.Z35\r\n",
-       "+ FIXED found. It is Magic " + upper(nodelist) + "NODELIST.Z35\n"},
+       "+ FIXED found. It is Magic " + to_capitals(nodelist) + "NODELIST.Z35\n"},
   };
   for (const Case& c : cases) {
     ProcessorRun r = run(c.request);

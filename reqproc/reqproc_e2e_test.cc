@@ -32,11 +32,6 @@ namespace {
 const std::string kBin = FENWA_BIN_DIR;
 const std::string kSep(1, platform::kPathSeparator);
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c -= 32;
-  return s;
-}
 
 #ifndef _WIN32  // file-size limits are POSIX's
 // Limits the size of every file that this process and the programs it
@@ -229,7 +224,7 @@ TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
             "? Unknown Metacommand.\n"
             "- Requested: FILES\n"
             "- Requested: NOPE.ARJ\n"
-            "+ FILES found. It is Magic " + upper(magic) + "\n"
+            "+ FILES found. It is Magic " + to_capitals(magic) + "\n"
             "+ README.TXT found. It should be in " + pub_ + " and is 2kB/0 min.\n"
             "+ A.ZIP found. It should be in " + pub_ + " and is 292kB/5 min.exceeded maximum Files.\n"
             "+ B.ZIP found, but SECURED only. \n"
@@ -746,7 +741,7 @@ TEST_F(ProcessorTest, ResponseListKeepsTheCaseOfTheFileSystem) {
                                       "SECRET.ZIP     found. "}),
             result_lines(r.packet));
   EXPECT_NE(std::string::npos, r.console.find("+ README.TXT\n"));
-  EXPECT_NE(std::string::npos, r.log.find("It is Magic " + upper(notes) + "\n"));
+  EXPECT_NE(std::string::npos, r.log.find("It is Magic " + to_capitals(notes) + "\n"));
 }
 
 TEST_F(ProcessorTest, IndexLinesThatCannotBeTrusted) {
