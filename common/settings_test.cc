@@ -107,11 +107,13 @@ TEST(SettingsTest, ReadingTheFile) {
 }
 
 TEST(SettingsTest, WhichFilesAskAPassword) {
-  Settings s = parse("Password a File members.lst\nPassword b Area /srv/club\nPassword c Magic FILES\n");
-  EXPECT_TRUE(asks_password(s, "/srv/pub/", "Members.Lst"));
-  EXPECT_TRUE(asks_password(s, "/srv/club/", "ANY.ZIP"));
-  EXPECT_FALSE(asks_password(s, "/srv/club2/", "ANY.ZIP"));
-  EXPECT_FALSE(asks_password(s, "/srv/pub/", "FILES"));  // magic names are not files
+  const std::string sep(1, platform::kPathSeparator);
+  Settings s = parse("Password a File members.lst\nPassword b Area " + sep + "club\n"
+                     "Password c Magic FILES\n");
+  EXPECT_TRUE(asks_password(s, sep + "pub" + sep, "Members.Lst"));
+  EXPECT_TRUE(asks_password(s, sep + "club" + sep, "ANY.ZIP"));
+  EXPECT_FALSE(asks_password(s, sep + "club2" + sep, "ANY.ZIP"));
+  EXPECT_FALSE(asks_password(s, sep + "pub" + sep, "FILES"));  // magic names are not files
 }
 
 TEST(SettingsTest, PasswordsCompareWithoutLetterCase) {
