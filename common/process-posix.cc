@@ -58,10 +58,10 @@ bool make_pipe(Fd* read_end, Fd* write_end) {
   return read_end->open() && write_end->open();
 }
 
-std::vector<std::string> changed_environment(const ProcessSpec& spec) {
+std::vector<std::string> changed_environment(const ProcessLaunch& launch) {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) env.push_back(*e);
-  for (const auto& change : spec.env_changes) {
+  for (const auto& change : launch.env_changes) {
     const std::string prefix = change.first + "=";
     std::vector<std::string> kept;
     for (std::string& entry : env)
@@ -87,14 +87,14 @@ struct ChildEnds {
 
 // Runs in the child between fork and exec: only async-signal-safe calls,
 // since another thread of the parent may have held a lock at the fork.
-[[noreturn]] void become_program(const ProcessSpec& spec, const ChildEnds& ends, char** argv,
+[[noreturn]] void become_program(const ProcessLaunch& launch, const ChildEnds& ends, char** argv,
                                  char** envp) {
   const int from[] = {ends.input, ends.output, ends.error};
   bool ready = true;
   for (int target = 0; target < 3 && ready; ++target)
     ready = from[target] < 0 || dup2(from[target], target) >= 0;
-  if (ready && (spec.working_directory.empty() || chdir(spec.working_directory.c_str()) == 0))
-    execve(spec.program.c_str(), argv, envp);
+  if (ready && (launch.working_directory.empty() || chdir(launch.working_directory.c_str()) == 0))
+    execve(launch.program.c_str(), argv, envp);
   int error = errno;
   ssize_t ignored = write(ends.report, &error, sizeof error);
   (void)ignored;
@@ -204,23 +204,23 @@ int ProcessResult::status() const {
   return exited ? exit_code : 128 + signal;
 }
 
-ProcessResult run_process(const ProcessSpec& spec) {
+ProcessResult run_process(const ProcessLaunch& launch) {
   ProcessResult result;
-  std::vector<std::string> arg_strings{spec.program};
-  arg_strings.insert(arg_strings.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> arg_strings{launch.program};
+  arg_strings.insert(arg_strings.end(), launch.args.begin(), launch.args.end());
   std::vector<char*> argv = pointers_to(arg_strings);
-  std::vector<std::string> env_strings = changed_environment(spec);
+  std::vector<std::string> env_strings = changed_environment(launch);
   std::vector<char*> envp = pointers_to(env_strings);
 
   Fd child_in, to_child, from_out, child_out, from_err, child_err, report_read, report_write;
   bool ready = make_pipe(&report_read, &report_write);
-  if (spec.input_from == ProcessSpec::Input::kNull)
+  if (launch.input_from == ProcessLaunch::Input::kNull)
     child_in.reset(above_standard(open("/dev/null", O_RDONLY | O_CLOEXEC)));
-  else if (spec.input_from == ProcessSpec::Input::kBytes)
+  else if (launch.input_from == ProcessLaunch::Input::kBytes)
     ready = ready && make_pipe(&child_in, &to_child);
-  if (spec.capture_output)
+  if (launch.capture_output)
     ready = ready && make_pipe(&from_out, &child_out) && make_pipe(&from_err, &child_err);
-  if (!ready || (spec.input_from == ProcessSpec::Input::kNull && !child_in.open())) {
+  if (!ready || (launch.input_from == ProcessLaunch::Input::kNull && !child_in.open())) {
     result.start_error = errno;
     return result;
   }
@@ -233,7 +233,7 @@ ProcessResult run_process(const ProcessSpec& spec) {
     return result;
   }
   if (pid == 0) {
-    become_program(spec, {child_in.get(), child_out.get(), child_err.get(), report_write.get()},
+    become_program(launch, {child_in.get(), child_out.get(), child_err.get(), report_write.get()},
                    argv.data(), envp.data());
   }
   child_in.close();
@@ -242,7 +242,7 @@ ProcessResult run_process(const ProcessSpec& spec) {
   report_write.close();
 
   const int exec_error = start_error_from(report_read.get());
-  if (exec_error == 0) exchange(spec.input, &to_child, &from_out, &from_err, &result);
+  if (exec_error == 0) exchange(launch.input, &to_child, &from_out, &from_err, &result);
   to_child.close();
   from_out.close();
   from_err.close();

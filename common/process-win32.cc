@@ -124,16 +124,16 @@ std::string name_of(const std::string& entry) {
   return entry.substr(0, equals);
 }
 
-// This process's environment with |spec|'s changes, as the NUL-separated
+// This process's environment with |launch|'s changes, as the NUL-separated
 // block CreateProcess takes.  Names compare without regard to letter case,
 // as Windows looks them up.
-std::string environment_block(const ProcessSpec& spec) {
+std::string environment_block(const ProcessLaunch& launch) {
   std::vector<std::string> env;
   if (char* block = GetEnvironmentStringsA()) {
     for (const char* e = block; *e; e += std::strlen(e) + 1) env.emplace_back(e);
     FreeEnvironmentStringsA(block);
   }
-  for (const auto& change : spec.env_changes) {
+  for (const auto& change : launch.env_changes) {
     env.erase(
         std::remove_if(env.begin(), env.end(),
                        [&](const std::string& e) { return same_name(name_of(e), change.first); }),
@@ -241,24 +241,24 @@ int ProcessResult::status() const {
 // An unhandled exception (0xC0000005 and the like) ends a program with an
 // NTSTATUS error code, where POSIX reports a signal: such a program counts
 // as not exited, with that code in |exit_code| and no signal number.
-ProcessResult run_process(const ProcessSpec& spec) {
+ProcessResult run_process(const ProcessLaunch& launch) {
   ProcessResult result;
-  const std::string program = with_exe_suffix(spec.program);
-  std::string command_line = command_line_of(program, spec.args);
-  std::string environment = environment_block(spec);
+  const std::string program = with_exe_suffix(launch.program);
+  std::string command_line = command_line_of(program, launch.args);
+  std::string environment = environment_block(launch);
 
   Handle child_in, to_child, from_out, child_out, from_err, child_err;
   Handle own_in, own_out, own_err;
   bool ready = true;
-  if (spec.input_from == ProcessSpec::Input::kNull) {
+  if (launch.input_from == ProcessLaunch::Input::kNull) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     child_in.reset(CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                OPEN_EXISTING, 0, nullptr));
     ready = child_in.open();
-  } else if (spec.input_from == ProcessSpec::Input::kBytes) {
+  } else if (launch.input_from == ProcessLaunch::Input::kBytes) {
     ready = make_pipe(&child_in, &to_child, true);
   }
-  if (spec.capture_output)
+  if (launch.capture_output)
     ready =
         ready && make_pipe(&from_out, &child_out, false) && make_pipe(&from_err, &child_err, false);
   if (!ready) {
@@ -269,20 +269,20 @@ ProcessResult run_process(const ProcessSpec& spec) {
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = spec.input_from == ProcessSpec::Input::kInherit
+  startup.hStdInput = launch.input_from == ProcessLaunch::Input::kInherit
                           ? inheritable_copy(GetStdHandle(STD_INPUT_HANDLE), &own_in)
                           : child_in.get();
-  startup.hStdOutput = spec.capture_output
+  startup.hStdOutput = launch.capture_output
                            ? child_out.get()
                            : inheritable_copy(GetStdHandle(STD_OUTPUT_HANDLE), &own_out);
-  startup.hStdError = spec.capture_output
+  startup.hStdError = launch.capture_output
                           ? child_err.get()
                           : inheritable_copy(GetStdHandle(STD_ERROR_HANDLE), &own_err);
 
   // What this process has buffered goes out before anything of the child.
   std::fflush(nullptr);
   PROCESS_INFORMATION process = {};
-  const char* directory = spec.working_directory.empty() ? nullptr : spec.working_directory.c_str();
+  const char* directory = launch.working_directory.empty() ? nullptr : launch.working_directory.c_str();
   // Only the three handles go to the child, not the pipe ends of a program
   // that another thread starts at the same time.
   StandardHandleList only_these({startup.hStdInput, startup.hStdOutput, startup.hStdError});
@@ -310,7 +310,7 @@ ProcessResult run_process(const ProcessSpec& spec) {
     // One error stands for a missing working directory and for a file in
     // its place.
     if (create_error == ERROR_DIRECTORY &&
-        GetFileAttributesA(spec.working_directory.c_str()) == INVALID_FILE_ATTRIBUTES)
+        GetFileAttributesA(launch.working_directory.c_str()) == INVALID_FILE_ATTRIBUTES)
       result.start_error = ENOENT;
     return result;
   }
@@ -320,7 +320,7 @@ ProcessResult run_process(const ProcessSpec& spec) {
   std::thread feeder, error_reader;
   if (to_child.open())
     feeder = std::thread([&] {
-      feed(to_child.get(), spec.input);
+      feed(to_child.get(), launch.input);
       to_child.close();
     });
   if (from_err.open()) error_reader = std::thread([&] { drain(from_err.get(), &result.err); });

@@ -22,17 +22,17 @@ std::string current_directory() {
   return cwd;
 }
 
-ProcessSpec child(std::vector<std::string> args = {}) {
-  ProcessSpec spec;
-  spec.program = kChild;
-  spec.args = std::move(args);
-  return spec;
+ProcessLaunch child(std::vector<std::string> args = {}) {
+  ProcessLaunch launch;
+  launch.program = kChild;
+  launch.args = std::move(args);
+  return launch;
 }
 
 TEST(ProcessWin32Test, ExitCodeAndTheTwoOutputsApart) {
-  ProcessSpec spec = child();
-  spec.set_env("FENWA_CHILD_EXIT", "3");
-  ProcessResult r = run_process(spec);
+  ProcessLaunch launch = child();
+  launch.set_env("FENWA_CHILD_EXIT", "3");
+  ProcessResult r = run_process(launch);
   ASSERT_TRUE(r.started);
   EXPECT_TRUE(r.exited);
   EXPECT_EQ(3, r.status());
@@ -56,29 +56,29 @@ TEST(ProcessWin32Test, ArgumentsReachTheProgramUnchanged) {
 
 // Windows looks variables up without regard to letter case.
 TEST(ProcessWin32Test, EnvironmentChangesApplyInOrder) {
-  ProcessSpec spec = child();
-  spec.set_env("FENWA_CHILD", "first");
-  spec.set_env("fenwa_child", "a=b c");
-  ProcessResult r = run_process(spec);
+  ProcessLaunch launch = child();
+  launch.set_env("FENWA_CHILD", "first");
+  launch.set_env("fenwa_child", "a=b c");
+  ProcessResult r = run_process(launch);
   EXPECT_EQ("|a=b c|" + current_directory() + "|", r.out);
-  spec.unset_env("Fenwa_Child");
-  EXPECT_EQ("|unset|" + current_directory() + "|", run_process(spec).out);
+  launch.unset_env("Fenwa_Child");
+  EXPECT_EQ("|unset|" + current_directory() + "|", run_process(launch).out);
 }
 
 TEST(ProcessWin32Test, RunsInTheWorkingDirectory) {
   ScratchDir dir;
-  ProcessSpec spec = child();
-  spec.working_directory = dir.path();
-  EXPECT_EQ("|unset|" + dir.path() + "|", run_process(spec).out);
+  ProcessLaunch launch = child();
+  launch.working_directory = dir.path();
+  EXPECT_EQ("|unset|" + dir.path() + "|", run_process(launch).out);
 }
 
 TEST(ProcessWin32Test, LargeInputAndOutputDoNotStall) {
   std::string input;
   for (int i = 0; input.size() < (4u << 20); ++i) input += std::to_string(i) + "\r\n";
   input += std::string("a\0b\x1A", 4);  // binary: NUL and Ctrl-Z pass
-  ProcessSpec spec = child();
-  spec.feed(input);
-  ProcessResult r = run_process(spec);
+  ProcessLaunch launch = child();
+  launch.feed(input);
+  ProcessResult r = run_process(launch);
   EXPECT_EQ(0, r.status());
   const std::string prefix = "|unset|" + current_directory() + "|";
   EXPECT_TRUE(r.out == prefix + input) << r.out.size() << " of " << prefix.size() + input.size();
@@ -105,10 +105,10 @@ TEST(ProcessWin32Test, WhatCannotStart) {
       {"no such working directory", kChild, dir.file("missing"), ENOENT},
   };
   for (const Case& c : cases) {
-    ProcessSpec spec;
-    spec.program = c.program;
-    spec.working_directory = c.working_directory;
-    ProcessResult r = run_process(spec);
+    ProcessLaunch launch;
+    launch.program = c.program;
+    launch.working_directory = c.working_directory;
+    ProcessResult r = run_process(launch);
     EXPECT_FALSE(r.started) << c.what;
     EXPECT_EQ(c.error, r.start_error) << c.what;
     EXPECT_EQ(-1, r.status()) << c.what;

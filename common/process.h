@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-struct ProcessSpec {
+struct ProcessLaunch {
   std::string program;            // a path
   std::vector<std::string> args;  // argv[1] onwards; argv[0] is |program|
 
@@ -59,10 +59,10 @@ struct ProcessResult {
 // run_process adds it to a program named without it.
 extern const char kProgramSuffix[];
 
-// Runs |spec| to its end.  Input and output go through pipes read and
+// Runs |launch| to its end.  Input and output go through pipes read and
 // written together, so a program that writes much before it reads all of
 // its input cannot stall.
-ProcessResult run_process(const ProcessSpec& spec);
+ProcessResult run_process(const ProcessLaunch& launch);
 
 // |path| made absolute against the current directory, so that it names the
 // same place for a program started in another working directory.  Not

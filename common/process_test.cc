@@ -13,11 +13,11 @@
 
 namespace {
 
-ProcessSpec shell(const std::string& script) {
-  ProcessSpec spec;
-  spec.program = "/bin/sh";
-  spec.args = {"-c", script};
-  return spec;
+ProcessLaunch shell(const std::string& script) {
+  ProcessLaunch launch;
+  launch.program = "/bin/sh";
+  launch.args = {"-c", script};
+  return launch;
 }
 
 TEST(ProcessTest, ExitCodeAndTheTwoOutputsApart) {
@@ -40,32 +40,32 @@ TEST(ProcessTest, ASignalIsNotAnExitCode) {
 }
 
 TEST(ProcessTest, ArgumentsReachTheProgramUnchanged) {
-  ProcessSpec spec;
-  spec.program = "/usr/bin/printf";
-  spec.args = {"[%s]", "two words", "'quoted'", "$HOME", "*", ""};
-  ProcessResult r = run_process(spec);
+  ProcessLaunch launch;
+  launch.program = "/usr/bin/printf";
+  launch.args = {"[%s]", "two words", "'quoted'", "$HOME", "*", ""};
+  ProcessResult r = run_process(launch);
   EXPECT_EQ(0, r.status());
   EXPECT_EQ("[two words]['quoted'][$HOME][*][]", r.out);
 }
 
 TEST(ProcessTest, EnvironmentChangesApplyInOrder) {
-  ProcessSpec spec = shell("printf '%s|%s|%s' \"${A-unset}\" \"${B-unset}\" \"${HOME-unset}\"");
-  spec.set_env("A", "first");
-  spec.set_env("A", "a=b c");
-  spec.set_env("B", "gone");
-  spec.unset_env("B");
-  spec.unset_env("HOME");
-  ProcessResult r = run_process(spec);
+  ProcessLaunch launch = shell("printf '%s|%s|%s' \"${A-unset}\" \"${B-unset}\" \"${HOME-unset}\"");
+  launch.set_env("A", "first");
+  launch.set_env("A", "a=b c");
+  launch.set_env("B", "gone");
+  launch.unset_env("B");
+  launch.unset_env("HOME");
+  ProcessResult r = run_process(launch);
   EXPECT_EQ("a=b c|unset|unset", r.out);
   ASSERT_NE(nullptr, std::getenv("PATH"));  // this process keeps its own
 }
 
 TEST(ProcessTest, RunsInTheWorkingDirectory) {
   ScratchDir dir;
-  ProcessSpec spec = shell("pwd -P; cat here.txt");
+  ProcessLaunch launch = shell("pwd -P; cat here.txt");
   write_file(dir.file("here.txt"), "found");
-  spec.working_directory = dir.path();
-  ProcessResult r = run_process(spec);
+  launch.working_directory = dir.path();
+  ProcessResult r = run_process(launch);
   char real[PATH_MAX];
   ASSERT_NE(nullptr, realpath(dir.path().c_str(), real));
   EXPECT_EQ(std::string(real) + "\nfound", r.out);
@@ -76,30 +76,30 @@ TEST(ProcessTest, RunsInTheWorkingDirectory) {
 TEST(ProcessTest, LargeInputAndOutputDoNotStall) {
   std::string input;
   for (int i = 0; input.size() < (4u << 20); ++i) input += std::to_string(i) + "\n";
-  ProcessSpec spec = shell("cat; cat >&2 </dev/null; printf end >&2");
-  spec.feed(input);
-  ProcessResult r = run_process(spec);
+  ProcessLaunch launch = shell("cat; cat >&2 </dev/null; printf end >&2");
+  launch.feed(input);
+  ProcessResult r = run_process(launch);
   EXPECT_EQ(0, r.status());
   EXPECT_TRUE(r.out == input) << r.out.size() << " of " << input.size() << " bytes";
   EXPECT_EQ("end", r.err);
 }
 
 TEST(ProcessTest, StandardInput) {
-  ProcessSpec spec;
-  spec.program = "/bin/cat";
-  EXPECT_EQ("", run_process(spec).out);  // /dev/null
-  spec.feed("line\r\n");
-  EXPECT_EQ("line\r\n", run_process(spec).out);
-  spec.feed(std::string("a\0b", 3));
-  EXPECT_EQ(std::string("a\0b", 3), run_process(spec).out);
+  ProcessLaunch launch;
+  launch.program = "/bin/cat";
+  EXPECT_EQ("", run_process(launch).out);  // /dev/null
+  launch.feed("line\r\n");
+  EXPECT_EQ("line\r\n", run_process(launch).out);
+  launch.feed(std::string("a\0b", 3));
+  EXPECT_EQ(std::string("a\0b", 3), run_process(launch).out);
 }
 
 // A program that ends without reading what it was given must not take the
 // caller with it through SIGPIPE.
 TEST(ProcessTest, InputTheProgramNeverReads) {
-  ProcessSpec spec = shell("exec 0<&-; printf done");
-  spec.feed(std::string(8u << 20, 'x'));
-  ProcessResult r = run_process(spec);
+  ProcessLaunch launch = shell("exec 0<&-; printf done");
+  launch.feed(std::string(8u << 20, 'x'));
+  ProcessResult r = run_process(launch);
   EXPECT_EQ(0, r.status());
   EXPECT_EQ("done", r.out);
 }
@@ -119,10 +119,10 @@ TEST(ProcessTest, WhatCannotStart) {
       {"a file as working directory", "/bin/true", dir.file("not-executable"), ENOTDIR},
   };
   for (const Case& c : cases) {
-    ProcessSpec spec;
-    spec.program = c.program;
-    spec.working_directory = c.working_directory;
-    ProcessResult r = run_process(spec);
+    ProcessLaunch launch;
+    launch.program = c.program;
+    launch.working_directory = c.working_directory;
+    ProcessResult r = run_process(launch);
     EXPECT_FALSE(r.started) << c.what;
     EXPECT_EQ(c.error, r.start_error) << c.what;
     EXPECT_EQ(-1, r.status()) << c.what;

@@ -122,27 +122,27 @@ class IndexBuilderTest : public ::testing::Test {
   // Runs kltidx2 with |args| (empty: the three lists) and WQ=|wq| (empty:
   // the base directory).
   BuildResult build(const std::vector<std::string>& args = {}, const std::string& wq = "") {
-    ProcessSpec spec = kltidx2(args);
-    spec.set_env("WQ", wq.empty() ? base_ : wq);
-    return build(spec);
+    ProcessLaunch launch = kltidx2(args);
+    launch.set_env("WQ", wq.empty() ? base_ : wq);
+    return build(launch);
   }
   BuildResult build_without_wq() {
-    ProcessSpec spec = kltidx2({});
-    spec.unset_env("WQ");
-    return build(spec);
+    ProcessLaunch launch = kltidx2({});
+    launch.unset_env("WQ");
+    return build(launch);
   }
-  ProcessSpec kltidx2(const std::vector<std::string>& args) const {
-    ProcessSpec spec;
-    spec.program = kBin + kSep + "kltidx2";
-    spec.args = args.empty() ? std::vector<std::string>{dirs_list(), alias_list(), secure_list()}
+  ProcessLaunch kltidx2(const std::vector<std::string>& args) const {
+    ProcessLaunch launch;
+    launch.program = kBin + kSep + "kltidx2";
+    launch.args = args.empty() ? std::vector<std::string>{dirs_list(), alias_list(), secure_list()}
                              : args;
-    spec.working_directory = work_;
+    launch.working_directory = work_;
     // The dates in the file lists are local dates.
-    spec.set_env("TZ", "UTC");
-    return spec;
+    launch.set_env("TZ", "UTC");
+    return launch;
   }
-  BuildResult build(const ProcessSpec& spec) {
-    ProcessResult ran = run_process(spec);
+  BuildResult build(const ProcessLaunch& launch) {
+    ProcessResult ran = run_process(launch);
     EXPECT_EQ("", ran.err) << "kltidx2 writes to standard output alone";
     BuildResult r;
     r.exit_code = ran.status();
@@ -155,15 +155,15 @@ class IndexBuilderTest : public ::testing::Test {
   // The run with files limited to |bytes| (in 512-byte blocks, as the
   // shell counts them): writing past the limit fails instead of killing.
   BuildResult build_with_file_size_limit(int bytes) {
-    ProcessSpec spec = kltidx2({});
-    spec.set_env("WQ", base_);
-    spec.args.insert(spec.args.begin(),
+    ProcessLaunch launch = kltidx2({});
+    launch.set_env("WQ", base_);
+    launch.args.insert(launch.args.begin(),
                      {"-c",
                       "trap '' XFSZ; ulimit -f " + std::to_string(bytes / 512) +
                           " && exec \"$0\" \"$@\"",
-                      spec.program});
-    spec.program = "/bin/sh";
-    return build(spec);
+                      launch.program});
+    launch.program = "/bin/sh";
+    return build(launch);
   }
 
   ProcessorRun request(const std::string& names, const std::string& kind = "NORMAL") {
@@ -488,7 +488,7 @@ TEST_F(IndexBuilderTest, NeedsAUsableBaseDirectory) {
   EXPECT_FALSE(file_exists(names_path()));
   EXPECT_FALSE(file_exists(dirs_path()));
   // An empty WQ is no WQ, not the root directory.
-  ProcessSpec empty_wq = kltidx2({});
+  ProcessLaunch empty_wq = kltidx2({});
   empty_wq.set_env("WQ", "");
   r = build(empty_wq);
   EXPECT_EQ(100, r.exit_code);

@@ -39,8 +39,8 @@ class ProgramsTest : public ::testing::Test {
     make_directory(base_);
   }
 
-  ProcessSpec spec(const std::string& program, const std::vector<std::string>& args) const {
-    ProcessSpec s;
+  ProcessLaunch launch(const std::string& program, const std::vector<std::string>& args) const {
+    ProcessLaunch s;
     s.program = kBin + "/" + program;
     s.args = args;
     s.working_directory = work_;
@@ -59,8 +59,8 @@ class ProgramsTest : public ::testing::Test {
 };
 
 // The programs write their console in text mode.
-ProcessResult run(const ProcessSpec& spec) {
-  ProcessResult r = run_process(spec);
+ProcessResult run(const ProcessLaunch& launch) {
+  ProcessResult r = run_process(launch);
   r.out = from_text_mode(r.out);
   r.err = from_text_mode(r.err);
   return r;
@@ -69,13 +69,13 @@ ProcessResult run(const ProcessSpec& spec) {
 TEST_F(ProgramsTest, ASoleHelpOrVersionIsAnswered) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
-    ProcessResult r = run(spec(p.name, {"--version"}));
+    ProcessResult r = run(launch(p.name, {"--version"}));
     EXPECT_EQ(0, r.status());
     EXPECT_EQ(std::string(p.name) + " " + p.version + "\n", r.out);
     EXPECT_EQ("", r.err);
     expect_nothing_written("--version");
 
-    ProcessSpec help = spec(p.name, {"--help"});
+    ProcessLaunch help = launch(p.name, {"--help"});
     help.set_env("WQ", base_);
     r = run(help);
     EXPECT_EQ(0, r.status());
@@ -106,8 +106,8 @@ TEST_F(ProgramsTest, ElsewhereHelpAndVersionAreOrdinaryArguments) {
       std::vector<std::string> plain = args;
       for (std::string& a : plain)
         if (a != "x") a = "-y";
-      const ProcessResult r = run(spec(p.name, args));
-      const ProcessResult same = run(spec(p.name, plain));
+      const ProcessResult r = run(launch(p.name, args));
+      const ProcessResult same = run(launch(p.name, plain));
       if (args.size() == 2) {
         EXPECT_EQ(p.exit_code_for_two_arguments, r.status());
       }
@@ -143,9 +143,9 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);
-    ProcessSpec unset = spec(c.program, c.args);
+    ProcessLaunch unset = launch(c.program, c.args);
     unset.feed(c.input);
-    ProcessSpec empty = unset;
+    ProcessLaunch empty = unset;
     empty.set_env("WQ", "");
     const ProcessResult want = run(unset);
     const ProcessResult got = run(empty);
@@ -162,11 +162,11 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWqForTheProcessor) {
   write_file(dir_.file("request.req"), "README.TXT\r\n");
   write_file(dir_.file("session.dat"), std::string(324, '\0'));
   auto processor = [&](const std::string& response_list) {
-    return spec("fenwaos2", {"9600", "NORMAL", dir_.file(response_list), "0",
+    return launch("fenwaos2", {"9600", "NORMAL", dir_.file(response_list), "0",
                              dir_.file("request.req"), dir_.file("session.dat")});
   };
-  ProcessSpec unset = processor("unset.rsp");
-  ProcessSpec empty = processor("empty.rsp");
+  ProcessLaunch unset = processor("unset.rsp");
+  ProcessLaunch empty = processor("empty.rsp");
   empty.set_env("WQ", "");
   ProcessResult want, got;
   std::thread waiting([&] { want = run(unset); });

@@ -105,12 +105,12 @@ class AnsweringTest : public ::testing::Test {
 
   // Builds the index from the three lists in the working directory.
   void run_index_builder() {
-    ProcessSpec spec;
-    spec.program = kBin + kSep + "kltidx2";
-    spec.args = {work_ + kSep + "dirs.lst", work_ + kSep + "alias.lst", work_ + kSep + "secure.lst"};
-    spec.set_env("WQ", base_);
-    spec.working_directory = work_;
-    const ProcessResult ran = run_process(spec);
+    ProcessLaunch launch;
+    launch.program = kBin + kSep + "kltidx2";
+    launch.args = {work_ + kSep + "dirs.lst", work_ + kSep + "alias.lst", work_ + kSep + "secure.lst"};
+    launch.set_env("WQ", base_);
+    launch.working_directory = work_;
+    const ProcessResult ran = run_process(launch);
     ASSERT_EQ(0, ran.status()) << ran.out << ran.err;
   }
 

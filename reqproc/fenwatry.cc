@@ -118,14 +118,14 @@ int try_request(const Trial& trial, const std::string& base_dir, const char* arg
                         encode_session_record(trial.sysop_name, trial.caller)))
     return fail("cannot write the request in " + trial.work_dir + ": " + std::strerror(errno));
 
-  ProcessSpec spec;
-  spec.program = bin_dir + platform::kPathSeparator + "fenwaos2";
-  spec.args = processor_arguments(files, trial.speed, trial.kind);
-  spec.working_directory = trial.work_dir;
-  spec.set_env("WQ", base_dir);
-  const ProcessResult ran = run_process(spec);
+  ProcessLaunch launch;
+  launch.program = bin_dir + platform::kPathSeparator + "fenwaos2";
+  launch.args = processor_arguments(files, trial.speed, trial.kind);
+  launch.working_directory = trial.work_dir;
+  launch.set_env("WQ", base_dir);
+  const ProcessResult ran = run_process(launch);
   if (!ran.started)
-    return fail("cannot start " + spec.program + ": " + std::strerror(ran.start_error));
+    return fail("cannot start " + launch.program + ": " + std::strerror(ran.start_error));
   show(ran, read_answer(files, base_dir));
   return ran.status();
 }

@@ -41,12 +41,12 @@ class FenwatryTest : public ::testing::Test {
   // relative to it.
   ProcessResult run(const std::vector<std::string>& args,
                     const std::string& program = kBin + kSep + "fenwatry") {
-    ProcessSpec spec;
-    spec.program = program;
-    spec.args = args;
-    spec.working_directory = dir_.path();
-    spec.set_env("WQ", "base");
-    return as_text(run_process(spec));
+    ProcessLaunch launch;
+    launch.program = program;
+    launch.args = args;
+    launch.working_directory = dir_.path();
+    launch.set_env("WQ", "base");
+    return as_text(run_process(launch));
   }
 
   ScratchDir dir_;
@@ -179,7 +179,7 @@ TEST_F(FenwatryTest, WhatItRefusesRunsNothing) {
   }
   EXPECT_FALSE(file_exists(dir_.file("work/request.req")));
 
-  ProcessSpec no_wq;
+  ProcessLaunch no_wq;
   no_wq.program = kBin + kSep + "fenwatry";
   no_wq.args = {"work", "A"};
   no_wq.working_directory = dir_.path();

@@ -41,16 +41,16 @@ struct EditorRun {
 // Runs kltset2 with |input| written into a pipe on its standard input, all
 // at once, as a script would.  |wq| nullptr leaves WQ unset.
 EditorRun run_editor(const std::string& input, const std::string* wq, const std::string& cwd) {
-  ProcessSpec spec;
-  spec.program = kBin + kSep + "kltset2";
-  spec.args = {"ignored-argument"};  // arguments are ignored; give one to show it
-  spec.working_directory = cwd;
+  ProcessLaunch launch;
+  launch.program = kBin + kSep + "kltset2";
+  launch.args = {"ignored-argument"};  // arguments are ignored; give one to show it
+  launch.working_directory = cwd;
   if (wq)
-    spec.set_env("WQ", *wq);
+    launch.set_env("WQ", *wq);
   else
-    spec.unset_env("WQ");
-  spec.feed(input);
-  ProcessResult ran = run_process(spec);
+    launch.unset_env("WQ");
+  launch.feed(input);
+  ProcessResult ran = run_process(launch);
   EXPECT_EQ("", ran.err) << "kltset2 writes to standard output alone";
   return {ran.status(), from_text_mode(ran.out)};
 }

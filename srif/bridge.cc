@@ -184,14 +184,14 @@ int Bridge::answer(const std::string& processor, const std::vector<std::string>&
 }
 
 int Bridge::run_processor(const std::vector<std::string>& args, const std::string& processor) {
-  ProcessSpec spec;
-  spec.program = processor;
-  spec.args = args;
-  spec.working_directory = base_dir_;
+  ProcessLaunch launch;
+  launch.program = processor;
+  launch.args = args;
+  launch.working_directory = base_dir_;
   // The processor talks to whoever runs the mailer, as the bridge does.
-  spec.input_from = ProcessSpec::Input::kInherit;
-  spec.capture_output = false;
-  const ProcessResult ran = run_process(spec);
+  launch.input_from = ProcessLaunch::Input::kInherit;
+  launch.capture_output = false;
+  const ProcessResult ran = run_process(launch);
   if (!ran.started) return fail(kBridgeExitSystem, "cannot start " + processor);
   if (ran.exited && ran.exit_code == 0) return 0;
   // Nothing is sent: a packet the processor left would never be sent, nor

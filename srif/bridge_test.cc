@@ -32,25 +32,25 @@ const std::string kSep(1, platform::kPathSeparator);
 
 // Runs |program| on the SRIF file |srif| in |cwd| with WQ set to |wq|
 // (unset when empty) and the temporary directory to |tmp|.
-ProcessSpec bridge_spec(const std::string& program, const std::string& srif,
+ProcessLaunch bridge_launch(const std::string& program, const std::string& srif,
                         const std::string& wq, const std::string& tmp,
                         const std::string& cwd = "/") {
-  ProcessSpec spec;
-  spec.program = program;
-  spec.args = {srif};
-  spec.working_directory = cwd;
+  ProcessLaunch launch;
+  launch.program = program;
+  launch.args = {srif};
+  launch.working_directory = cwd;
   if (wq.empty())
-    spec.unset_env("WQ");
+    launch.unset_env("WQ");
   else
-    spec.set_env("WQ", wq);
-  spec.set_env("TMPDIR", tmp);
-  spec.set_env("TMP", tmp);  // Windows' name for it
-  return spec;
+    launch.set_env("WQ", wq);
+  launch.set_env("TMPDIR", tmp);
+  launch.set_env("TMP", tmp);  // Windows' name for it
+  return launch;
 }
 
 // The bridge and the processor write their messages in text mode.
-ProcessResult run_text_mode(const ProcessSpec& spec) {
-  ProcessResult r = run_process(spec);
+ProcessResult run_text_mode(const ProcessLaunch& launch) {
+  ProcessResult r = run_process(launch);
   r.out = from_text_mode(r.out);
   r.err = from_text_mode(r.err);
   return r;
@@ -59,7 +59,7 @@ ProcessResult run_text_mode(const ProcessSpec& spec) {
 ProcessResult run_bridge(const std::string& program, const std::string& srif,
                          const std::string& wq, const std::string& tmp,
                          const std::string& cwd = "/") {
-  return run_text_mode(bridge_spec(program, srif, wq, tmp, cwd));
+  return run_text_mode(bridge_launch(program, srif, wq, tmp, cwd));
 }
 
 std::vector<std::string> packets_in(const std::string& dir) {
@@ -290,10 +290,10 @@ TEST_F(BridgeTest, BadInputSendsNothing) {
     write_file(response_list_, "+/etc/passwd\r\n");
     write_file(base_ + "/FENWA.LOG", "");
 
-    ProcessSpec spec = bridge_spec(kBin + "/fenwasrif", srif_, c.wq == kBase ? base_ : "",
+    ProcessLaunch launch = bridge_launch(kBin + "/fenwasrif", srif_, c.wq == kBase ? base_ : "",
                                    dir_.file("tmp"));
-    if (c.wq == kEmpty) spec.set_env("WQ", "");
-    ProcessResult r = run_text_mode(spec);
+    if (c.wq == kEmpty) launch.set_env("WQ", "");
+    ProcessResult r = run_text_mode(launch);
     EXPECT_EQ(c.exit_code, r.status());
     EXPECT_EQ("fenwasrif: " + c.message + "; nothing is sent\n", r.err);
     EXPECT_EQ("", r.out);
@@ -372,10 +372,10 @@ TEST_F(BridgeTest, OnlyAListThatBeginsWithAPacketInTheBaseDirectoryGoesToTheMail
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     write_file(response_list_, "+/etc/passwd\r\n");
-    ProcessSpec spec = bridge_spec(bin + "/fenwasrif", srif_, base_, dir_.file("tmp"));
-    spec.set_env("FAKE_LIST", c.list);
-    if (c.kill) spec.set_env("FAKE_KILL", "yes");
-    ProcessResult r = run_process(spec);
+    ProcessLaunch launch = bridge_launch(bin + "/fenwasrif", srif_, base_, dir_.file("tmp"));
+    launch.set_env("FAKE_LIST", c.list);
+    if (c.kill) launch.set_env("FAKE_KILL", "yes");
+    ProcessResult r = run_process(launch);
     EXPECT_EQ(c.exit_code, r.status());
     // A killed processor's packet goes: nobody would send or erase it.
     // Where the list names no packet in the base directory, the bridge
@@ -459,9 +459,9 @@ TEST_F(BridgeTest, AHugeRequestListNeedsLittleMemory) {
     const std::string filler(1 << 20, '\n');
     for (int i = 0; i < 40; ++i) list << filler;
   }
-  ProcessSpec spec = bridge_spec("/bin/sh", srif_, base_, dir_.file("tmp"));
-  spec.args = {"-c", "ulimit -v 32768 && exec \"$0\" \"$1\"", kBin + "/fenwasrif", srif_};
-  ProcessResult r = run_process(spec);
+  ProcessLaunch launch = bridge_launch("/bin/sh", srif_, base_, dir_.file("tmp"));
+  launch.args = {"-c", "ulimit -v 32768 && exec \"$0\" \"$1\"", kBin + "/fenwasrif", srif_};
+  ProcessResult r = run_process(launch);
   ASSERT_EQ(0, r.status()) << r.err;
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+" + pub_ + "README.TXT\r\n", response_list_with(&packet));

@@ -15,17 +15,17 @@ ProcessorRun run_request(const std::string& bin_dir, const std::string& base_dir
                                          ? encode_session_record(request.sysop_name, caller)
                                          : request.session_info);
   }
-  ProcessSpec spec;
-  spec.program = bin_dir + platform::kPathSeparator + request.program;
-  spec.args = request.extra_args.empty()
+  ProcessLaunch launch;
+  launch.program = bin_dir + platform::kPathSeparator + request.program;
+  launch.args = request.extra_args.empty()
                   ? processor_arguments(files, request.speed, request.kind)
                   : request.extra_args;
-  spec.working_directory = work_dir;
+  launch.working_directory = work_dir;
   if (request.set_wq)
-    spec.set_env("WQ", base_dir);
+    launch.set_env("WQ", base_dir);
   else
-    spec.unset_env("WQ");
-  const ProcessResult ran = run_process(spec);
+    launch.unset_env("WQ");
+  const ProcessResult ran = run_process(launch);
 
   ProcessorRun run;
   static_cast<ProcessorAnswer&>(run) = read_answer(files, base_dir);
