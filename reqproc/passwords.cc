@@ -25,11 +25,7 @@ Access PasswordRules::access(const Matches& matches, const CallerPassword& passw
 Access PasswordRules::file_access(std::string_view name, const std::string& directory,
                                   const CallerPassword& password) const {
   return access(
-      [&](std::size_t i) {
-        const PasswordRule& rule = rules_[i];
-        return (rule.What == PasswordRule::kFile && rule.Target == name) ||
-               (rule.What == PasswordRule::kArea && rule.Target == directory);
-      },
+      [&](std::size_t i) { return rule_covers_file(rules_[i], name, directory); },
       password);
 }
 
