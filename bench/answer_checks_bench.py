@@ -25,22 +25,13 @@ import sys
 import tempfile
 import time
 
+from bench_util import session_record
+
 BASELINE_REVISION = "6d341d4"
 FILES = 200000
 AREAS = 20
 RUNS = 9
 TARGET = 1.5
-
-
-def session_record():
-    record = bytearray(324)
-    name = b"Bench_Caller"
-    record[81] = len(name)
-    record[82:82 + len(name)] = name
-    for i, value in enumerate((2, 240, 1, 0)):
-        record[316 + 2 * i] = value & 0xFF
-        record[317 + 2 * i] = value >> 8
-    return bytes(record)
 
 
 def build_baseline(revision, scratch):

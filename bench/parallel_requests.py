@@ -21,6 +21,8 @@ import sys
 import tempfile
 import time
 
+from bench_util import verdict
+
 REQUESTS = 32
 ROUNDS = 3
 INDEX_LINES = 1000000
@@ -117,10 +119,6 @@ def check_answers(scratch):
         packets.add(first)
     if len(packets) != REQUESTS:
         raise RuntimeError("%d callers shared %d packets" % (REQUESTS, len(packets)))
-
-
-def verdict(value, target):
-    return "ok" if value <= target else "MISSED"
 
 
 def main():

@@ -25,6 +25,8 @@ import sys
 import tempfile
 import time
 
+from bench_util import session_record, verdict
+
 RUNS = 11
 REQUEST = [
     "NODELIST.Z??", "FILE?.*", "<existing 123456>", "<existing 777777>", "MISSING.ZIP",
@@ -41,17 +43,6 @@ def request_names():
             n = file_name(int(n[10:-1])).lower()
         names.append(n)
     return names
-
-
-def session_record():
-    record = bytearray(324)
-    name = b"Bench_Caller"
-    record[81] = len(name)
-    record[82:82 + len(name)] = name
-    for i, value in enumerate((2, 240, 1, 0)):
-        record[316 + 2 * i] = value & 0xFF
-        record[317 + 2 * i] = value >> 8
-    return bytes(record)
 
 
 SYLLABLES = ["ba", "ko", "ri", "tu", "me", "sa", "lo", "di", "an", "er", "xo", "pi", "ve", "gu",
@@ -128,10 +119,6 @@ def peak_rss_kb(args, env, cwd):
     out = subprocess.run(["/usr/bin/time", "-f", "%M"] + args, env=env, cwd=cwd,
                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True, check=False)
     return int(out.stderr.strip().splitlines()[-1])
-
-
-def verdict(ratio, target):
-    return "ok" if ratio <= target else "MISSED"
 
 
 def listed_files(work):

@@ -19,7 +19,7 @@ const std::string kManDir = FENWA_MAN_DIR;
 struct Program {
   const char* name;
   const char* version;
-  int exit_code_for_two_arguments;  // as it always was: the Parts' argument checks
+  int exit_code_for_two_arguments;  // as it always was: each program's own argument check
 };
 
 const Program kPrograms[] = {
