@@ -7,8 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <dirent.h>
-#include <unistd.h>
 
 #include "platform.h"
 
@@ -26,7 +24,10 @@ std::string read_file(const std::string& path) {
   return all.str();
 }
 
-bool file_exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
+bool file_exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(path, error);
+}
 
 bool make_directory(const std::string& path) {
   std::error_code error;
@@ -54,13 +55,10 @@ std::string from_text_mode(const std::string& bytes) {
 
 std::vector<std::string> directory_entries(const std::string& dir) {
   std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(d);
-  }
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(dir, error), end; !error && it != end;
+       it.increment(error))
+    names.push_back(it->path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
