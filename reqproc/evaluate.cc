@@ -267,9 +267,8 @@ std::string refusal_reason(const FileCheck& check, const std::string& path) {
 std::string linked_area_refusal(Evaluation& ev, const RequestedName& requested,
                                 const FileCheck& check, const std::string& path) {
   if (check.LeadsTo.empty() || ev.passwords->empty()) return std::string();
-  const std::size_t last = check.LeadsTo.rfind(platform::kPathSeparator);
-  const std::string directory = check.LeadsTo.substr(0, last == 0 ? 1 : last);
-  const Access access = ev.passwords->linked_access(directory, requested.password);
+  const Access access =
+      ev.passwords->linked_access(directory_of_resolved(check.LeadsTo), requested.password);
   if (access == Access::kUnprotected || access == Access::kGranted) return std::string();
   return printable(path) + " leads to " + printable(check.LeadsTo) +
          " in a protected area, without its password";

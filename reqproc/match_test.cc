@@ -97,6 +97,24 @@ TEST(LineTestsTest, TheReaderKeepsEverySelectedLine) {
       ASSERT_NE(0u, kept.count(name)) << requested << " / " << name;
     }
   }
+  // A request of several names puts the tests of all of them in one filter.
+  for (int i = 0; i < 100; ++i) {
+    std::vector<std::string> requested;
+    std::vector<LineTest> tests;
+    for (int n = 0; n < 3; ++n) {
+      requested.push_back(random_text(random, "AB.?", 8));
+      for (const LineTest& t : line_tests(CapitalName(requested.back()))) tests.push_back(t);
+    }
+    NameIndexReader reader;
+    ASSERT_TRUE(reader.open(dir.file("NAMES.KLT")));
+    reader.set_line_filter(tests);
+    std::multiset<std::string> kept;
+    NameIndexLine line;
+    while (reader.next(&line)) kept.insert(std::string(line.Name));
+    for (const std::string& name : names)
+      for (const std::string& r : requested)
+        if (match_name(name, r)) ASSERT_NE(0u, kept.count(name)) << r << " / " << name;
+  }
 }
 
 TEST(MatchNameTest, OnlyAsciiLettersChangeCase) {

@@ -18,20 +18,18 @@ Sendable by_kind(FileKind kind) {
   return kind == FileKind::kMissing ? Sendable::kGone : Sendable::kNotRegular;
 }
 
-// The directory of a resolved path: everything before its last separator,
-// the root for a file directly in it.
-std::string parent_of(const std::string& resolved) {
-  const std::size_t last = resolved.rfind(platform::kPathSeparator);
-  if (last == std::string::npos) return std::string();
-  return resolved.substr(0, last == 0 ? 1 : last);
-}
-
 std::string with_separator(const std::string& directory) {
   if (!directory.empty() && directory.back() == platform::kPathSeparator) return directory;
   return directory + platform::kPathSeparator;
 }
 
 }  // namespace
+
+std::string directory_of_resolved(const std::string& resolved) {
+  const std::size_t last = resolved.rfind(platform::kPathSeparator);
+  if (last == std::string::npos) return std::string();
+  return resolved.substr(0, last == 0 ? 1 : last);
+}
 
 FileCheck SendableCheck::check_file(long number, const std::string& directory,
                                     std::string_view name, bool need_time) {
@@ -61,7 +59,7 @@ FileCheck SendableCheck::check_link(long number, const std::string& path) {
                             status.ModificationTime);
   check.LeadsTo = target;
   if (check.Verdict != Sendable::kYes) return check;
-  const std::string directory = parent_of(target);
+  const std::string directory = directory_of_resolved(target);
   Area area;
   if (directory == resolved_directory(number))
     area = rules_.HasStamp ? area_of_directory(number) : Area::kOpen;
