@@ -113,7 +113,9 @@ TEST(LineTestsTest, TheReaderKeepsEverySelectedLine) {
     while (reader.next(&line)) kept.insert(std::string(line.Name));
     for (const std::string& name : names)
       for (const std::string& r : requested)
-        if (match_name(name, r)) ASSERT_NE(0u, kept.count(name)) << r << " / " << name;
+        if (match_name(name, r)) {
+          ASSERT_NE(0u, kept.count(name)) << r << " / " << name;
+        }
   }
 }
 
