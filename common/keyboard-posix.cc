@@ -9,6 +9,7 @@
 // Anything else (a pipe, a file) is read a byte at a time straight from the
 // descriptor: one byte is one key, one line is one entry, and nothing that
 // follows an entry is swallowed by a read-ahead buffer.
+#include "keyboard.h"
 #include "platform.h"
 
 #include <cerrno>
@@ -150,20 +151,6 @@ bool read_terminal_line(std::string* line) {
   }
 }
 
-bool read_stream_line(std::string* line) {
-  bool got_any = false;
-  for (int c; (c = read_byte()) != -1;) {
-    got_any = true;
-    if (c == '\n') {
-      // Scripts written on other systems end their lines in CR LF.
-      if (!line->empty() && line->back() == '\r') line->pop_back();
-      return true;
-    }
-    line->push_back(static_cast<char>(c));
-  }
-  return got_any;
-}
-
 }  // namespace
 
 int read_key() {
@@ -174,7 +161,7 @@ int read_key() {
 
 bool read_line(std::string* line) {
   line->clear();
-  if (!input_is_terminal()) return read_stream_line(line);
+  if (!input_is_terminal()) return read_line_by_bytes(read_byte, line);
   set_terminal_mode(TerminalMode::kLine);
   return read_terminal_line(line);
 }

@@ -11,6 +11,7 @@
 // the handle, with no text-mode translation: one byte is one key, one line
 // is one entry, and nothing that follows an entry is swallowed by a
 // read-ahead buffer.
+#include "keyboard.h"
 #include "platform.h"
 
 #include <cstdlib>
@@ -88,35 +89,6 @@ int read_byte() {
   return static_cast<unsigned char>(c);
 }
 
-// The console hands a line over with its CR LF, and only once the line is
-// complete, so reading until the line feed takes nothing that follows.
-bool read_console_line(std::string* line) {
-  bool got_any = false;
-  for (int c; (c = read_console_char()) != -1;) {
-    got_any = true;
-    if (c == '\n') {
-      if (!line->empty() && line->back() == '\r') line->pop_back();
-      return true;
-    }
-    line->push_back(static_cast<char>(c));
-  }
-  return got_any;
-}
-
-bool read_stream_line(std::string* line) {
-  bool got_any = false;
-  for (int c; (c = read_byte()) != -1;) {
-    got_any = true;
-    if (c == '\n') {
-      // Scripts written on Windows end their lines in CR LF.
-      if (!line->empty() && line->back() == '\r') line->pop_back();
-      return true;
-    }
-    line->push_back(static_cast<char>(c));
-  }
-  return got_any;
-}
-
 }  // namespace
 
 int read_key() {
@@ -130,9 +102,11 @@ int read_key() {
 
 bool read_line(std::string* line) {
   line->clear();
-  if (!input_is_console()) return read_stream_line(line);
+  if (!input_is_console()) return read_line_by_bytes(read_byte, line);
   set_console_mode(ConsoleMode::kLine);
-  return read_console_line(line);
+  // The console hands a line over with its CR LF, and only once the line is
+  // complete, so reading until the line feed takes nothing that follows.
+  return read_line_by_bytes(read_console_char, line);
 }
 
 void discard_pending_input() {
