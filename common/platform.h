@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -138,6 +139,14 @@ class DirectorySearch {
 // The absolute path of what |path| names, every link, "." and ".." resolved;
 // false when it names nothing or cannot be resolved.
 bool resolve_path(const std::string& path, std::string* resolved);
+
+// The directory of a resolved path: everything before its last separator,
+// the root for a name directly in it, nothing for a path without one.
+inline std::string_view directory_of_resolved(std::string_view resolved) {
+  const std::size_t last = resolved.rfind(kPathSeparator);
+  if (last == std::string_view::npos) return std::string_view();
+  return resolved.substr(0, last == 0 ? 1 : last);
+}
 
 // Whether |path| itself (not followed when it is a link) is a directory.
 bool is_directory(const std::string& path);

@@ -227,4 +227,13 @@ TEST(RemoveIfOlderThanTest, OnlyOldRegularFiles) {
 }
 #endif  // _WIN32
 
+// The area of a linked file is the directory its resolved path names; a
+// file directly in the root lies in the root.
+TEST(DirectoryOfResolvedTest, EverythingBeforeTheLastSeparator) {
+  const std::string s(1, platform::kPathSeparator);
+  EXPECT_EQ(s + "pub" + s + "sub", platform::directory_of_resolved(s + "pub" + s + "sub" + s + "file"));
+  EXPECT_EQ(s, platform::directory_of_resolved(s + "file"));
+  EXPECT_EQ("", platform::directory_of_resolved("file"));
+}
+
 }  // namespace

@@ -4,12 +4,6 @@
 
 namespace {
 
-// The directory that holds |path|; the root holds itself.
-std::string_view parent_of(std::string_view path) {
-  const std::size_t separator = path.rfind(platform::kPathSeparator);
-  if (separator == std::string_view::npos) return std::string_view();
-  return path.substr(0, separator == 0 ? 1 : separator);
-}
 
 }  // namespace
 
@@ -20,7 +14,7 @@ void AreaMap::add(const std::string& real_directory, bool secured) {
 bool AreaMap::lies_in_secured(std::string_view directory) const {
   for (;;) {
     if (secured_.count(directory) != 0) return true;
-    const std::string_view parent = parent_of(directory);
+    const std::string_view parent = platform::directory_of_resolved(directory);
     if (parent.empty() || parent == directory) return false;
     directory = parent;
   }
@@ -33,5 +27,5 @@ AreaPlace AreaMap::place_of_directory(std::string_view real_directory) const {
 }
 
 AreaPlace AreaMap::place_of_file(std::string_view real_path) const {
-  return place_of_directory(parent_of(real_path));
+  return place_of_directory(platform::directory_of_resolved(real_path));
 }

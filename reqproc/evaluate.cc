@@ -268,7 +268,7 @@ std::string linked_area_refusal(Evaluation& ev, const RequestedName& requested,
                                 const FileCheck& check, const std::string& path) {
   if (check.LeadsTo.empty() || ev.passwords->empty()) return std::string();
   const Access access =
-      ev.passwords->linked_access(directory_of_resolved(check.LeadsTo), requested.password);
+      ev.passwords->linked_access(std::string(platform::directory_of_resolved(check.LeadsTo)), requested.password);
   if (access == Access::kUnprotected || access == Access::kGranted) return std::string();
   return printable(path) + " leads to " + printable(check.LeadsTo) +
          " in a protected area, without its password";

@@ -25,12 +25,6 @@ std::string with_separator(const std::string& directory) {
 
 }  // namespace
 
-std::string directory_of_resolved(const std::string& resolved) {
-  const std::size_t last = resolved.rfind(platform::kPathSeparator);
-  if (last == std::string::npos) return std::string();
-  return resolved.substr(0, last == 0 ? 1 : last);
-}
-
 FileCheck SendableCheck::check_file(long number, const std::string& directory,
                                     std::string_view name, bool need_time) {
   platform::FileStatus status;
@@ -59,7 +53,7 @@ FileCheck SendableCheck::check_link(long number, const std::string& path) {
                             status.ModificationTime);
   check.LeadsTo = target;
   if (check.Verdict != Sendable::kYes) return check;
-  const std::string directory = directory_of_resolved(target);
+  const std::string directory(platform::directory_of_resolved(target));
   Area area;
   if (directory == resolved_directory(number))
     area = rules_.HasStamp ? area_of_directory(number) : Area::kOpen;

@@ -50,10 +50,6 @@ struct FileCheck {
   std::string LeadsTo;                // the resolved path of a link
 };
 
-// The directory of a resolved path: everything before its last separator,
-// the root for a file directly in it.
-std::string directory_of_resolved(const std::string& resolved);
-
 struct AreaRules {
   const DirectoryIndex* Directories = nullptr;
   bool HasStamp = false;

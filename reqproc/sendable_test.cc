@@ -149,13 +149,4 @@ TEST_F(SendableCheckTest, MagicTargetsAreOfferedWhereverTheyLie) {
 
 #endif  // _WIN32
 
-// The area of a linked file is the directory its resolved path names; a
-// file directly in the root lies in the root.
-TEST(DirectoryOfResolvedTest, EverythingBeforeTheLastSeparator) {
-  const std::string s(1, platform::kPathSeparator);
-  EXPECT_EQ(s + "pub" + s + "sub", directory_of_resolved(s + "pub" + s + "sub" + s + "file"));
-  EXPECT_EQ(s, directory_of_resolved(s + "file"));
-  EXPECT_EQ("", directory_of_resolved("file"));
-}
-
 }  // namespace
