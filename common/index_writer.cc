@@ -123,34 +123,49 @@ bool create_replacing_file(const std::string& path, platform::ReplacingFile* fil
   return false;
 }
 
-bool IndexWriter::create(const std::string& names_path, const std::string& dirs_path) {
-  names_.path = names_path;
-  dirs_.path = dirs_path;
-  for (Output* out : {&names_, &dirs_}) {
-    std::string error;
-    if (!create_replacing_file(out->path, &out->file, &error)) {
-      failed_path_ = out->path;
-      failure_ = error;
-      abandon();
-      return false;
-    }
+bool WriteFailure::note(const std::string& path, const std::string& reason) {
+  if (none()) {
+    Path = path;
+    Reason = reason;
   }
-  std::setvbuf(names_.file.file(), nullptr, _IOFBF, kWriteBuffer);
-  return true;
-}
-
-bool IndexWriter::check(const Output& out) {
-  if (!ok()) return false;
-  if (out.file.ok()) return true;
-  failed_path_ = out.path;
-  failure_ = out.file.error();
   return false;
 }
 
-void IndexWriter::put(Output& out, const char* bytes, std::size_t length) {
-  if (!ok()) return;
-  out.file.write(bytes, length);
-  check(out);
+bool ReplacingOutput::create(const std::string& path) {
+  path_ = path;
+  std::string error;
+  return create_replacing_file(path_, &file_, &error) || failure_->note(path_, error);
+}
+
+bool ReplacingOutput::check() {
+  if (!failure_->none()) return false;
+  return file_.ok() || failure_->note(path_, file_.error());
+}
+
+void ReplacingOutput::write(const char* bytes, std::size_t length) {
+  if (!failure_->none()) return;
+  file_.write(bytes, length);
+  check();
+}
+
+bool ReplacingOutput::sync() {
+  if (!check()) return false;
+  errno = 0;
+  return platform::sync_file(file_.file()) || failure_->note(path_, platform::last_error());
+}
+
+bool ReplacingOutput::commit() {
+  if (!failure_->none()) return false;
+  return file_.commit() || failure_->note(path_, file_.error());
+}
+
+bool IndexWriter::create(const std::string& names_path, const std::string& dirs_path) {
+  if (!names_.create(names_path) || !dirs_.create(dirs_path)) {
+    abandon();
+    return false;
+  }
+  std::setvbuf(names_.file(), nullptr, _IOFBF, kWriteBuffer);
+  return true;
 }
 
 Refusal IndexWriter::write_magic_line(std::string_view name, std::string_view target) {
@@ -162,7 +177,7 @@ Refusal IndexWriter::write_magic_line(std::string_view name, std::string_view ta
   end = append(end, target);
   end = append(end, std::string_view(kMagicTail, kMagicTailLength));
   end = append(end, std::string_view(kLineEnd, kLineEndLength));
-  put(names_, line, end - line);
+  names_.write(line, end - line);
   return Refusal::kNone;
 }
 
@@ -180,48 +195,31 @@ Refusal IndexWriter::write_file_line(std::string_view name, int number, std::uin
   *end++ = kFlags[secured ? 1 : 0];
   *end++ = ';';
   end = append(end, std::string_view(kLineEnd, kLineEndLength));
-  put(names_, line, end - line);
+  names_.write(line, end - line);
   return Refusal::kNone;
 }
 
 Refusal IndexWriter::write_directory_line(int number, std::string_view path) {
   Refusal refusal = check_directory_entry(number, path);
   if (refusal != Refusal::kNone) return refusal;
-  put(dirs_, path.data(), path.size());
-  put(dirs_, kLineEnd, kLineEndLength);
+  dirs_.write(path);
+  dirs_.write(kLineEnd, kLineEndLength);
   return Refusal::kNone;
 }
 
 void IndexWriter::write_placeholder_directory_line() {
   const std::string_view path(platform::kNoDirectory);
-  put(dirs_, path.data(), path.size());
-  put(dirs_, kLineEnd, kLineEndLength);
+  dirs_.write(path);
+  dirs_.write(kLineEnd, kLineEndLength);
 }
 
-bool IndexWriter::sync_one(Output& out) {
-  if (!check(out)) return false;
-  errno = 0;
-  if (platform::sync_file(out.file.file())) return true;
-  failed_path_ = out.path;
-  failure_ = platform::last_error();
-  return false;
-}
+bool IndexWriter::sync() { return names_.sync() && dirs_.sync(); }
 
-bool IndexWriter::sync() { return sync_one(names_) && sync_one(dirs_); }
+bool IndexWriter::commit_directory_index() { return dirs_.commit(); }
 
-bool IndexWriter::commit_one(Output& out) {
-  if (!ok()) return false;
-  if (out.file.commit()) return true;
-  failed_path_ = out.path;
-  failure_ = out.file.error();
-  return false;
-}
-
-bool IndexWriter::commit_directory_index() { return commit_one(dirs_); }
-
-bool IndexWriter::commit_name_index() { return commit_one(names_); }
+bool IndexWriter::commit_name_index() { return names_.commit(); }
 
 void IndexWriter::abandon() {
-  names_.file.abandon();
-  dirs_.file.abandon();
+  names_.abandon();
+  dirs_.abandon();
 }

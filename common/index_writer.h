@@ -52,6 +52,44 @@ Refusal check_directory_entry(int number, std::string_view path);
 bool create_replacing_file(const std::string& path, platform::ReplacingFile* file,
                            std::string* error);
 
+// The first failure among files written together: the file and why.
+struct WriteFailure {
+  std::string Path;
+  std::string Reason;
+  bool none() const { return Path.empty(); }
+  // Keeps the first failure; always false, for the caller to return.
+  bool note(const std::string& path, const std::string& reason);
+};
+
+// A file written under a private temporary name beside the one it
+// replaces.  It shares a WriteFailure with the files written with it: once
+// that holds a failure, the writes of all of them do nothing.
+class ReplacingOutput {
+ public:
+  explicit ReplacingOutput(WriteFailure* failure) : failure_(failure) {}
+  ReplacingOutput(const ReplacingOutput&) = delete;
+  ReplacingOutput& operator=(const ReplacingOutput&) = delete;
+
+  bool create(const std::string& path);
+  void write(const char* bytes, std::size_t length);
+  void write(std::string_view bytes) { write(bytes.data(), bytes.size()); }
+  // Pushes it to the disk under its temporary name.
+  bool sync();
+  // Renames it over the file it replaces.
+  bool commit();
+  void abandon() { file_.abandon(); }
+
+  std::FILE* file() const { return file_.file(); }
+  const std::string& path() const { return path_; }
+
+ private:
+  bool check();
+
+  platform::ReplacingFile file_;
+  std::string path_;
+  WriteFailure* failure_;
+};
+
 // Both index files, written under private temporary names beside the ones
 // they replace, from create() until each is committed.  Every write is
 // checked; the first failure sticks, and writes after it do nothing, so
@@ -84,25 +122,15 @@ class IndexWriter {
   // Removes what is not committed.
   void abandon();
 
-  bool ok() const { return failed_path_.empty(); }
+  bool ok() const { return failure_.none(); }
   // The file whose write failed, and why.
-  const std::string& failed_path() const { return failed_path_; }
-  const std::string& failure() const { return failure_; }
+  const std::string& failed_path() const { return failure_.Path; }
+  const std::string& failure() const { return failure_.Reason; }
 
  private:
-  struct Output {
-    platform::ReplacingFile file;
-    std::string path;
-  };
-  void put(Output& out, const char* bytes, std::size_t length);
-  bool check(const Output& out);
-  bool sync_one(Output& out);
-  bool commit_one(Output& out);
-
-  Output names_;
-  Output dirs_;
-  std::string failed_path_;
-  std::string failure_;
+  WriteFailure failure_;
+  ReplacingOutput names_{&failure_};
+  ReplacingOutput dirs_{&failure_};
 };
 
 #endif  // FENWA_COMMON_INDEX_WRITER_H_

@@ -44,36 +44,20 @@ std::string count_line(std::uint64_t count) {
 
 }  // namespace
 
-bool FileLists::check(const Output& out) {
-  if (!ok()) return false;
-  if (out.File.ok()) return true;
-  failed_path_ = out.Path;
-  failure_ = out.File.error();
-  return false;
-}
-
-void FileLists::put(Output& out, const std::string& text) {
-  if (!ok()) return;
-  out.File.write(text);
-  check(out);
+// The sorter's temporary files have no name to show.
+void FileLists::note_sorter_failure() {
+  if (!sorter_.error().empty())
+    failure_.note("a temporary file of " + new_.path(), sorter_.error());
 }
 
 bool FileLists::create(const std::string& all_path, const std::string& new_path,
                        const ListHeader& header) {
-  all_.Path = all_path;
-  new_.Path = new_path;
-  for (Output* out : {&all_, &new_}) {
-    std::string error;
-    if (!create_replacing_file(out->Path, &out->File, &error)) {
-      failed_path_ = out->Path;
-      failure_ = error;
-      return false;
-    }
-    std::setvbuf(out->File.file(), nullptr, _IOFBF, kWriteBuffer);
-  }
+  if (!all_.create(all_path) || !new_.create(new_path)) return false;
+  for (ReplacingOutput* out : {&all_, &new_})
+    std::setvbuf(out->file(), nullptr, _IOFBF, kWriteBuffer);
   new_since_ = header.Now - header.NewFilesDays * kSecondsPerDay;
-  put(all_, all_files_header(header));
-  put(new_, new_files_header(header));
+  all_.write(all_files_header(header));
+  new_.write(new_files_header(header));
   return ok();
 }
 
@@ -132,40 +116,20 @@ void FileLists::add_area(const std::string& heading) {
                   std::string_view(area_text_).substr(start, area_text_.size() - start));
   }
   all_count_ += order_.size();
-  put(all_, area_text_);
-  if (!sorter_.error().empty() && ok()) {
-    failed_path_ = "a temporary file of " + new_.Path;
-    failure_ = sorter_.error();
-  }
+  all_.write(area_text_);
+  note_sorter_failure();
 }
 
 bool FileLists::finish() {
   if (!ok()) return false;
-  put(all_, count_line(all_count_));
-  if (sorter_.count() != 0) put(new_, "\r\n");
-  const bool sorted = sorter_.write_sorted([this](const std::string& text) { put(new_, text); });
-  if (!sorted && ok()) {
-    failed_path_ = "a temporary file of " + new_.Path;
-    failure_ = sorter_.error();
-  }
-  put(new_, count_line(sorter_.count()));
-  for (Output* out : {&all_, &new_}) {
-    if (!ok()) return false;
-    if (!platform::sync_file(out->File.file())) {
-      failed_path_ = out->Path;
-      failure_ = platform::last_error();
-    }
-  }
-  return ok();
+  all_.write(count_line(all_count_));
+  if (sorter_.count() != 0) new_.write("\r\n");
+  if (!sorter_.write_sorted([this](const std::string& text) { new_.write(text); }))
+    note_sorter_failure();
+  new_.write(count_line(sorter_.count()));
+  return all_.sync() && new_.sync();
 }
 
 bool FileLists::commit() {
-  for (Output* out : {&all_, &new_}) {
-    if (!ok()) return false;
-    if (!out->File.commit()) {
-      failed_path_ = out->Path;
-      failure_ = out->File.error();
-    }
-  }
-  return ok();
+  return all_.commit() && new_.commit();
 }

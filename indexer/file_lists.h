@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "index_writer.h"
 #include "list_format.h"
 #include "new_files.h"
 #include "platform.h"
@@ -52,26 +53,22 @@ class FileLists {
   // Renames both over the lists they replace.
   bool commit();
 
-  bool ok() const { return failed_path_.empty(); }
-  const std::string& failed_path() const { return failed_path_; }
-  const std::string& failure() const { return failure_; }
-  const std::string& all_path() const { return all_.Path; }
-  const std::string& new_path() const { return new_.Path; }
+  bool ok() const { return failure_.none(); }
+  const std::string& failed_path() const { return failure_.Path; }
+  const std::string& failure() const { return failure_.Reason; }
+  const std::string& all_path() const { return all_.path(); }
+  const std::string& new_path() const { return new_.path(); }
   std::uint64_t all_count() const { return all_count_; }
   std::uint64_t new_count() const { return sorter_.count(); }
 
  private:
-  struct Output {
-    platform::ReplacingFile File;
-    std::string Path;
-  };
-  void put(Output& out, const std::string& text);
-  bool check(const Output& out);
+  void note_sorter_failure();
   void describe_files(const std::string& files_bbs);
   void add_area(const std::string& heading);
 
-  Output all_;
-  Output new_;
+  WriteFailure failure_;
+  ReplacingOutput all_{&failure_};
+  ReplacingOutput new_{&failure_};
   std::int64_t new_since_ = 0;
   NewFilesSorter sorter_;
   ListDates dates_;
@@ -81,8 +78,6 @@ class FileLists {
   // their descriptions end to end.
   std::vector<ListedFile*> order_;
   std::string descriptions_;
-  std::string failed_path_;
-  std::string failure_;
 };
 
 #endif  // FENWA_INDEXER_FILE_LISTS_H_
