@@ -12,6 +12,7 @@
 //   Password <word> File  <name>        one file, by its name in the index
 //   Password <word> Area  <directory>   every file of one directory of the lists
 //   Password <word> Magic <name>        one magic name
+//   Address 1:234/5 21:1/100   further own addresses; FENWA.CNF holds the main one
 //
 // A file with one bad line is refused whole: a typo must never leave a
 // protected file open, or a list written under a name nobody asked for.
@@ -21,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "config.h"
 
 extern const char kSettingsFileName[];  // "FENWA.SET"
 
@@ -47,6 +50,8 @@ struct Settings {
   std::vector<std::string> NewFilesNames{"NEWFILES"};
   int NewFilesDays = 14;
   std::vector<PasswordRule> Passwords;
+  // The node's own addresses beyond FENWA.CNF's, in the file's order.
+  std::vector<FidoAddress> Addresses;
 };
 
 enum class SettingsReadResult {
