@@ -1,6 +1,6 @@
 #include "area_map.h"
 
-#include "platform.h"
+#include "directory.h"
 
 namespace {
 
