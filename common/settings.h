@@ -1,7 +1,9 @@
 // The settings file "FENWA.SET" in the base directory: every setting
 // beyond FENWA.CNF, for every program, as plain text the sysop edits.
 //
-//   # A comment; blank lines are ignored.  Keywords in any letter case.
+//   # A comment, at the start of a line or behind a blank anywhere in it
+//   # ("FileLists yes  # no" is yes); blank lines are ignored.  Keywords in
+//   # any letter case.
 //   LinksOutOfAreas  no            send files that links lead to outside the areas
 //   FileLists        yes           kltidx2 writes the file lists
 //   AllFilesNames    FILES ALLFILES
@@ -34,6 +36,8 @@ struct PasswordRule {
   // kFile and kMagic: the name in capitals.  kArea: the directory as the
   // lists give it, with its closing separator.
   std::string Target;
+  // Its line in the file, for messages about it.
+  int Line = 0;
 };
 
 struct Settings {
