@@ -13,6 +13,7 @@
 //   Password <word> Area  <directory>   every file of one directory of the lists
 //   Password <word> Magic <name>        one magic name
 //   Address 1:234/5 21:1/100   further own addresses; FENWA.CNF holds the main one
+//   Caller, Quota, KeepDays             rules by caller (caller_rules.h)
 //
 // A file with one bad line is refused whole: a typo must never leave a
 // protected file open, or a list written under a name nobody asked for.
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "config.h"
+#include "caller_rules.h"
 
 extern const char kSettingsFileName[];  // "FENWA.SET"
 
@@ -52,6 +54,7 @@ struct Settings {
   std::vector<PasswordRule> Passwords;
   // The node's own addresses beyond FENWA.CNF's, in the file's order.
   std::vector<FidoAddress> Addresses;
+  CallerSettings Callers;  // Caller, Quota and KeepDays lines (caller_rules.h)
 };
 
 enum class SettingsReadResult {
