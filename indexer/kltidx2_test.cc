@@ -19,6 +19,7 @@
 #include <windows.h>
 #endif
 
+#include "directory.h"
 #ifndef _WIN32
 #include "fifo_guard.h"
 #endif
