@@ -10,6 +10,7 @@
 #include "log_stamp.h"
 #include "platform.h"
 #include "process.h"
+#include "processor_call.h"
 #include "processor_input.h"
 #include "replacing_file.h"
 #include "response_list.h"
@@ -220,6 +221,8 @@ int Bridge::run_processor(const std::vector<std::string>& args, const std::strin
   launch.args = args;
   launch.working_directory = base_dir_;
   for (const auto& change : caller_environment(caller_)) launch.env_changes.push_back(change);
+  // binkd cuts every path of the response list at its first blank.
+  launch.set_env(kNoBlankPathsVariable, "1");
   // The processor talks to whoever runs the mailer, as the bridge does.
   launch.input_from = ProcessLaunch::Input::kInherit;
   launch.capture_output = false;

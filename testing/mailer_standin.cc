@@ -25,6 +25,7 @@ ProcessorRun run_request(const std::string& bin_dir, const std::string& base_dir
     launch.set_env("WQ", base_dir);
   else
     launch.unset_env("WQ");
+  for (const auto& variable : request.env) launch.set_env(variable.first, variable.second);
   const ProcessResult ran = run_process(launch);
 
   ProcessorRun run;
