@@ -10,7 +10,7 @@
 #include "caller_rules.h"
 #include "html_page.h"
 #include "options.h"
-#include "platform.h"
+#include "replacing_file.h"
 #include "report.h"
 #include "request_store.h"
 #include "store_reader.h"
