@@ -263,16 +263,17 @@ std::string refusal_reason(const FileCheck& check, const std::string& path) {
   return std::string();
 }
 
-// A file reached through a link into a protected area needs that area's
-// password, as if it lay there.  Empty when the link needs none.
+// A file reached through a link into a protected area, or to a file of a
+// protected name, needs that password, as if it lay there.  Empty when the
+// link needs none.
 std::string linked_area_refusal(Evaluation& ev, const RequestedName& requested,
                                 const FileCheck& check, const std::string& path) {
   if (check.LeadsTo.empty() || ev.passwords->empty()) return std::string();
-  const Access access =
-      ev.passwords->linked_access(std::string(platform::directory_of_resolved(check.LeadsTo)), requested.password);
+  bool by_area = false;
+  const Access access = ev.passwords->linked_access(check.LeadsTo, requested.password, &by_area);
   if (access == Access::kUnprotected || access == Access::kGranted) return std::string();
   return printable(path) + " leads to " + printable(check.LeadsTo) +
-         " in a protected area, without its password";
+         (by_area ? " in a protected area" : " under a protected name") + ", without its password";
 }
 
 // Completes the found line of a file that cannot be sent, when |why| says
@@ -493,6 +494,13 @@ void open_index(Evaluation& ev) {
   rules.LinksOutOfAreas = ev.settings.LinksOutOfAreas;
   rules.SecuredSession = ctx.Secured;
   ev.sendable = std::make_unique<SendableCheck>(rules);
+  // An Area rule that names none of the areas protects nothing: like a
+  // bad line, it must never leave what it was meant to protect open.
+  if (const PasswordRule* unlisted =
+          rules.Directories ? ev.passwords->unlisted_area(*rules.Directories) : nullptr)
+    fatal_error(ctx, format("*** FATAL ***: %s line %d: %s",
+                            printable(shared_file_path(ctx.BaseDir, kSettingsFileName)).c_str(),
+                            unlisted->Line, protects_nothing_text(*unlisted).c_str()));
 }
 
 void scan_name_index(Evaluation& ev) {
