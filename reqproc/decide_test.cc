@@ -1,4 +1,4 @@
-#include "evaluate.h"
+#include "decide.h"
 
 #include <gtest/gtest.h>
 
