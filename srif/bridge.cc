@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "process.h"
 #include "processor_input.h"
+#include "replacing_file.h"
 #include "response_list.h"
 #include "srif_file.h"
 #include "text.h"
