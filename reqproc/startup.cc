@@ -5,6 +5,7 @@
 
 #include "base_dir.h"
 #include "evaluate.h"
+#include "processor_call.h"
 #include "platform.h"
 #include "reply.h"
 #include "response_file.h"
@@ -53,8 +54,13 @@ void read_configuration_and_open_log(RunContext& ctx) {
   ctx.ConfigPath = shared_file_path(ctx.BaseDir, kConfigFileName);
   ConfigRecord config;
   ConfigReadResult result = read_config(ctx.ConfigPath, false, &config);
+  // A run tried by hand (fenwatry) logs beside its request, never into the
+  // node's log.
+  const char* own_log = platform::get_env(kLogVariable);
+  if (own_log && !*own_log) own_log = nullptr;
   if (result == ConfigReadResult::kRevision9) {
     take_configuration(ctx, config);
+    if (own_log) ctx.Logfile = own_log;
     std::printf("Logfile: %s\n", ctx.Logfile.c_str());
     ctx.LogPath = ctx.Logfile;
     ctx.Log = platform::open_file(ctx.LogPath, "at");
@@ -63,7 +69,7 @@ void read_configuration_and_open_log(RunContext& ctx) {
     return;
   }
   take_configuration(ctx, fallback_configuration());
-  ctx.LogPath = "FENWA.LOG";
+  ctx.LogPath = own_log ? own_log : "FENWA.LOG";
   ctx.Log = platform::open_file(ctx.LogPath, "wt");
   write_log(ctx, "? ", false);
   write_log(ctx,
