@@ -1,7 +1,6 @@
 #include "startup.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "base_dir.h"
 #include "fido_address.h"
@@ -99,7 +98,7 @@ FidoAddress reply_address(const Session& session, const ConfigRecord& config) {
 
 // A bridge says so when its mailer cuts paths at a blank.
 bool mailer_cuts_paths_at_blanks() {
-  const char* value = std::getenv(kNoBlankPathsVariable);
+  const char* value = platform::get_env(kNoBlankPathsVariable);
   return value && std::string(value) == "1";
 }
 
