@@ -10,6 +10,9 @@
 
 #include "processor_call.h"
 
+// What the processor finds in WQ.
+enum class WqSetting { kBaseDir, kUnset, kEmpty };
+
 // One request to hand the processor.
 struct Request {
   std::string program = "fenwaos2";  // name in the bin directory
@@ -21,7 +24,7 @@ struct Request {
   std::string session_info;          // bytes; empty: made from the fields above
   bool write_session_info = true;
   std::vector<std::string> extra_args;  // replaces the six arguments when not empty
-  bool set_wq = true;
+  WqSetting wq = WqSetting::kBaseDir;
   std::vector<std::pair<std::string, std::string>> env;  // further variables, as a bridge sets them
 };
 
