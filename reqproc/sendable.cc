@@ -7,10 +7,11 @@ namespace {
 using platform::FileKind;
 
 
-FileCheck verdict(Sendable sendable, std::int64_t modification_time = 0) {
+FileCheck verdict(Sendable sendable, std::int64_t modification_time = 0, std::uint64_t size = 0) {
   FileCheck check;
   check.Verdict = sendable;
   check.ModificationTime = modification_time;
+  check.Size = size;
   return check;
 }
 
@@ -30,13 +31,13 @@ FileCheck SendableCheck::check_file(long number, const std::string& directory,
   // A directory swapped for a link into a secured-only area turns up here.
   if (!rules_.SecuredSession && rules_.HasStamp && is_secured_directory(number))
     return verdict(Sendable::kSecuredArea);
-  return verdict(Sendable::kYes, status.ModificationTime);
+  return verdict(Sendable::kYes, status.ModificationTime, status.Size);
 }
 
 FileCheck SendableCheck::check_magic(const std::string& path) {
   const platform::FileStatus status = platform::file_status(path);
   if (status.Kind != FileKind::kRegular) return verdict(by_kind(status.Kind));
-  return verdict(Sendable::kYes, status.ModificationTime);
+  return verdict(Sendable::kYes, status.ModificationTime, status.Size);
 }
 
 FileCheck SendableCheck::check_link(long number, const std::string& path) {
@@ -45,7 +46,7 @@ FileCheck SendableCheck::check_link(long number, const std::string& path) {
   const platform::FileStatus status = platform::file_status(target);
   FileCheck check = verdict(status.Kind == FileKind::kRegular ? Sendable::kYes
                                                               : by_kind(status.Kind),
-                            status.ModificationTime);
+                            status.ModificationTime, status.Size);
   check.LeadsTo = target;
   if (check.Verdict != Sendable::kYes) return check;
   const std::string directory(platform::directory_of_resolved(target));
