@@ -1,6 +1,6 @@
 #include "area_place.h"
 
-#include "platform.h"
+#include "directory.h"
 
 void AreaPlaces::add(const std::string& real_directory, bool secured) {
   (secured ? secured_ : open_).insert(real_directory);

@@ -10,6 +10,7 @@
 #include "area_place.h"
 #include "base_dir.h"
 #include "config.h"
+#include "directory.h"
 #include "file_lists.h"
 #include "files_bbs.h"
 #include "index_writer.h"

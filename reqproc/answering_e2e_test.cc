@@ -24,11 +24,12 @@
 #endif
 
 #include "config.h"
+#include "directory.h"
 #include "file_status.h"
 #include "file_util.h"
 #include "mailer_standin.h"
-#include "process.h"
 #include "platform.h"
+#include "process.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "text.h"

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "directory.h"
 #include "newest_file.h"
 #include "settings.h"
 #include "platform.h"

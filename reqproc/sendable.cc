@@ -1,5 +1,6 @@
 #include "sendable.h"
 
+#include "directory.h"
 #include "platform.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base_dir.h"
+#include "directory.h"
 #include "log_stamp.h"
 
 namespace {

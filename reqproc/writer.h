@@ -19,6 +19,7 @@
 
 #include "answer.h"
 #include "platform.h"
+#include "replacing_file.h"
 
 class Output {
  public:
