@@ -35,7 +35,15 @@ FileCheck SendableCheck::check_file(long number, const std::string& directory,
   return verdict(Sendable::kYes, status.ModificationTime, status.Size);
 }
 
+void SendableCheck::chosen_by_pattern(const std::string& directory, const std::string& name) {
+  pattern_choices_[directory + name] = directory.size();
+}
+
 FileCheck SendableCheck::check_magic(const std::string& path) {
+  const auto chosen = pattern_choices_.find(path);
+  if (chosen != pattern_choices_.end())
+    return check_magic_entry(path.substr(0, chosen->second),
+                             std::string_view(path).substr(chosen->second));
   const platform::FileStatus status = platform::file_status(path);
   if (status.Kind != FileKind::kRegular) return verdict(by_kind(status.Kind));
   return verdict(Sendable::kYes, status.ModificationTime, status.Size);
