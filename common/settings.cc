@@ -121,7 +121,11 @@ bool parse_line(std::string_view line, int number, Settings* settings, std::stri
     *problem = "the line holds a control character";
     return false;
   }
+  const std::string_view whole = rest;
   const std::string keyword = to_capitals(take_word(&rest));
+  const CallerSettingLine caller =
+      parse_caller_setting(keyword, rest, whole, number, &settings->Callers, problem);
+  if (caller != CallerSettingLine::kNotMine) return caller == CallerSettingLine::kTaken;
   if (keyword == "LINKSOUTOFAREAS") {
     if (parse_yes_no(rest, &settings->LinksOutOfAreas)) return true;
     *problem = "LinksOutOfAreas takes yes or no";

@@ -12,6 +12,7 @@
 //   Password <word> File  <name>        one file, by its name in the index
 //   Password <word> Area  <directory>   every file of one directory of the lists
 //   Password <word> Magic <name>        one magic name
+//   Caller, Quota, KeepDays             rules by caller (caller_rules.h)
 //
 // A file with one bad line is refused whole: a typo must never leave a
 // protected file open, or a list written under a name nobody asked for.
@@ -21,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "caller_rules.h"
 
 extern const char kSettingsFileName[];  // "FENWA.SET"
 
@@ -47,6 +50,7 @@ struct Settings {
   std::vector<std::string> NewFilesNames{"NEWFILES"};
   int NewFilesDays = 14;
   std::vector<PasswordRule> Passwords;
+  CallerSettings Callers;  // Caller, Quota and KeepDays lines (caller_rules.h)
 };
 
 enum class SettingsReadResult {

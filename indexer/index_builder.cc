@@ -7,9 +7,10 @@
 #include <set>
 #include <vector>
 
-#include "area_map.h"
+#include "area_place.h"
 #include "base_dir.h"
 #include "config.h"
+#include "directory.h"
 #include "file_lists.h"
 #include "file_status.h"
 #include "files_bbs.h"
@@ -60,7 +61,7 @@ struct BuilderState {
   SourcesRecord Sources;
   // What the Password lines of the settings found to protect.
   std::unique_ptr<PasswordUse> Protected;
-  AreaMap Areas;
+  AreaPlaces Areas;
   int DirectoryNumber = 1;
   int Secured = 0;
   // The magic names of the Alias-File, in capitals, as requests match them.
@@ -200,17 +201,15 @@ void note_description_file(const std::string& name, std::string* kept) {
     *kept = name;
 }
 
-// Whether the entry is a description file, which is read, never offered.
-bool is_description_file(BuilderState& state, const std::string& name) {
-  if (is_files_bbs(name)) {
-    note_description_file(name, &state.AreaDescriptions.FilesBbs);
-    return true;
-  }
-  if (is_dir_bbs(name)) {
-    note_description_file(name, &state.AreaDescriptions.DirBbs);
-    return true;
-  }
-  return false;
+// Whether the entry is a description file, which is never offered; one
+// that is a link is not read either.
+bool is_description_file(BuilderState& state, const platform::DirectoryEntry& entry) {
+  const bool files_bbs = is_files_bbs(entry.Name);
+  if (!files_bbs && !is_dir_bbs(entry.Name)) return false;
+  if (!entry.IsLink)
+    note_description_file(entry.Name, files_bbs ? &state.AreaDescriptions.FilesBbs
+                                                : &state.AreaDescriptions.DirBbs);
+  return true;
 }
 
 std::string directory_path(const std::string& line) {
@@ -221,7 +220,7 @@ std::string directory_path(const std::string& line) {
 
 // Every directory of both lists, by the path it really has.  A directory
 // that cannot be resolved holds no file that could be found.
-void map_areas(const DirectoryList& list, bool secured, AreaMap* areas, PasswordUse* use) {
+void map_areas(const DirectoryList& list, bool secured, AreaPlaces* areas, PasswordUse* use) {
   for (const ListedLine& line : list.Lines) {
     std::string real;
     if (!line.TooLong && platform::resolve_path(directory_path(line.Text), &real)) {
@@ -275,7 +274,7 @@ void add_files(BuilderState& state, const std::string& path) {
   platform::DirectorySearch search(path);
   platform::DirectoryEntry entry;
   while (search.next(&entry)) {
-    if (is_description_file(state, entry.Name)) continue;
+    if (is_description_file(state, entry)) continue;
     bool secured;
     if (!judge_entry(state, path, area_place, entry, &secured)) continue;
     Refusal refusal =
@@ -622,7 +621,7 @@ void check_directories(Console& out, const DirectoryList& list, bool open_list,
     std::vector<std::pair<std::string, std::string>> too_large;  // name, problem
     while (search.next(&entry)) {
       if (is_files_bbs(entry.Name) || is_dir_bbs(entry.Name)) {
-        const std::string problem = description_file_problem(entry.Size);
+        const std::string problem = entry.IsLink ? std::string() : description_file_problem(entry.Size);
         if (!problem.empty()) too_large.emplace_back(entry.Name, problem);
         continue;
       }
@@ -690,7 +689,7 @@ int check_lists(const Invocation& invocation) {
   const bool open_read = read_directory_list(out, &open);
   const bool secured_read = read_directory_list(out, &secured);
   if (open_read && secured_read) {
-    AreaMap areas;
+    AreaPlaces areas;
     map_areas(open, false, &areas, &use);
     map_areas(secured, true, &areas, &use);
     int number = 1;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "directory.h"
 #include "file_status.h"
 #include "files_bbs.h"
 #include "name_match.h"

@@ -6,6 +6,7 @@
 #include "file_status.h"
 #include "index_stamp.h"
 #include "platform.h"
+#include "regular_file.h"
 #include "text.h"
 #include "version.h"
 
@@ -19,7 +20,7 @@ constexpr std::size_t kMaxRecord = 16 << 20;
 
 // The FNV-1a hash of the bytes of |path|, "missing" or "unreadable".
 std::string hash_of_file(const std::string& path) {
-  std::FILE* f = platform::open_file(path, "rb");
+  std::FILE* f = platform::open_regular_file(path, platform::Links::kFollow);
   if (!f) return platform::file_is_missing(path) ? "missing" : "unreadable";
   std::uint64_t hash = 14695981039346656037ull;
   char buffer[1 << 14];
@@ -111,7 +112,7 @@ std::string SourcesRecord::encode(std::uint64_t generation) const {
 
 std::string reason_to_rebuild(const std::string& record_path, const std::string& stamp_path,
                               const std::vector<std::string>& lists) {
-  std::FILE* f = platform::open_file(record_path, "rb");
+  std::FILE* f = platform::open_regular_file(record_path, platform::Links::kRefuse);
   if (!f) return "no record of the last complete index";
   std::string text;
   char buffer[1 << 14];
