@@ -84,6 +84,19 @@ TEST(SettingsTest, CommentsBeginAtAHashOutsideAWord) {
             (std::vector<int>{s.Passwords[0].Line, s.Passwords[1].Line, s.Passwords[2].Line}));
 }
 
+// Further own addresses, several on a line or one a line, in their order.
+TEST(SettingsTest, FurtherOwnAddresses) {
+  Settings s = parse("Address 1:234/5\naddress 21:1/100@fsxnet 2:240/9.3  # ours too\n");
+  ASSERT_EQ(3u, s.Addresses.size());
+  EXPECT_EQ(1, s.Addresses[0].zone);
+  EXPECT_EQ(234, s.Addresses[0].net);
+  EXPECT_EQ(5, s.Addresses[0].node);
+  EXPECT_EQ(21, s.Addresses[1].zone);
+  EXPECT_EQ(100, s.Addresses[1].node);
+  EXPECT_EQ(3, s.Addresses[2].point);
+  EXPECT_TRUE(parse("").Addresses.empty());
+}
+
 TEST(SettingsTest, ABadLineIsNamedAndNothingIsTaken) {
   struct Case {
     std::string text;
@@ -103,6 +116,12 @@ TEST(SettingsTest, ABadLineIsNamedAndNothingIsTaken) {
        "FENWA.SET line 1: a file or magic name holds no blank, wildcard or \";\""},
       {"Password " + std::string(65, 'p') + " File A\n",
        "FENWA.SET line 1: the password is longer than 64 characters"},
+      {"Address 1:234\n",
+       "FENWA.SET line 1: Address takes addresses written zone:net/node or zone:net/node.point"},
+      {"Address 1:234/5 x\n",
+       "FENWA.SET line 1: Address takes addresses written zone:net/node or zone:net/node.point"},
+      {"Address\n",
+       "FENWA.SET line 1: Address takes addresses written zone:net/node or zone:net/node.point"},
       {"FileLists no\x1b[2J\n", "FENWA.SET line 1: the line holds a control character"},
       // A comment takes the rest of its line, never a value that is needed.
       {"Password secret File # README.TXT\n",
@@ -137,16 +156,6 @@ TEST(SettingsTest, ReadingTheFile) {
   const std::string odd = dir.file("odd");
   ASSERT_TRUE(make_directory(odd));
   EXPECT_EQ(SettingsReadResult::kBad, read_settings(odd, &s, &problem));
-}
-
-TEST(SettingsTest, WhichFilesAskAPassword) {
-  const std::string sep(1, platform::kPathSeparator);
-  Settings s = parse("Password a File members.lst\nPassword b Area " + sep + "club\n"
-                     "Password c Magic FILES\n");
-  EXPECT_TRUE(asks_password(s, sep + "pub" + sep, "Members.Lst"));
-  EXPECT_TRUE(asks_password(s, sep + "club" + sep, "ANY.ZIP"));
-  EXPECT_FALSE(asks_password(s, sep + "club2" + sep, "ANY.ZIP"));
-  EXPECT_FALSE(asks_password(s, sep + "pub" + sep, "FILES"));  // magic names are not files
 }
 
 TEST(SettingsTest, PasswordsCompareWithoutLetterCase) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "area_place.h"
+#include "password_scope.h"
 #include "base_dir.h"
 #include "config.h"
 #include "directory.h"
@@ -61,6 +62,7 @@ struct BuilderState {
   SourcesRecord Sources;
   // What the Password lines of the settings found to protect.
   std::unique_ptr<PasswordUse> Protected;
+  std::unique_ptr<PasswordScope> Protection;  // of Options.Passwords
   AreaPlaces Areas;
   int DirectoryNumber = 1;
   int Secured = 0;
@@ -223,20 +225,20 @@ std::string directory_path(const std::string& line) {
 void map_areas(const DirectoryList& list, bool secured, AreaPlaces* areas, PasswordUse* use) {
   for (const ListedLine& line : list.Lines) {
     std::string real;
-    if (!line.TooLong && platform::resolve_path(directory_path(line.Text), &real)) {
-      areas->add(real, secured);
-      if (use) use->add_area(real);
-    }
+    if (line.TooLong) continue;
+    const bool resolved = platform::resolve_path(directory_path(line.Text), &real);
+    if (resolved) areas->add(real, secured);
+    if (use) use->add_area(directory_path(line.Text), resolved ? real : std::string());
   }
 }
 
 // Where the directory searched as |path| really lies; a secured directory
 // stays secured wherever it lies, and one that cannot be resolved now
 // offers nothing to anyone but secured sessions.
-AreaPlace place_of_area(const BuilderState& state, const std::string& path) {
-  std::string real;
-  if (state.Secured || !platform::resolve_path(path, &real)) return AreaPlace::kSecured;
-  const AreaPlace place = state.Areas.place_of_directory(real);
+AreaPlace place_of_area(const BuilderState& state, const std::string& path, std::string* real) {
+  if (!platform::resolve_path(path, real)) real->clear();
+  if (state.Secured || real->empty()) return AreaPlace::kSecured;
+  const AreaPlace place = state.Areas.place_of_directory(*real);
   if (place == AreaPlace::kSecured)
     state.Out.info(format("Secured only: directory #%3d lies in a secured-only directory.\n",
                           state.DirectoryNumber));
@@ -245,11 +247,13 @@ AreaPlace place_of_area(const BuilderState& state, const std::string& path) {
 
 // Whether the file found as |entry| in |path| goes into the index, and as
 // a secured-only entry; false, after a console line, when it is refused.
+// |real_link| is where a link leads, empty for a file that is no link.
 bool judge_entry(BuilderState& state, const std::string& path, AreaPlace area_place,
-                 const platform::DirectoryEntry& entry, bool* secured) {
+                 const platform::DirectoryEntry& entry, bool* secured, std::string* real_link) {
   *secured = area_place == AreaPlace::kSecured;
+  real_link->clear();
   if (!entry.IsLink) return true;
-  std::string real;
+  std::string& real = *real_link;
   if (!platform::resolve_path(path + entry.Name, &real)) return false;
   switch (state.Areas.place_of_file(real)) {
     case AreaPlace::kSecured:
@@ -269,14 +273,29 @@ bool judge_entry(BuilderState& state, const std::string& path, AreaPlace area_pl
   return false;
 }
 
+// Whether the processor asks a password for the file: a protected name in
+// a public list would tell callers what to guess.
+bool asks_password(const BuilderState& state, const std::string& path,
+                   const std::string& real_area, const std::string& name,
+                   const std::string& real_link) {
+  const std::string capital_name = to_capitals(name);
+  ProtectedFileQuery file;
+  file.CapitalName = capital_name;
+  file.Directory = path;
+  file.RealArea = real_area;
+  file.RealPath = real_link;
+  return state.Protection->protects(file);
+}
+
 void add_files(BuilderState& state, const std::string& path) {
-  const AreaPlace area_place = place_of_area(state, path);
+  std::string real_area, real_link;
+  const AreaPlace area_place = place_of_area(state, path, &real_area);
   platform::DirectorySearch search(path);
   platform::DirectoryEntry entry;
   while (search.next(&entry)) {
     if (is_description_file(state, entry)) continue;
     bool secured;
-    if (!judge_entry(state, path, area_place, entry, &secured)) continue;
+    if (!judge_entry(state, path, area_place, entry, &secured, &real_link)) continue;
     Refusal refusal =
         state.Writer.write_file_line(entry.Name, state.DirectoryNumber, entry.Size, secured);
     if (refusal == Refusal::kNone && state.Protected) state.Protected->add_file(entry.Name);
@@ -284,7 +303,8 @@ void add_files(BuilderState& state, const std::string& path) {
       state.Out.problem(format("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
                                printable(path).c_str(), refusal_text(refusal)));
     // A protected name in a public list would tell callers what to guess.
-    else if (state.Lists && !secured && !asks_password(state.Options, path, entry.Name))
+    else if (state.Lists && !secured &&
+             !asks_password(state, path, real_area, entry.Name, real_link))
       state.AreaFiles.push_back(
           ListedFile{entry.Name, to_capitals(entry.Name), entry.Size, entry.ModifiedTime, 0, 0});
     if (!state.Writer.ok()) return;
@@ -578,8 +598,9 @@ int build_index(BuilderState& state, const std::string& base_dir, const Invocati
   state.Sources.add_bytes(shared_file_path(base_dir, kConfigFileName));
 
   if (!load_settings(state.Out, state.SettingsPath, &state.Options)) return kExitListFile;
+  state.Protection = std::make_unique<PasswordScope>(state.Options.Passwords);
   if (!state.Options.Passwords.empty())
-    state.Protected = std::make_unique<PasswordUse>(state.Options.Passwords);
+    state.Protected = std::make_unique<PasswordUse>(*state.Protection);
   if (!state.Writer.create(names_path, dirs_path)) {
     print_fatal_about(state.Out, "Could not open an index-file", state.Writer.failed_path(),
                       state.Writer.failure());
@@ -602,7 +623,8 @@ int build_index(BuilderState& state, const std::string& base_dir, const Invocati
 
 // --check: the directories of one list, as a build would search them.
 void check_directories(Console& out, const DirectoryList& list, bool open_list,
-                       const Settings& settings, int* number, PasswordUse* use) {
+                       const Settings& settings, const PasswordScope& scope, int* number,
+                       PasswordUse* use) {
   for (const ListedLine& line : list.Lines) {
     const int this_number = (*number)++;
     const std::string path = directory_path(line.Text);
@@ -615,6 +637,8 @@ void check_directories(Console& out, const DirectoryList& list, bool open_list,
     }
     const std::string problem = directory_problem(path);
     if (!problem.empty()) out.warning(list.Path, line.Number, problem);
+    std::string real_area;
+    if (!platform::resolve_path(path, &real_area)) real_area.clear();
     platform::DirectorySearch search(path);
     platform::DirectoryEntry entry;
     bool has_files = false;
@@ -625,7 +649,12 @@ void check_directories(Console& out, const DirectoryList& list, bool open_list,
         if (!problem.empty()) too_large.emplace_back(entry.Name, problem);
         continue;
       }
-      has_files = has_files || !asks_password(settings, path, entry.Name);
+      const std::string capital_name = to_capitals(entry.Name);
+      ProtectedFileQuery file;
+      file.CapitalName = capital_name;
+      file.Directory = path;
+      file.RealArea = real_area;
+      has_files = has_files || !scope.protects(file);
       use->add_file(entry.Name);
     }
     if (!open_list || !settings.FileLists || !has_files) continue;
@@ -678,7 +707,8 @@ int check_lists(const Invocation& invocation) {
     settings_path = shared_file_path(base_dir, kSettingsFileName);
     load_settings(out, settings_path, &settings);
   }
-  PasswordUse use(settings.Passwords);
+  const PasswordScope scope(settings.Passwords);
+  PasswordUse use(scope);
   check_aliases(out, invocation.Lists[1], &use);
   if (settings.FileLists) {
     for (const std::string& name : settings.AllFilesNames) use.add_magic(name);
@@ -693,8 +723,8 @@ int check_lists(const Invocation& invocation) {
     map_areas(open, false, &areas, &use);
     map_areas(secured, true, &areas, &use);
     int number = 1;
-    check_directories(out, open, true, settings, &number, &use);
-    check_directories(out, secured, false, settings, &number, &use);
+    check_directories(out, open, true, settings, scope, &number, &use);
+    check_directories(out, secured, false, settings, scope, &number, &use);
     warn_of_idle_passwords(out, settings_path, &use);
   }
   if (out.findings() == 0) {

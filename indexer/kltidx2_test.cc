@@ -1154,12 +1154,12 @@ TEST_F(IndexBuilderTest, WarnsOfWhatTheOperatorWrote) {
       "Warning: " + dirs_list() + ":3: " + magic_ + "/ is no directory",
       "Warning: " + dirs_list() + ":4: relative/area/ is a relative path: the request processor "
           "looks for it relative to its own working directory",
-      "Warning: " + settings_path() + ":2: Password for Area " + dir_.file("club") +
-          "/ protects nothing: it is no directory of the lists",
-      "Warning: " + settings_path() + ":3: Password for File NOSUCH.ZIP protects nothing: no "
-          "file of the index has that name",
-      "Warning: " + settings_path() + ":5: Password for Magic NOWHERE protects nothing: the "
-          "index has no such magic name",
+      "Warning: " + settings_path() + ":2: this Password protects nothing: Area " +
+          dir_.file("club") + "/ is no directory of the lists",
+      "Warning: " + settings_path() + ":3: this Password protects nothing: File NOSUCH.ZIP "
+          "names no file of the index",
+      "Warning: " + settings_path() + ":5: this Password protects nothing: Magic NOWHERE "
+          "names no magic name of the index",
   };
 
   const std::map<std::string, std::string> before = base_files(base_);

@@ -97,14 +97,16 @@ std::string description_file_problem(std::uint64_t size) {
                 kMaxDescriptionFileText);
 }
 
-PasswordUse::PasswordUse(const std::vector<PasswordRule>& rules) : rules_(rules) {
-  for (const PasswordRule& rule : rules_) {
+PasswordUse::PasswordUse(const PasswordScope& scope) : scope_(scope) {
+  for (const PasswordRule& rule : scope_.rules()) {
     if (rule.What == PasswordRule::kFile) wanted_files_.insert(rule.Target);
     if (rule.What == PasswordRule::kMagic) wanted_magics_.insert(rule.Target);
   }
 }
 
-void PasswordUse::add_area(const std::string& real_directory) { areas_.insert(real_directory); }
+void PasswordUse::add_area(const std::string& written, const std::string& real) {
+  areas_.push_back(ListedArea{written, real});
+}
 
 void PasswordUse::add_file(std::string_view name) {
   if (wanted_files_.empty()) return;
@@ -118,28 +120,11 @@ void PasswordUse::add_magic(std::string_view name) {
 }
 
 std::map<int, std::string> PasswordUse::problems() const {
+  IndexedNames names;
+  names.HasFile = [this](std::string_view name) { return files_.count(name) != 0; };
+  names.HasMagic = [this](std::string_view name) { return magics_.count(name) != 0; };
   std::map<int, std::string> found;
-  for (const PasswordRule& rule : rules_) {
-    const std::string shown = printable(rule.Target);
-    switch (rule.What) {
-      case PasswordRule::kFile:
-        if (files_.count(rule.Target) == 0)
-          found[rule.Line] = "Password for File " + shown + " protects nothing: no file of "
-                             "the index has that name";
-        break;
-      case PasswordRule::kMagic:
-        if (magics_.count(rule.Target) == 0)
-          found[rule.Line] = "Password for Magic " + shown + " protects nothing: the index "
-                             "has no such magic name";
-        break;
-      case PasswordRule::kArea: {
-        std::string real;
-        if (!platform::resolve_path(rule.Target, &real) || areas_.count(real) == 0)
-          found[rule.Line] = "Password for Area " + shown + " protects nothing: it is no "
-                             "directory of the lists";
-        break;
-      }
-    }
-  }
+  for (const PasswordRule* rule : password_rules_that_protect_nothing(scope_, areas_, names))
+    found[rule->Line] = "this Password protects nothing: " + protects_nothing_text(*rule);
   return found;
 }

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "password_scope.h"
 #include "settings.h"
 
 // The console of kltidx2: what it does (left out when quiet), and the
@@ -59,16 +60,16 @@ std::string magic_target_problem(const std::string& target);
 // within the cap.
 std::string description_file_problem(std::uint64_t size);
 
-// Which Password lines of FENWA.SET protect nothing, from what the run
-// found: the directories of the lists by their resolved paths, the file
-// names of the index and its magic names.
+// Which Password lines of FENWA.SET protect nothing (password_scope.h
+// says when), from what the run found: the directories of the lists, the
+// file names of the index and its magic names.
 class PasswordUse {
  public:
-  explicit PasswordUse(const std::vector<PasswordRule>& rules);
+  explicit PasswordUse(const PasswordScope& scope);
 
-  // Tells whether a name or area could still make a rule useful, so that
-  // callers record only what matters.
-  void add_area(const std::string& real_directory);
+  // |written| as the lists give it, closing separator included; |real|
+  // resolved, empty when it cannot be.
+  void add_area(const std::string& written, const std::string& real);
   void add_file(std::string_view name);
   void add_magic(std::string_view name);
 
@@ -76,12 +77,12 @@ class PasswordUse {
   std::map<int, std::string> problems() const;
 
  private:
-  std::vector<PasswordRule> rules_;
+  const PasswordScope& scope_;
   std::set<std::string, std::less<>> wanted_files_;
   std::set<std::string, std::less<>> wanted_magics_;
   std::set<std::string, std::less<>> files_;
   std::set<std::string, std::less<>> magics_;
-  std::set<std::string, std::less<>> areas_;
+  std::vector<ListedArea> areas_;
 };
 
 #endif  // FENWA_INDEXER_LIST_CHECKS_H_

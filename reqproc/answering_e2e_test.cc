@@ -222,6 +222,42 @@ TEST_F(AnsweringTest, UpdateRequests) {
   EXPECT_EQ("+" + outside_ + "nodes.lst\r\n", listed(run("NODES +1700000000\r\n")));
 }
 
+// The look at a file when it is answered comes before the limits, and one
+// file is listed once, however many magic names lead to it.
+TEST_F(AnsweringTest, AGoneFileBehindAFullLimitAndOneFileUnderTwoMagicNames) {
+  config_.Maxfiles = 1;
+  write_config();
+  std::string names = "FILES;" + base_ + kSep + "ALLFILES.TXT;0; \r\nALLFILES;" + base_ + kSep +
+                      "ALLFILES.TXT;0; \r\n";
+  for (int i = 1; i <= 10; ++i) {
+    const std::string name = format("F%04d", i);
+    names += name + ";1;10 ;\r\n";
+    if (i != 9) put(pub_ + name);  // F0009 was deleted after indexing
+  }
+  write_index(names);
+  put(base_ + kSep + "ALLFILES.TXT");
+  const std::string denied = "found. Denied because number-limit reached.";
+  ProcessorRun r = run("F0*\r\n");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ((std::vector<std::string>{
+                "F0001          found. ", "F0002          " + denied,
+                "F0003          " + denied, "F0004          " + denied,
+                "F0005          " + denied, "F0006          " + denied,
+                "F0009          found. Not available.",
+                "F0*            and 3 more files denied because a limit was reached."}),
+            result_lines(r));
+  EXPECT_NE(std::string::npos, r.log.find(" Not available: " + pub_ + "F0009 is gone.\n"));
+  for (const char* request : {"*.*\r\n", "FILES\r\nALLFILES\r\n", "ALLFILES\r\nFILES\r\n"}) {
+    r = run(request);
+    const std::string first = request[0] == '*' ? "+" + pub_ + "F0001\r\n" : "";
+    EXPECT_EQ("+" + base_ + kSep + "ALLFILES.TXT\r\n" + first, listed(r)) << request;
+    const std::vector<std::string> lines = result_lines(r);
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("FILES ") != std::string::npos;
+              })) << request;
+  }
+}
+
 class PasswordTest : public AnsweringTest {
  protected:
   void SetUp() override {
@@ -291,6 +327,36 @@ TEST_F(PasswordTest, RightWrongAndMissingPasswords) {
             answer_log(r));
   EXPECT_EQ(std::string::npos, r.log.find("wrong\n"));  // the password itself is not logged
   EXPECT_EQ(std::string::npos, r.log.find("!"));
+}
+
+// A name asked for again is taken once, by the name alone: the password
+// and the time of its first line apply.  A TAB separates words like a
+// blank, so a password behind one is a password, and no password is logged.
+TEST_F(PasswordTest, ANameAskedTwiceAndAPasswordBehindATab) {
+  put(pub_ + "OPEN.TXT", 1700000000);
+  struct Case {
+    const char* request;
+    std::vector<std::string> lines;
+    std::string listed;
+  } cases[] = {
+      {"INNER.TXT\r\nINNER.TXT !inner\r\n", {"INNER.TXT      not found."}, ""},
+      {"INNER.TXT !inner\r\ninner.txt\r\n", {"INNER.TXT      found. "}, pub2_ + "INNER.TXT"},
+      {"OPEN.TXT -5\r\nOPEN.TXT\r\n", {"OPEN.TXT       found. Newer than asked for."}, ""},
+      {"NODELIST\r\nNODELIST !Magic1\r\n", {"NODELIST       not found."}, ""},
+      {"MEMBERS.ZIP\t!nodes\r\n", {"MEMBERS.ZIP    found. "}, pub_ + "MEMBERS.ZIP"},
+      {"INNER.TXT\t+1\t!inner\n", {"INNER.TXT      found. "}, pub2_ + "INNER.TXT"},
+      {"MEMBERS.ZIP\t!guess9\r\n", {"MEMBERS.ZIP    not found."}, ""},
+  };
+  for (const Case& c : cases) {
+    ProcessorRun r = run(c.request);
+    ASSERT_EQ(0, r.exit_code) << c.request;
+    EXPECT_EQ(c.lines, result_lines(r)) << c.request;
+    EXPECT_EQ(c.listed.empty() ? "" : "+" + c.listed + "\r\n", listed(r)) << c.request;
+    const std::string log = to_capitals(r.log);
+    for (const char* password : {"!", "NODES", "INNER\n", "MAGIC1", "GUESS9"})
+      EXPECT_EQ(std::string::npos, log.find(password)) << c.request << ": " << r.log;
+    EXPECT_EQ(std::string::npos, r.console.find('!')) << c.request << ": " << r.console;
+  }
 }
 
 TEST_F(PasswordTest, RefusalsOfOneNameAreLoggedAFewOnly) {
@@ -657,6 +723,80 @@ TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
       ASSERT_EQ(std::string::npos, line.find("Not available")) << "run " << runs;
   }
 }
+// Passwords judge a file by where it really lies and what it really is,
+// as the secured-only rule does: an open area that is a link to a
+// protected one, and a link under another name to a protected file, ask
+// the password, and the file lists leave them out.
+TEST_F(AnsweringTest, PasswordsJudgeResolvedPaths) {
+  const std::string club = dir_.file("club") + kSep, alias = dir_.file("alias") + kSep;
+  make_directory(club);
+  ASSERT_EQ(0, symlink(club.c_str(), dir_.file("alias").c_str()));
+  put(club + "CLUB.ZIP");
+  put(pub_ + "OPEN.TXT");
+  put(pub_ + "SECRET.TXT");
+  ASSERT_EQ(0, symlink("SECRET.TXT", (pub_ + "FREE.TXT").c_str()));
+  write_file(work_ + kSep + "dirs.lst", pub_ + "\r\n" + club + "\r\n" + alias + "\r\n");
+  write_file(work_ + kSep + "alias.lst", "");
+  write_file(work_ + kSep + "secure.lst", "");
+  write_settings("Password Sesam Area " + club + "\nPassword Word File secret.txt\n");
+  run_index_builder();
+  const std::string all = read_file(base_ + kSep + "ALLFILES.TXT");
+  EXPECT_NE(std::string::npos, all.find("OPEN.TXT")) << all;
+  for (const char* hidden : {"CLUB.ZIP", "SECRET.TXT", "FREE.TXT"})
+    EXPECT_EQ(std::string::npos, all.find(hidden)) << hidden << all;
+
+  struct Case {
+    const char* request;
+    std::vector<std::string> lines;
+    std::string listed;
+  } cases[] = {
+      {"CLUB.ZIP\r\nOPEN.TXT\r\n", {"OPEN.TXT       found. ", "CLUB.ZIP       not found."},
+       "+" + pub_ + "OPEN.TXT\r\n"},
+      {"CLUB.ZIP !sesam\r\n", {"CLUB.ZIP       found. ", "CLUB.ZIP       found. "},
+       "+" + club + "CLUB.ZIP\r\n+" + alias + "CLUB.ZIP\r\n"},
+      {"FREE.TXT\r\n", {"FREE.TXT       found. Not available."}, ""},
+      {"FREE.TXT !word\r\n", {"FREE.TXT       found. "}, "+" + pub_ + "FREE.TXT\r\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessorRun r = run(c.request);
+    ASSERT_EQ(0, r.exit_code) << c.request << r.console;
+    EXPECT_EQ(c.lines, result_lines(r)) << c.request;
+    EXPECT_EQ(c.listed, listed(r)) << c.request;
+  }
+  ProcessorRun r = run("*.*\r\n");
+  for (const char* hidden : {"CLUB.ZIP", "SECRET.TXT", "FREE.TXT"})
+    EXPECT_EQ(std::string::npos, listed(r).find(hidden)) << hidden << listed(r);
+  EXPECT_NE(std::string::npos,
+            answer_log(r).find(" Not available: " + pub_ + "FREE.TXT leads to " +
+                               resolved(pub_ + "SECRET.TXT") +
+                               " under a protected name, without its password.\n"))
+      << answer_log(r);
+}
+
+// An Area line that names none of the areas, however it slipped, stops the
+// run as a bad line does: what it was meant to protect is never sent.
+TEST_F(PasswordTest, AnAreaThatNamesNoAreaEndsTheRun) {
+  std::string capitals = pub2_;
+  capitals.replace(capitals.size() - 5, 4, "PUB2");
+  for (const std::string& area : {capitals, pub2_ + " members only"}) {
+    write_settings("LinksOutOfAreas no\nPassword Inner Area " + area + "\n");
+    ProcessorRun r = run("OPEN.TXT\r\nINNER.TXT\r\n");
+    EXPECT_EQ(50, r.exit_code) << area;
+    std::string shown = area;
+    if (shown.back() != kSep[0]) shown += kSep;
+    const std::string fatal = "*** FATAL ***: " + base_ + kSep + "FENWA.SET line 2: Area " + shown +
+                              " is no directory of the lists";
+    EXPECT_NE(std::string::npos, r.console.find(fatal)) << r.console;
+    EXPECT_NE(std::string::npos, r.log.find(fatal)) << r.log;
+    EXPECT_EQ("", listed(r)) << area;
+  }
+  // Written another way, it names its area.
+  write_settings("Password Inner Area " + dir_.path() + kSep + kSep + "pub" + kSep + ".." + kSep +
+                 "pub2" + kSep + "." + "\n");
+  EXPECT_EQ(std::vector<std::string>{"INNER.TXT      not found."}, result_lines(run("INNER.TXT\r\n")));
+  EXPECT_EQ("+" + pub2_ + "INNER.TXT\r\n", listed(run("INNER.TXT !inner\r\n")));
+}
+
 #endif  // _WIN32
 
 }  // namespace
