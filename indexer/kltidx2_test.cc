@@ -1130,7 +1130,8 @@ TEST_F(IndexBuilderTest, WarnsOfWhatTheOperatorWrote) {
   ASSERT_EQ(0, truncate(files_bbs.c_str(), 4ll << 30));
   const std::string nodelists = area("nodelist", {{"README", "r"}});
   const std::string missing = dir_.file("fles");
-  write_lists(pub + "\n" + missing + "\n" + magic_ + "\nrelative/area\n",
+  const std::string inner = area("inner", {{"INNER.ZIP", "i"}});
+  write_lists(pub + "\n" + missing + "\n" + magic_ + "\nrelative/area\n" + inner + "\n",
               "NODES " + nodelists + kSep + "NODELIST.Z??\n"
               "GOOD " + magic_ + "\n"
               "GONE " + dir_.file("gone.txt") + "\n"
@@ -1144,7 +1145,7 @@ TEST_F(IndexBuilderTest, WarnsOfWhatTheOperatorWrote) {
              "Password c File MEMBERS.LST\n"
              "Password d Magic NOWHERE\n"
              "Password e Magic FILES\n"
-             "Password f Area " + pub + "/./\n");
+             "Password f Area " + inner + "/./\n");
   const std::vector<std::string> warnings = {
       "Warning: " + alias_list() + ":1: " + nodelists + "/NODELIST.Z?? selects no file now",
       "Warning: " + alias_list() + ":3: " + dir_.file("gone.txt") + " does not exist",
