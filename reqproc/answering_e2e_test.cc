@@ -773,6 +773,27 @@ TEST_F(AnsweringTest, PasswordsJudgeResolvedPaths) {
       << answer_log(r);
 }
 
+// A local user who may write in a newest-file magic's directory plants
+// links to the secured-only area and to the settings: an ordinary caller
+// still gets the newest nodelist, a secured one the secured file, and the
+// settings go to nobody.
+TEST_F(AnsweringTest, LinksPlantedForANewestFileMagic) {
+  const std::string nodelist = dir_.file("nodelist") + kSep;
+  make_directory(nodelist);
+  put(nodelist + "NODELIST.Z35", 1700000000);
+  put(nodelist + "NODELIST.Z42", 1700600000);
+  put(sysop_ + "SECRET.ZIP", 1900000000);
+  put(base_ + kSep + "FENWA.SET", 2000000000, "# the newest file of all\n");
+  write_file(work_ + kSep + "dirs.lst", pub_ + "\r\n");
+  write_file(work_ + kSep + "alias.lst", "NODELIST " + nodelist + "NODELIST.Z??\r\n");
+  write_file(work_ + kSep + "secure.lst", sysop_ + "\r\n");
+  run_index_builder();
+  ASSERT_EQ(0, symlink((sysop_ + "SECRET.ZIP").c_str(), (nodelist + "NODELIST.Z98").c_str()));
+  ASSERT_EQ(0, symlink((base_ + kSep + "FENWA.SET").c_str(), (nodelist + "NODELIST.Z99").c_str()));
+  EXPECT_EQ("+" + nodelist + "NODELIST.Z42\r\n", listed(run("NODELIST\r\n")));
+  EXPECT_EQ("+" + nodelist + "NODELIST.Z98\r\n", listed(run("NODELIST\r\n", true)));
+}
+
 // An Area line that names none of the areas, however it slipped, stops the
 // run as a bad line does: what it was meant to protect is never sent.
 TEST_F(PasswordTest, AnAreaThatNamesNoAreaEndsTheRun) {

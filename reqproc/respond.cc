@@ -28,7 +28,7 @@ class AnswerTimeLooks : public FileLooks {
     return check_->check_magic(path);
   }
   bool newest_file(const std::string& target, std::string* path) override {
-    return find_newest_file(target, path);
+    return find_newest_file(target, *check_, path);
   }
 
  private:
