@@ -5,8 +5,9 @@
 
 #include "directory.h"
 #include "newest_file.h"
-#include "settings.h"
 #include "platform.h"
+#include "processor_call.h"
+#include "settings.h"
 #include "text.h"
 
 namespace {
@@ -384,6 +385,8 @@ void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& reque
   std::string rule;  // a quota that denies it
   if (check.Verdict != Sendable::kYes) {
     make_not_available(line, unavailable_for(check.Verdict), refusal_reason(check, path));
+  } else if (const std::string why = blank_refusal(path); !why.empty()) {
+    make_not_available(line, Unavailable::kBlankInPath, why);
   } else if (!first_time(path)) {
     return;
   } else if (held_back(requested, check.ModificationTime, line)) {
@@ -401,6 +404,13 @@ void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& reque
   }
   line.Log += "\n";
   add(std::move(line));
+}
+
+// A mailer that cuts every path at its first blank would send another file
+// or none: such a file is never promised.  Empty when the path goes whole.
+std::string Decider::blank_refusal(const std::string& path) const {
+  if (!rules_.NoBlankPaths || path_survives_blank_cut(path)) return std::string();
+  return printable(path) + " holds a blank, at which the mailer would cut it";
 }
 
 // A file reached through a link into a protected area, or to a file of a
@@ -508,6 +518,10 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
   } else {
     why = linked_area_refusal(requested, check, path);
     if (!why.empty()) reason = Unavailable::kLinkedPassword;
+  }
+  if (why.empty()) {
+    why = blank_refusal(path);
+    if (!why.empty()) reason = Unavailable::kBlankInPath;
   }
   std::string rule;  // a quota that denies it
   if (!why.empty()) {

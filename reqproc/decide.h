@@ -57,6 +57,7 @@ struct RequestRules {
   Limits Limit;
   bool Secured = false;
   std::uint16_t Speed = 0;  // for the estimated minutes
+  bool NoBlankPaths = false;  // the mailer cuts every path at its first blank
   // Rules by caller: the Caller line that decided (nullptr: none; its
   // limits are already in Limit), the quotas that apply with what each
   // address took before, and whether the store could not count them, so
@@ -161,6 +162,7 @@ class Decider {
   FileEstimate estimate(const NameIndexLine& line, const DirectoryIndex& dirs) const;
   std::string linked_area_refusal(const RequestedName& requested, const FileCheck& check,
                                   const std::string& path);
+  std::string blank_refusal(const std::string& path) const;
   AnswerLine found_line(Verdict what) const;
   void add(AnswerLine line) { answer_.ResultLines.push_back(std::move(line)); }
 
