@@ -1,5 +1,6 @@
 #include "decide.h"
 
+#include <functional>
 #include <limits>
 
 #include "directory.h"
@@ -307,8 +308,35 @@ bool Decider::answer_hit(const NameIndexLine& line, const DirectoryIndex* dirs,
 // A file is the path the mailer is given: two magic names with one target
 // are one file.  A link under another name is a file of its own, since it
 // reaches the caller under that name.
-bool Decider::first_time(const std::string& path) {
-  return answered_files_.insert(path).second;
+bool Decider::first_time(const std::string& path) { return answered_files_.first_time(path); }
+
+bool AnsweredPaths::first_time(std::string_view path) {
+  std::uint64_t hash = std::hash<std::string_view>()(path);
+  if (hash == 0) hash = 1;
+  // At most three quarters full: short probes, few pages.
+  if (4 * (used_ + 1) > 3 * slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == hash) return false;
+    if (slots_[i] == 0) {
+      slots_[i] = hash;
+      ++used_;
+      return true;
+    }
+  }
+}
+
+void AnsweredPaths::grow() {
+  std::vector<std::uint64_t> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 64 : 2 * old.size(), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::uint64_t hash : old) {
+    if (hash == 0) continue;
+    std::size_t i = hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = hash;
+  }
 }
 
 bool Decider::held_back(RequestedName& requested, std::int64_t modification_time,

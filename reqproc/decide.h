@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "answer.h"
@@ -72,6 +71,21 @@ struct RequestRules {
 // of the configuration's, and the quotas that apply (not yet counted).
 void apply_caller_rules(const CallerSettings& settings, const CallerFacts& caller,
                         RequestRules* rules);
+
+// The paths a request has answered: one file is answered once.  Only a
+// 64-bit hash of each path is kept, in one flat table, so that a request of
+// many hits touches few pages of memory; two paths of one hash, a chance of
+// about one in 10^7 among a million files, would be taken for one file.
+class AnsweredPaths {
+ public:
+  // False when |path| was answered before.
+  bool first_time(std::string_view path);
+
+ private:
+  void grow();
+  std::vector<std::uint64_t> slots_;  // 0: empty
+  std::size_t used_ = 0;
+};
 
 class Decider {
  public:
@@ -158,7 +172,7 @@ class Decider {
   std::vector<RequestedName> names_;
   LineFilter filter_;
   Totals totals_;
-  std::unordered_set<std::string> answered_files_;
+  AnsweredPaths answered_files_;
   CapitalName line_name_;  // the name of the index line being answered
   Answer answer_;
 };
