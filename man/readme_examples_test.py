@@ -75,6 +75,8 @@ ELSEWHERE = {
     'SYSOP "Cal Ler"': "binkd_readme_examples",
     "mkdir -p /tmp/caller/netmail /tmp/caller/bad": "binkd_readme_examples",
     'exec "C:\\\\FIDO\\\\FENWA\\\\fenwasrif.exe *S" *.req': "binkd_readme_examples",
+    "Caller 2:5020/666 Deny                          # a deny list: one line a caller":
+        "settings_examples_test (parsed)",
 }
 
 # Blocks that cannot run on a test machine, by their first line.

@@ -50,6 +50,7 @@ struct FileCheck {
   // every magic target and wherever a link was followed; 0 otherwise.
   std::int64_t ModificationTime = 0;
   std::string LeadsTo;                // the resolved path of a link
+  std::uint64_t Size = 0;             // of a file that is sent, read with its time
 };
 
 struct AreaRules {
