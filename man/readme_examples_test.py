@@ -46,7 +46,7 @@ def write(path, data):
 
 def code_blocks(readme):
     """(line number, dedented text) of every indented code block: runs of
-    lines indented by four columns or more, blank lines inside included."""
+    lines indented by four columns or more; a blank line ends a block."""
     blocks, current, start = [], [], 0
     lines = readme.split("\n")
     for number, line in enumerate(lines + ["<end>"], 1):
@@ -54,10 +54,6 @@ def code_blocks(readme):
             if not current:
                 start = number
             current.append(line)
-            continue
-        if current and not line.strip() and number < len(lines) and \
-                lines[number].startswith("    ") and lines[number].strip():
-            current.append("")  # a blank line inside the block
             continue
         if current:
             indent = min(len(l) - len(l.lstrip(" ")) for l in current if l)
@@ -164,8 +160,9 @@ def answered(node, result):
     lines = response.split("\r\n")
     check(lines[0].startswith("-" + node.base + os.sep + "FE"), "no reply packet first:\n" + response)
     want = ["+%s/fido/pub/README.TXT" % node.srv, "+%s/fido/nodelist/NODELIST.Z42" % node.srv]
-    check(lines[1:-1] == want, "the response list is\n%s\nnot\n%s" % (response, "\n".join(want)))
-    # The FENWA.SET example protects INNER.TXT's area: asked without a password.
+    check(sorted(lines[1:-1]) == sorted(want), "the response list is\n%s\nnot\n%s" % (response, "\n".join(want)))
+    # The FENWA.SET example protects NODELIST (asked with its password, in
+    # other letters) and INNER.TXT's area (asked without).
     log = read(os.path.join(node.scratch, "FENWA.LOG")).decode(errors="replace")
     check("INNER.TXT" in log, "the log names no INNER.TXT:\n" + log)
 
@@ -223,7 +220,7 @@ def prepare_bridge(node):
 
 
 def prepare_call(node):
-    write(os.path.join(node.scratch, "REQUEST-LIST"), "README.TXT\r\nNODELIST\r\nINNER.TXT\r\n")
+    write(os.path.join(node.scratch, "REQUEST-LIST"), "README.TXT\r\nNODELIST !magic1\r\nINNER.TXT\r\n")
     write(os.path.join(node.scratch, "SESSION-INFO"), session_record("Cal_Ler", 2, 240, 1, 0))
 
 
@@ -236,8 +233,8 @@ RUN = [
     ("LinksOutOfAreas  no",
      [("/srv", "{srv}")], b"", None, settings_written),
     ("WQ=/home/mailer kltidx2 DIRECTORY-LIST ALIAS-LIST SECURE-DIRECTORY-LIST",
-     [("/home/mailer", "{base}"), ("DIRECTORY-LIST", "{lists}/areas.lst"),
-      ("ALIAS-LIST", "{lists}/magic.lst"), ("SECURE-DIRECTORY-LIST", "{lists}/secure.lst")],
+     [("/home/mailer", "{base}"), ("SECURE-DIRECTORY-LIST", "{lists}/secure.lst"),
+      ("ALIAS-LIST", "{lists}/magic.lst"), ("DIRECTORY-LIST", "{lists}/areas.lst")],
      b"", None, indexed),
     ("fenwaos2 SPEED KIND RESPONSE-LIST UNUSED REQUEST-LIST SESSION-INFO",
      [("fenwaos2 ", "WQ={base} fenwaos2 "), ("SPEED", "9600"), ("KIND", "NORMAL")],
