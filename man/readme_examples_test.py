@@ -88,6 +88,9 @@ NOT_HERE = {
         "the Windows build, tested by scripts/test-windows",
     "C:\\FIDO\\FENWA\\fenwaos2.exe SPEED KIND RESPONSE-LIST UNUSED REQUEST-LIST SESSION-INFO":
         "a Windows path",
+    'schtasks /Create /TN "FENWA index" /SC MINUTE /MO 10 /TR "C:\\FIDO\\FENWA\\kltidx2.exe '
+    '--if-changed --quiet C:\\FIDO\\FENWA\\areas.lst C:\\FIDO\\FENWA\\magic.lst '
+    'C:\\FIDO\\FENWA\\secure.lst"': "Windows' Task Scheduler",
 }
 
 
@@ -115,7 +118,7 @@ class Node:
         os.utime(os.path.join(self.srv, "fido", "nodelist", "NODELIST.Z41"), (1e9, 1e9))
         self.lists = os.path.join(scratch, "lists")
         write(os.path.join(self.lists, "areas.lst"),
-              "%s/fido/pub\n%s/fido/inner\n" % (self.srv, self.srv))
+              "%s/fido/pub\n%s/fido/inner\n%s/fido/nodelist\n" % (self.srv, self.srv, self.srv))
         write(os.path.join(self.lists, "magic.lst"),
               "NODELIST %s/fido/nodelist/NODELIST.Z??\n" % self.srv)
         write(os.path.join(self.lists, "secure.lst"), "")
@@ -152,6 +155,17 @@ def indexed(node, result):
     names = read(os.path.join(node.base, "NAMES.KLT")).decode(errors="replace")
     for name in ("README.TXT", "INNER.TXT", "NODELIST;", "FILES;", "NEWFILES;"):
         check(name in names, "NAMES.KLT holds no %s:\n%s" % (name, names))
+
+
+def checked(node, result):
+    out = ran(result, "the kltidx2 --check example")
+    check(out.strip() == "No problems found.", "kltidx2 --check found problems:\n" + out)
+
+
+def kept_current(node, result):
+    out = ran(result, "the cron line")
+    check(out == "" and result.stderr == b"",
+          "--if-changed --quiet with nothing changed printed:\n%s%s" % (out, result.stderr))
 
 
 def answered(node, result):
@@ -236,6 +250,10 @@ RUN = [
      [("/home/mailer", "{base}"), ("SECURE-DIRECTORY-LIST", "{lists}/secure.lst"),
       ("ALIAS-LIST", "{lists}/magic.lst"), ("DIRECTORY-LIST", "{lists}/areas.lst")],
      b"", None, indexed),
+    ("WQ=/home/mailer kltidx2 --check DIRECTORY-LIST ALIAS-LIST SECURE-DIRECTORY-LIST",
+     [("/home/mailer", "{base}"), ("SECURE-DIRECTORY-LIST", "{lists}/secure.lst"),
+      ("ALIAS-LIST", "{lists}/magic.lst"), ("DIRECTORY-LIST", "{lists}/areas.lst")],
+     b"", None, checked),
     ("fenwaos2 SPEED KIND RESPONSE-LIST UNUSED REQUEST-LIST SESSION-INFO",
      [("fenwaos2 ", "WQ={base} fenwaos2 "), ("SPEED", "9600"), ("KIND", "NORMAL")],
      b"", prepare_call, answered),
@@ -257,6 +275,11 @@ RUN = [
      [("sudo -u ftn env ", "env "), ("/var/spool/ftn", "{scratch}/var/spool/ftn"),
       ("/etc/fenwa", "{lists}")],
      b"", None, binkd_node_made),
+    ("*/10 * * * *  WQ=/var/spool/ftn/fenwa kltidx2 --if-changed --quiet /etc/fenwa/areas.lst "
+     "/etc/fenwa/magic.lst /etc/fenwa/secure.lst",
+     [("*/10 * * * *  ", ""), ("/var/spool/ftn", "{scratch}/var/spool/ftn"),
+      ("/etc/fenwa", "{lists}")],
+     b"", None, kept_current),
     ('exec "WQ=/var/spool/ftn/fenwa /usr/local/bin/fenwasrif *S" *.req',
      # binkd runs the quoted command through sh -c with *S the SRIF file.
      [('exec "', ""), ('" *.req', ""), ("/var/spool/ftn", "{scratch}/var/spool/ftn"),
