@@ -2,7 +2,10 @@
 
 #include <cstring>
 
-#ifdef __SSE2__
+// The scan's SSE2 path, where the processor has it; FENWA_PLAIN_SCAN builds
+// the plain path instead, so that it is tested on such machines too.
+#if defined(__SSE2__) && !defined(FENWA_PLAIN_SCAN)
+#define FENWA_SCAN_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -26,7 +29,7 @@ std::uint64_t load_word(const char* at) {
 // Where the first ";" of the |length| bytes at |line| is; |length| when
 // there is none.  Up to 15 bytes past the line must be readable.
 std::size_t first_semicolon(const char* line, std::size_t length) {
-#ifdef __SSE2__
+#ifdef FENWA_SCAN_SSE2
   const __m128i semicolons = _mm_set1_epi8(';');
   for (std::size_t i = 0; i < length; i += 16) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
@@ -159,7 +162,7 @@ bool NameIndexReader::scan_for_line(NameIndexLine* out) {
   std::size_t begin = begin_;
   const bool filtered = !tests_.empty();
   const std::uint64_t* const pairs = first_two_bytes_.data();
-#ifdef __SSE2__
+#ifdef FENWA_SCAN_SSE2
   std::size_t search = search_;
   std::size_t chunk = chunk_;
   unsigned pending = pending_;
@@ -168,7 +171,7 @@ bool NameIndexReader::scan_for_line(NameIndexLine* out) {
   bool found = false;
   for (;;) {
     std::size_t lf;
-#ifdef __SSE2__
+#ifdef FENWA_SCAN_SSE2
     while (pending == 0 && search < end) {
       const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + search));
       pending = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feeds)));
@@ -207,7 +210,7 @@ bool NameIndexReader::scan_for_line(NameIndexLine* out) {
     }
   }
   begin_ = begin;
-#ifdef __SSE2__
+#ifdef FENWA_SCAN_SSE2
   search_ = search;
   chunk_ = chunk;
   pending_ = pending;

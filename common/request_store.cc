@@ -70,7 +70,7 @@ std::string sqlite_error(sqlite3* db, const char* what) {
 // A prepared statement that is finalized however the function ends.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
+  Statement(sqlite3* db, const char* sql) {
     if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
   }
   ~Statement() { sqlite3_finalize(stmt_); }
@@ -98,7 +98,6 @@ class Statement {
   std::int64_t column(int index) { return sqlite3_column_int64(stmt_, index); }
 
  private:
-  sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 
