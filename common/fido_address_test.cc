@@ -56,7 +56,9 @@ TEST(FidoAddressTest, MaskPartsAreAddressParts) {
     EXPECT_EQ(ok, parse_fido_address(std::string("2:240/") + part, &a)) << part;
     EXPECT_EQ(ok, parse_address_mask(std::string("2:240/") + part, &mask)) << part;
     EXPECT_EQ(ok, parse_address_mask(std::string("2:") + part + "/1", &mask)) << part;
-    if (ok) EXPECT_EQ(value, a.node) << part;
+    if (ok) {
+      EXPECT_EQ(value, a.node) << part;
+    }
   }
 }
 
