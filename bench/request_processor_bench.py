@@ -1,20 +1,28 @@
 #!/usr/bin/env python3
 """Speed and memory of the request processor on large file areas.
 
-Generates its data in a scratch directory, runs the real binary and prints
-ratios measured in the same run, the page cache warm:
+Lays out real file areas in a scratch directory (names shaped like real
+ones, see real_areas.py), runs the real binary and prints ratios measured in
+the same run, the page cache warm:
 
-  scan    a request of 14 names with literal starts against a
-          5,000,000-line name index (about 175 MB) over 10,000 directories,
-          against `wc -l` on the same file (target: at most 2 times as long)
+  scan    a request of 12 names with literal starts against a
+          5,000,000-line name index over 10,000 real directories, against
+          `wc -l` on the same file (target: at most 2 times as long); every
+          file it selects exists and is listed
   parse   a request whose only name is `*.QQQ`: no literal start, no hit
           (target: at most 3 times `wc -l`)
   memory  peak resident memory of the 5,000,000-line scan against the same
           request on a 1,000-line index (target: at most 1.5 times)
-  hits    `*.*` without limits over 200,000 files, spread over 20,000
-          directories against spread over 20 (target: at most 1.5 times)
+  answer  `*.*` without limits over 10,000 real files indexed by kltidx2:
+          10,000 hits looked at once more and listed
+  hits    `*.*` without limits over 200,000 real files, spread over 20,000
+          areas against spread over 20 (target: at most 1.5 times)
 
-Usage: bench/request_processor_bench.py [BIN-DIR]   (default build/bin)
+With BASELINE, a bin directory of another build, each time is also taken
+with that build's fenwaos2 on the same data, and the ratio new/baseline is
+printed (to hold a change to "no slower than before").
+
+Usage: bench/request_processor_bench.py [BIN-DIR [BASELINE]]   (default build/bin)
 """
 import os
 import resource
@@ -26,67 +34,51 @@ import tempfile
 import time
 
 from bench_util import session_record, verdict
+import real_areas
 
 RUNS = 11
-REQUEST = [
-    "NODELIST.Z??", "FILE?.*", "<existing 123456>", "<existing 777777>", "MISSING.ZIP",
-    "NOPE.ARJ", "README.TXT", "NODEDIFF.A42", "FILE5??.ZIP", "NOTHERE.LZH",
-    "ZOXOHA3.TXT", "DOES.NOT", "<existing 999999>", "ALLFILES",
-]
+SCAN_LINES = 5000000
+SCAN_DIRS = 10000
+# Index numbers of files the scan's request names exactly.
+EXACT = [123456, 777777, 999999, 3000001, 4999999, 2500002, 1234567, 4321098, 3333333]
 
 
-def request_names():
-    """REQUEST with its placeholders replaced by names the index holds."""
-    names = []
-    for n in REQUEST:
-        if n.startswith("<existing "):
-            n = file_name(int(n[10:-1])).lower()
-        names.append(n)
-    return names
+def scan_request():
+    """12 names with literal starts: exact names of the index, narrow
+    wildcards over the extra lines, and names that are not there."""
+    names = [real_areas.file_name(i) for i in EXACT]
+    names = [n for n in names if " " not in n][:4]
+    names += ["NODELIST.Z??", "NODEDIFF.A4?", "README.TXT", "MISSING.ZIP", "NOPE.ARJ",
+              "linux-9.9.9*", "Manual-9.*", "DOES.NOT"]
+    return names[:12]
 
 
-SYLLABLES = ["ba", "ko", "ri", "tu", "me", "sa", "lo", "di", "an", "er", "xo", "pi", "ve", "gu",
-             "ha", "ne", "wy", "zo", "cu", "fi", "jo", "qa", "yl", "om"]
-EXTENSIONS = ["ZIP", "LZH", "ARJ", "txt", "exe", "RAR", "7z", "gz", "lha", "PDF"]
-
-
-def file_name(i):
-    """A different, plausible long name for every i, in mixed case."""
-    a, b, c, d = i % 24, (i // 24) % 24, (i // 576) % 24, (i // 13824) % 24
-    name = SYLLABLES[a] + SYLLABLES[b] + SYLLABLES[c] + SYLLABLES[d]
-    if i % 3:
-        name = name.upper()
-    return "%s%02d.%s" % (name, i // 331776, EXTENSIONS[i % len(EXTENSIONS)])
-
-
-def write_node(base, file_count, dir_count, extra_lines=()):
-    os.makedirs(base, exist_ok=True)
-    per_dir = max(1, file_count // dir_count)
-    with open(os.path.join(base, "NAMES.KLT"), "wb") as names:
-        names.write("ALLFILES;/files/allfiles.lst;0; \r\n".encode())
-        for line in extra_lines:
-            names.write(line.encode())
-        chunk = []
-        for i in range(file_count):
-            directory = i // per_dir + 1
-            if directory > dir_count:
-                directory = dir_count
-            size = 1000 + i * 79193 % 90000000000
-            chunk.append("%s;%d;%d ;\r\n" % (file_name(i), directory, size))
-            if len(chunk) == 10000:
-                names.write("".join(chunk).encode())
-                chunk = []
-        names.write("".join(chunk).encode())
-    with open(os.path.join(base, "DIRS.KLT"), "wb") as dirs:
-        dirs.write("".join("/srv/files/area%05d/\r\n" % (d + 1) for d in range(dir_count)).encode())
-
-
-def nodelist_lines():
-    # A few dozen files that the narrow wildcards select.
+def extra_lines():
+    """The files the narrow wildcards select, in the first three areas."""
     lines = ["NODELIST.Z%02d;1;300000 ;\r\n" % i for i in range(1, 41)]
-    lines += ["FILE%d.ZIP;2;1000 ;\r\n" % i for i in range(10)]
-    lines += ["README.TXT;3;2048 ;\r\n", "NODEDIFF.A42;3;15000 ;\r\n"]
+    lines += ["NODEDIFF.A4%d;2;15000 ;\r\n" % i for i in range(10)]
+    lines += ["README.TXT;3;2048 ;\r\n"]
     return lines
+
+
+def make_hit_files(base, areas_root):
+    """Every file the scan request selects, as a real file where the index
+    says it lies."""
+    with open(os.path.join(base, "DIRS.KLT"), "rb") as f:
+        dirs = [l.rstrip(b"\r\n").decode() for l in f]
+    wanted = set(n.upper() for n in scan_request())
+    count = 0
+    with open(os.path.join(base, "NAMES.KLT"), "rb") as f:
+        for raw in f:
+            name, directory, size = raw.decode().split(";")[:3]
+            upper = name.upper()
+            hit = upper in wanted or upper.startswith("NODELIST.Z") or \
+                upper.startswith("NODEDIFF.A4")
+            if hit:
+                real_areas.make_file(os.path.join(dirs[int(directory) - 1], name),
+                                     int(size.strip()))
+                count += 1
+    return count
 
 
 def run_processor(binary, base, work, names):
@@ -108,9 +100,9 @@ def timed(args, env=None, cwd=None):
     return time.perf_counter() - start
 
 
-def median_time(args, env=None, cwd=None):
+def median_time(args, env=None, cwd=None, runs=RUNS):
     timed(args, env, cwd)  # the page cache warm, the program loaded
-    return statistics.median(timed(args, env, cwd) for _ in range(RUNS))
+    return statistics.median(timed(args, env, cwd) for _ in range(runs))
 
 
 def peak_rss_kb(args, env, cwd):
@@ -122,63 +114,119 @@ def peak_rss_kb(args, env, cwd):
 
 
 def listed_files(work):
+    """Files in the response list, the reply packet not counted."""
     with open(os.path.join(work, "response.rsp"), "rb") as f:
-        return f.read().count(b"\r\n") - 1
+        return max(0, f.read().count(b"\n") - 1)
+
+
+def build_index(bin_dir, base, tree):
+    """Indexes |tree|, what make_tree() made, with kltidx2; the number of
+    files in it."""
+    directories, files = tree
+    os.makedirs(base, exist_ok=True)
+    lists = os.path.join(base, "lists")
+    os.makedirs(lists)
+    with open(os.path.join(lists, "dirs.lst"), "w") as f:
+        f.write("".join(d + "\n" for d in directories))
+    for name in ("alias.lst", "secure.lst"):
+        open(os.path.join(lists, name), "w").close()
+    with open(os.path.join(base, "FENWA.SET"), "w") as f:
+        f.write("FileLists no\n")
+    subprocess.run([os.path.join(bin_dir, "kltidx2"), os.path.join(lists, "dirs.lst"),
+                    os.path.join(lists, "alias.lst"), os.path.join(lists, "secure.lst")],
+                   env=dict(os.environ, WQ=base), cwd=base, stdout=subprocess.DEVNULL, check=True)
+    return files
+
+
+class Measure:
+    """Times one request with the build under test and, when given, the
+    baseline build, on the same data."""
+
+    def __init__(self, binary, baseline, work):
+        self.binary, self.baseline, self.work = binary, baseline, work
+        self.slower = []
+
+    def time(self, label, base, names, expect_listed=None, runs=RUNS):
+        args, env = run_processor(self.binary, base, self.work, names)
+        seconds = median_time(args, env, self.work, runs)
+        listed = listed_files(self.work)
+        if expect_listed is not None and listed != expect_listed:
+            raise RuntimeError("%s: %d files listed, %d expected" % (label, listed, expect_listed))
+        if self.baseline:
+            old_args, _ = run_processor(self.baseline, base, self.work, names)
+            old = median_time(old_args, env, self.work, runs)
+            change = seconds / old
+            self.slower.append(change > 1.1)
+            print("  against the baseline: %.3f s   %.3f s   ratio %.2f (target <= 1.1) %s"
+                  % (seconds, old, change, verdict(change, 1.1)))
+        return seconds, listed
 
 
 def main():
-    bin_dir = sys.argv[1] if len(sys.argv) > 1 else "build/bin"
-    binary = os.path.abspath(os.path.join(bin_dir, "fenwaos2"))
+    bin_dir = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/bin")
+    baseline = os.path.abspath(os.path.join(sys.argv[2], "fenwaos2")) if len(sys.argv) > 2 \
+        else None
+    binary = os.path.join(bin_dir, "fenwaos2")
     scratch = tempfile.mkdtemp(prefix="fenwa-bench-")
     try:
         work = os.path.join(scratch, "work")
         os.makedirs(work)
+        measure = Measure(binary, baseline, work)
 
         big = os.path.join(scratch, "big")
-        write_node(big, 5000000, 10000, nodelist_lines())
+        real_areas.write_index(big, os.path.join(scratch, "big-areas"), SCAN_LINES, SCAN_DIRS,
+                               extra_lines())
+        hits = make_hit_files(big, os.path.join(scratch, "big-areas"))
         small = os.path.join(scratch, "small")
-        write_node(small, 1000, 10, nodelist_lines())
+        real_areas.write_index(small, os.path.join(scratch, "small-areas"), 1000, 10,
+                               extra_lines())
         names_klt = os.path.join(big, "NAMES.KLT")
-        print("name index: %d bytes" % os.path.getsize(names_klt))
+        print("name index: %d bytes, %d lines" % (os.path.getsize(names_klt),
+                                                 SCAN_LINES + len(extra_lines())))
 
         wc = median_time(["wc", "-l", names_klt])
-        args, env = run_processor(binary, big, work, request_names())
-        processor = median_time(args, env, work)
-        listed = listed_files(work)
-        scan_ratio = processor / wc
-        print("scan: 5,000,000 index lines, 14 names with literal starts (%d files listed)"
-              % listed)
-        print("  fenwaos2 %.3f s   wc -l %.3f s   ratio %.2f (target <= 2.0) %s"
-              % (processor, wc, scan_ratio, verdict(scan_ratio, 2.0)))
+        print("scan: 12 names with literal starts (%s)" % " ".join(scan_request()))
+        scan, listed = measure.time("scan", big, scan_request(), hits)
+        scan_ratio = scan / wc
+        print("  fenwaos2 %.3f s   wc -l %.3f s   ratio %.2f (target <= 2.0) %s   %d files listed"
+              % (scan, wc, scan_ratio, verdict(scan_ratio, 2.0), listed))
 
-        parse_args, parse_env = run_processor(binary, big, work, ["*.QQQ"])
-        parse = median_time(parse_args, parse_env, work)
+        print("parse: *.QQQ alone")
+        parse, _ = measure.time("parse", big, ["*.QQQ"], 0)
         parse_ratio = parse / wc
-        print("parse: 5,000,000 index lines, *.QQQ alone (%d files listed)" % listed_files(work))
         print("  fenwaos2 %.3f s   wc -l %.3f s   ratio %.2f (target <= 3.0) %s"
               % (parse, wc, parse_ratio, verdict(parse_ratio, 3.0)))
 
+        args, env = run_processor(binary, big, work, scan_request())
         rss_big = peak_rss_kb(args, env, work)
-        small_args, small_env = run_processor(binary, small, work, request_names())
+        small_args, small_env = run_processor(binary, small, work, scan_request())
         rss_small = peak_rss_kb(small_args, small_env, work)
         memory_ratio = rss_big / rss_small
         print("memory: peak RSS %d kB (5,000,000 lines) against %d kB (1,000 lines)"
               % (rss_big, rss_small))
         print("  ratio %.2f (target <= 1.5) %s" % (memory_ratio, verdict(memory_ratio, 1.5)))
 
+        answer = os.path.join(scratch, "answer")
+        files = build_index(bin_dir, answer,
+                            real_areas.make_tree(os.path.join(scratch, "answer-areas"), 10000, 20))
+        print("answer: *.* over %d real files in 20 areas" % files)
+        answer_time, _ = measure.time("answer", answer, ["*.*"], files)
+        print("  fenwaos2 %.3f s" % answer_time)
+
         spread = os.path.join(scratch, "spread")
-        write_node(spread, 200000, 20000)
+        spread_files = build_index(
+            bin_dir, spread, real_areas.make_tree(os.path.join(scratch, "spread-areas"), 200000, 20000))
         few = os.path.join(scratch, "few")
-        write_node(few, 200000, 20)
-        spread_args, spread_env = run_processor(binary, spread, work, ["*.*"])
-        spread_time = median_time(spread_args, spread_env, work)
-        few_args, few_env = run_processor(binary, few, work, ["*.*"])
-        few_time = median_time(few_args, few_env, work)
+        few_files = build_index(
+            bin_dir, few, real_areas.make_tree(os.path.join(scratch, "few-areas"), 200000, 20))
+        print("hits: *.* over 200,000 real files")
+        spread_time, _ = measure.time("spread", spread, ["*.*"], spread_files, 5)
+        few_time, _ = measure.time("few", few, ["*.*"], few_files, 5)
         hits_ratio = spread_time / few_time
-        print("hits: *.* over 200,000 files")
-        print("  20,000 directories %.3f s   20 directories %.3f s   ratio %.2f (target <= 1.5) %s"
+        print("  20,000 areas %.3f s   20 areas %.3f s   ratio %.2f (target <= 1.5) %s"
               % (spread_time, few_time, hits_ratio, verdict(hits_ratio, 1.5)))
-        ok = scan_ratio <= 2.0 and parse_ratio <= 3.0 and memory_ratio <= 1.5 and hits_ratio <= 1.5
+        ok = scan_ratio <= 2.0 and parse_ratio <= 3.0 and memory_ratio <= 1.5 and \
+            hits_ratio <= 1.5 and not any(measure.slower)
         return 0 if ok else 1
     finally:
         shutil.rmtree(scratch, ignore_errors=True)

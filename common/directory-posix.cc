@@ -1,7 +1,7 @@
 // Directory search on POSIX: readdir() in the order the file system keeps,
 // and one lstat per candidate for its kind, size and time (a second stat
 // for a link, for what it leads to).
-#include "platform.h"
+#include "directory.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -7,7 +7,9 @@
 // the code page cannot spell exactly would lead to a file that cannot be
 // opened; such a file is offered under its short 8.3 name when the volume
 // keeps one, and left out when it does not.
-#include "platform.h"
+#include "directory.h"
+
+#include "win32_util.h"
 
 #include <windows.h>
 
@@ -18,6 +20,10 @@ const char kNoDirectory[] = "<>\\";
 
 namespace {
 
+using win32::exact_ansi;
+using win32::unix_time;
+using win32::wide;
+
 struct Search {
   HANDLE handle = INVALID_HANDLE_VALUE;
   WIN32_FIND_DATAW found;
@@ -25,34 +31,6 @@ struct Search {
 };
 
 Search* as_search(void* handle) { return static_cast<Search*>(handle); }
-
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int n =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &result[0], n);
-  return result;
-}
-
-// |name| in the ANSI code page; false when some character has no exact
-// counterpart there.
-bool exact_ansi(const wchar_t* name, std::string* result) {
-  const int length = static_cast<int>(wcslen(name));
-  result->clear();
-  if (length == 0) return false;
-  BOOL lossy = FALSE;
-  const UINT code_page = GetACP();
-  // UTF-8 code pages take no "used default" flag and cannot lose anything.
-  BOOL* lossy_flag = code_page == CP_UTF8 ? nullptr : &lossy;
-  const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const int n =
-      WideCharToMultiByte(code_page, flags, name, length, nullptr, 0, nullptr, lossy_flag);
-  if (n <= 0 || lossy) return false;
-  result->resize(static_cast<std::size_t>(n));
-  WideCharToMultiByte(code_page, flags, name, length, &(*result)[0], n, nullptr, lossy_flag);
-  return !lossy;
-}
 
 std::string with_separator(const std::string& directory) {
   if (directory.empty() || directory.back() == '\\' || directory.back() == '/') return directory;
@@ -63,14 +41,6 @@ bool is_offered(const WIN32_FIND_DATAW& data) {
   const DWORD excluded = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
                          FILE_ATTRIBUTE_DEVICE;
   return (data.dwFileAttributes & excluded) == 0;
-}
-
-// Seconds since 1970 of a file time, which counts 100-nanosecond steps
-// since 1601.
-std::int64_t unix_time(const FILETIME& time) {
-  const std::uint64_t steps =
-      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  return (static_cast<std::int64_t>(steps) - 116444736000000000LL) / 10000000LL;
 }
 
 // A symbolic link to a file: the search reports the link; its size and

@@ -4,46 +4,17 @@
 // as every other path the programs see.
 #include "file_status.h"
 
+#include "win32_util.h"
+
 #include <windows.h>
 
 namespace platform {
 
 namespace {
 
-std::wstring wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int n =
-      MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring result(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &result[0], n);
-  return result;
-}
-
-// |name| in the ANSI code page; false when some character has no exact
-// counterpart there, and so no path the index can hold names it.
-bool exact_ansi(const wchar_t* name, std::string* result) {
-  const int length = static_cast<int>(wcslen(name));
-  result->clear();
-  if (length == 0) return false;
-  BOOL lossy = FALSE;
-  const UINT code_page = GetACP();
-  BOOL* lossy_flag = code_page == CP_UTF8 ? nullptr : &lossy;
-  const DWORD flags = code_page == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const int n =
-      WideCharToMultiByte(code_page, flags, name, length, nullptr, 0, nullptr, lossy_flag);
-  if (n <= 0 || lossy) return false;
-  result->resize(static_cast<std::size_t>(n));
-  WideCharToMultiByte(code_page, flags, name, length, &(*result)[0], n, nullptr, lossy_flag);
-  return !lossy;
-}
-
-// Seconds since 1970 of a file time, which counts 100-nanosecond steps
-// since 1601.
-std::int64_t unix_time(const FILETIME& time) {
-  const std::uint64_t steps =
-      (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-  return (static_cast<std::int64_t>(steps) - 116444736000000000LL) / 10000000LL;
-}
+using win32::exact_ansi;
+using win32::unix_time;
+using win32::wide;
 
 FileKind kind_of(DWORD attributes) {
   if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return FileKind::kLink;

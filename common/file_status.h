@@ -1,6 +1,6 @@
 // What the file system says about a path when a file is about to be
 // offered: its kind and its modification time (where a link leads is
-// platform::resolve_path() in platform.h).  Each operating system has its
+// platform::resolve_path() in directory.h).  Each operating system has its
 // own file_status-*.cc behind this header.
 //
 // Nothing here opens the file: a FIFO or a device put in a file's place

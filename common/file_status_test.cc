@@ -11,8 +11,8 @@
 #include <unistd.h>
 #endif
 
+#include "directory.h"
 #include "file_util.h"
-#include "platform.h"
 #include "scratch_dir.h"
 
 namespace {

@@ -4,8 +4,10 @@
 #include <charconv>
 #include <cstring>
 
+#include "directory.h"
 #include "index_files.h"
 #include "platform.h"
+#include "replacing_file.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform.h"
+#include "replacing_file.h"
 
 // Highest directory number: the reader keeps it in a signed 16-bit word.
 constexpr int kMaxDirectoryNumber = 32767;

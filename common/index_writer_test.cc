@@ -11,9 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "index_files.h"
+#include "directory.h"
 #include "file_util.h"
-#include "platform.h"
+#include "index_files.h"
 #include "scratch_dir.h"
 
 namespace {

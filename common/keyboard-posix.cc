@@ -10,7 +10,6 @@
 // descriptor: one byte is one key, one line is one entry, and nothing that
 // follows an entry is swallowed by a read-ahead buffer.
 #include "keyboard.h"
-#include "platform.h"
 
 #include <cerrno>
 #include <csignal>

@@ -12,7 +12,6 @@
 // is one entry, and nothing that follows an entry is swallowed by a
 // read-ahead buffer.
 #include "keyboard.h"
-#include "platform.h"
 
 #include <cstdlib>
 

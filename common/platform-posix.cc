@@ -61,28 +61,6 @@ bool remove_if_older_than(const std::string& path, long seconds) {
 
 std::string last_error() { return std::strerror(errno ? errno : EIO); }
 
-bool ReplacingFile::create(const std::string& path) {
-  abandon();
-  error_.clear();
-  path_ = path;
-  std::string pattern = path + ".XXXXXX";
-  const int fd = mkstemp(&pattern[0]);
-  if (fd < 0) {
-    fail();
-    return false;
-  }
-  temporary_path_ = pattern;
-  // mkstemp makes the file private; the mailer may read it as another user.
-  if (fchmod(fd, 0644) != 0 || !(file_ = fdopen(fd, "wb"))) {
-    fail();
-    close(fd);
-    unlink(temporary_path_.c_str());
-    temporary_path_.clear();
-    return false;
-  }
-  return true;
-}
-
 const char* get_env(const char* name) { return std::getenv(name); }
 
 LocalTime local_now() {

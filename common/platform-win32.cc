@@ -23,6 +23,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "win32_util.h"
+
 namespace platform {
 
 const char kPathSeparator = '\\';
@@ -30,42 +32,8 @@ const char kTextLineEnd[] = "\r\n";
 
 namespace {
 
-// The C runtime's error number closest to a system error, so that
-// last_error() words both kinds of failure alike.
-int errno_for(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_DIRECTORY:
-      return ENOENT;
-    case ERROR_FILE_EXISTS:
-    case ERROR_ALREADY_EXISTS:
-      return EEXIST;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-    case ERROR_WRITE_PROTECT:
-      return EACCES;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_TOO_MANY_OPEN_FILES:
-      return EMFILE;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_BUFFER_OVERFLOW:
-    case ERROR_FILENAME_EXCED_RANGE:
-      return ENAMETOOLONG;
-    default:
-      return EIO;
-  }
-}
+using win32::errno_for;
+using win32::wide;
 
 void set_errno_from_system() { errno = errno_for(GetLastError()); }
 
@@ -222,39 +190,7 @@ bool remove_if_older_than(const std::string& path, long seconds) {
 
 std::string last_error() { return std::strerror(errno ? errno : EIO); }
 
-bool ReplacingFile::create(const std::string& path) {
-  abandon();
-  error_.clear();
-  path_ = path;
-  // A private name beside |path|: created only where nothing is.
-  static unsigned counter = 0;
-  const unsigned seed = GetCurrentProcessId() * 2654435761u ^ GetTickCount();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, ".%06X", (seed + ++counter * 40503u) & 0xFFFFFF);
-    const std::string candidate = path + suffix;
-    errno = 0;
-    file_ = create_new_file(candidate);
-    if (file_) {
-      temporary_path_ = candidate;
-      return true;
-    }
-    if (errno != EEXIST) break;
-  }
-  fail();
-  return false;
-}
-
 namespace {
-
-std::wstring wide(const std::string& text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
-  if (n <= 0) return std::wstring();
-  std::wstring result(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &result[0], n);
-  result.pop_back();  // the terminating NUL
-  return result;
-}
 
 // The rename that POSIX knows: |to| is replaced even while a reader has it
 // open, and the reader goes on reading the old file.  Windows 10 and later

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,54 +16,6 @@
 #include "scratch_dir.h"
 
 namespace {
-
-TEST(ReplacingFileTest, ReplacesWholeOrNotAtAll) {
-  ScratchDir dir;
-  const std::string path = dir.file("LIST");
-  write_file(path, "old");
-  {
-    platform::ReplacingFile f;
-    ASSERT_TRUE(f.create(path));
-    f.write("new");
-    EXPECT_EQ("old", read_file(path));  // nothing shows before the commit
-  }
-  EXPECT_EQ("old", read_file(path));   // dropped without a commit
-  platform::ReplacingFile f;
-  ASSERT_TRUE(f.create(path));
-  f.write("new");
-  ASSERT_TRUE(f.commit());
-  EXPECT_EQ("new", read_file(path));
-#ifndef _WIN32  // Windows keeps access in lists that the directory hands down
-  struct stat status;
-  ASSERT_EQ(0, stat(path.c_str(), &status));
-  EXPECT_EQ(0644u, status.st_mode & 0777);
-#endif
-}
-
-// A processor run may be reading the index that the builder replaces: the
-// reader reads the old file whole, and the new one takes its place (at
-// once, or on systems that cannot replace an open file, once the reader is
-// done).
-TEST(ReplacingFileTest, ReplacesAFileThatIsBeingRead) {
-  ScratchDir dir;
-  const std::string path = dir.file("NAMES.KLT");
-  write_file(path, "old");
-  std::FILE* reader = platform::open_file(path, "rb");
-  ASSERT_NE(nullptr, reader);
-  platform::ReplacingFile f;
-  ASSERT_TRUE(f.create(path));
-  f.write("new");
-  char got[4] = {};
-  std::thread reading([&] {
-    platform::sleep_ms(200);
-    std::fread(got, 1, 3, reader);
-    std::fclose(reader);
-  });
-  EXPECT_TRUE(f.commit()) << f.error();
-  reading.join();
-  EXPECT_STREQ("old", got);
-  EXPECT_EQ("new", read_file(path));
-}
 
 TEST(OpenFileTest, TextModeWritesTheSystemsLineEnds) {
   ScratchDir dir;
@@ -87,34 +38,6 @@ TEST(OpenFileTest, TextModeWritesTheSystemsLineEnds) {
 }
 
 #ifndef _WIN32  // links and /dev/full: POSIX only
-TEST(ReplacingFileTest, APlantedLinkIsReplacedNotFollowed) {
-  ScratchDir dir;
-  const std::string victim = dir.file("victim");
-  write_file(victim, "precious");
-  const std::string path = dir.file("LIST");
-  ASSERT_EQ(0, symlink(victim.c_str(), path.c_str()));
-  platform::ReplacingFile f;
-  ASSERT_TRUE(f.create(path));
-  f.write("list");
-  ASSERT_TRUE(f.commit());
-  EXPECT_EQ("precious", read_file(victim));
-  EXPECT_EQ("list", read_file(path));
-}
-
-TEST(ReplacingFileTest, AFailedWriteKeepsTheOldFile) {
-  ScratchDir dir;
-  const std::string path = dir.file("LIST");
-  write_file(path, "old");
-  platform::ReplacingFile f;
-  ASSERT_TRUE(f.create(path));
-  // Stands in for a full disk: the temporary file's stream goes to /dev/full.
-  ASSERT_NE(nullptr, std::freopen("/dev/full", "wb", f.file()));
-  f.write(std::string(1 << 17, 'x'));
-  EXPECT_FALSE(f.commit());
-  EXPECT_FALSE(f.error().empty());
-  EXPECT_EQ("old", read_file(path));
-}
-
 TEST(CreateNewFileTest, NeverOverAnythingThere) {
   ScratchDir dir;
   const std::string path = dir.file("NEW.PKT");
@@ -144,16 +67,6 @@ TEST(PathTest, WhatIsAbsolute) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(windows ? c.windows : c.posix, platform::is_absolute_path(c.path)) << c.path;
-}
-
-TEST(NoDirectoryTest, NothingOpensBelowIt) {
-  const std::string below = std::string(platform::kNoDirectory) + "README.TXT";
-  EXPECT_EQ(nullptr, platform::open_file(below, "rb"));
-  EXPECT_EQ(nullptr, platform::open_file(below, "wb"));
-  EXPECT_EQ(platform::kPathSeparator, below[std::string(platform::kNoDirectory).size() - 1]);
-  platform::DirectorySearch search(platform::kNoDirectory);
-  platform::DirectoryEntry entry;
-  EXPECT_FALSE(search.next(&entry));
 }
 
 TEST(CreateNewFileTest, NeverOverAFileOrADirectory) {
@@ -226,14 +139,5 @@ TEST(RemoveIfOlderThanTest, OnlyOldRegularFiles) {
   EXPECT_EQ((std::vector<std::string>{"folder", "new"}), directory_entries(dir.path()));
 }
 #endif  // _WIN32
-
-// The area of a linked file is the directory its resolved path names; a
-// file directly in the root lies in the root.
-TEST(DirectoryOfResolvedTest, EverythingBeforeTheLastSeparator) {
-  const std::string s(1, platform::kPathSeparator);
-  EXPECT_EQ(s + "pub" + s + "sub", platform::directory_of_resolved(s + "pub" + s + "sub" + s + "file"));
-  EXPECT_EQ(s, platform::directory_of_resolved(s + "file"));
-  EXPECT_EQ("", platform::directory_of_resolved("file"));
-}
 
 }  // namespace

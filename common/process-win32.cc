@@ -19,7 +19,11 @@
 
 #include <windows.h>
 
+#include "win32_util.h"
+
 namespace {
+
+using platform::win32::errno_for;
 
 // A handle that closes itself.
 class Handle {
@@ -43,32 +47,6 @@ class Handle {
  private:
   HANDLE h_ = nullptr;
 };
-
-int errno_for(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_INVALID_NAME:
-      return ENOENT;
-    case ERROR_DIRECTORY:
-      return ENOTDIR;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-      return EACCES;
-    case ERROR_BAD_EXE_FORMAT:
-    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
-    case ERROR_EXE_MARKED_INVALID:
-    case ERROR_INVALID_EXE_SIGNATURE:
-      return ENOEXEC;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    default:
-      return EIO;
-  }
-}
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 

@@ -1,9 +1,10 @@
 // The half of platform::ReplacingFile that is the same on every system:
-// creating the temporary file is each system's own (platform-*.cc).
+// creating the temporary file is each system's own (replacing_file-*.cc).
 #include <cerrno>
 #include <cstdio>
 
 #include "platform.h"
+#include "replacing_file.h"
 
 namespace platform {
 

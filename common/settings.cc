@@ -28,6 +28,14 @@ std::string_view take_word(std::string_view* rest) {
   return word;
 }
 
+// The line without its comment: "#" at the start of the line or behind a
+// blank begins one; inside a word ("pass#word") it is part of the word.
+std::string_view without_comment(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i)
+    if (line[i] == '#' && (i == 0 || is_blank(line[i - 1]))) return line.substr(0, i);
+  return line;
+}
+
 bool has_control(std::string_view text) {
   for (char c : text)
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
@@ -106,14 +114,18 @@ bool parse_password(std::string_view value, PasswordRule* rule, std::string* pro
   return false;
 }
 
-bool parse_line(std::string_view line, Settings* settings, std::string* problem) {
-  std::string_view rest = trimmed(line);
-  if (rest.empty() || rest.front() == '#' || rest.front() == ';') return true;
+bool parse_line(std::string_view line, int number, Settings* settings, std::string* problem) {
+  std::string_view rest = trimmed(without_comment(line));
+  if (rest.empty() || rest.front() == ';') return true;
   if (has_control(rest)) {
     *problem = "the line holds a control character";
     return false;
   }
+  const std::string_view whole = rest;
   const std::string keyword = to_capitals(take_word(&rest));
+  const CallerSettingLine caller =
+      parse_caller_setting(keyword, rest, whole, number, &settings->Callers, problem);
+  if (caller != CallerSettingLine::kNotMine) return caller == CallerSettingLine::kTaken;
   if (keyword == "LINKSOUTOFAREAS") {
     if (parse_yes_no(rest, &settings->LinksOutOfAreas)) return true;
     *problem = "LinksOutOfAreas takes yes or no";
@@ -131,6 +143,7 @@ bool parse_line(std::string_view line, Settings* settings, std::string* problem)
     *problem = format("NewFilesDays takes a number of days from 1 to %d", kMaxNewFilesDays);
   } else if (keyword == "PASSWORD") {
     PasswordRule rule;
+    rule.Line = number;
     if (!parse_password(rest, &rule, problem)) return false;
     settings->Passwords.push_back(rule);
     return true;
@@ -156,7 +169,7 @@ bool parse_settings(std::string_view text, const std::string& file_name, Setting
       why = format("the line is longer than %zu characters", kMaxSettingsLine - 1);
     else if (line.find('\0') != std::string_view::npos)
       why = "the line holds a NUL byte";
-    if (why.empty() && parse_line(line, &parsed, &why)) continue;
+    if (why.empty() && parse_line(line, number, &parsed, &why)) continue;
     *problem = format("%s line %d: %s", printable(file_name).c_str(), number, why.c_str());
     return false;
   }

@@ -1,7 +1,9 @@
 // The settings file "FENWA.SET" in the base directory: every setting
 // beyond FENWA.CNF, for every program, as plain text the sysop edits.
 //
-//   # A comment; blank lines are ignored.  Keywords in any letter case.
+//   # A comment, at the start of a line or behind a blank anywhere in it
+//   # ("FileLists yes  # no" is yes); blank lines are ignored.  Keywords in
+//   # any letter case.
 //   LinksOutOfAreas  no            send files that links lead to outside the areas
 //   FileLists        yes           kltidx2 writes the file lists
 //   AllFilesNames    FILES ALLFILES
@@ -10,6 +12,7 @@
 //   Password <word> File  <name>        one file, by its name in the index
 //   Password <word> Area  <directory>   every file of one directory of the lists
 //   Password <word> Magic <name>        one magic name
+//   Caller, Quota, KeepDays             rules by caller (caller_rules.h)
 //
 // A file with one bad line is refused whole: a typo must never leave a
 // protected file open, or a list written under a name nobody asked for.
@@ -19,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "caller_rules.h"
 
 extern const char kSettingsFileName[];  // "FENWA.SET"
 
@@ -34,6 +39,8 @@ struct PasswordRule {
   // kFile and kMagic: the name in capitals.  kArea: the directory as the
   // lists give it, with its closing separator.
   std::string Target;
+  // Its line in the file, for messages about it.
+  int Line = 0;
 };
 
 struct Settings {
@@ -43,6 +50,7 @@ struct Settings {
   std::vector<std::string> NewFilesNames{"NEWFILES"};
   int NewFilesDays = 14;
   std::vector<PasswordRule> Passwords;
+  CallerSettings Callers;  // Caller, Quota and KeepDays lines (caller_rules.h)
 };
 
 enum class SettingsReadResult {

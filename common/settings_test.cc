@@ -55,6 +55,35 @@ TEST(SettingsTest, EveryKeywordInAnyCase) {
   EXPECT_EQ("NODELIST", s.Passwords[3].Target);
 }
 
+// "#" at the start of a line or behind a blank begins a comment, for every
+// keyword; inside a word it is part of the word.
+TEST(SettingsTest, CommentsBeginAtAHashOutsideAWord) {
+  const std::string sep(1, platform::kPathSeparator);
+  Settings s = parse(
+      "FileLists yes  # no\n"
+      "LinksOutOfAreas no\t#yes\n"
+      "AllFilesNames FILES #ALLFILES\n"
+      "NewFilesNames NEW#FILES\n"
+      "NewFilesDays 30 # 14\n"
+      "Password pass#word File README.TXT  # the readme\n"
+      "Password x Area /srv/my files # spaces inside the path stay\n"
+      "Password y Magic NODELIST#1\n"
+      "   # an indented comment\n");
+  EXPECT_TRUE(s.FileLists);
+  EXPECT_FALSE(s.LinksOutOfAreas);
+  EXPECT_EQ(std::vector<std::string>{"FILES"}, s.AllFilesNames);
+  EXPECT_EQ(std::vector<std::string>{"NEW#FILES"}, s.NewFilesNames);
+  EXPECT_EQ(30, s.NewFilesDays);
+  ASSERT_EQ(3u, s.Passwords.size());
+  EXPECT_EQ("pass#word", s.Passwords[0].Password);
+  EXPECT_EQ("README.TXT", s.Passwords[0].Target);
+  EXPECT_EQ("/srv/my files" + sep, s.Passwords[1].Target);
+  EXPECT_EQ("NODELIST#1", s.Passwords[2].Target);
+  // Each rule knows its line, for the messages about it.
+  EXPECT_EQ((std::vector<int>{6, 7, 8}),
+            (std::vector<int>{s.Passwords[0].Line, s.Passwords[1].Line, s.Passwords[2].Line}));
+}
+
 TEST(SettingsTest, ABadLineIsNamedAndNothingIsTaken) {
   struct Case {
     std::string text;
@@ -75,6 +104,10 @@ TEST(SettingsTest, ABadLineIsNamedAndNothingIsTaken) {
       {"Password " + std::string(65, 'p') + " File A\n",
        "FENWA.SET line 1: the password is longer than 64 characters"},
       {"FileLists no\x1b[2J\n", "FENWA.SET line 1: the line holds a control character"},
+      // A comment takes the rest of its line, never a value that is needed.
+      {"Password secret File # README.TXT\n",
+       "FENWA.SET line 1: a password line needs a password, File, Area or Magic, and a name"},
+      {"FileLists #yes\n", "FENWA.SET line 1: FileLists takes yes or no"},
       {std::string("FileLists no\0\n", 14), "FENWA.SET line 1: the line holds a NUL byte"},
       {"# " + std::string(1100, 'x') + "\n", "FENWA.SET line 1: the line is longer than 1023 characters"},
   };

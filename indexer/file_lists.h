@@ -13,7 +13,6 @@
 #include "index_writer.h"
 #include "list_format.h"
 #include "new_files.h"
-#include "platform.h"
 
 extern const char kAllFilesListName[];  // "ALLFILES.TXT"
 extern const char kNewFilesListName[];  // "NEWFILES.TXT"

@@ -7,9 +7,10 @@
 #include <set>
 #include <vector>
 
-#include "area_map.h"
+#include "area_place.h"
 #include "base_dir.h"
 #include "config.h"
+#include "directory.h"
 #include "file_lists.h"
 #include "files_bbs.h"
 #include "index_writer.h"
@@ -48,7 +49,7 @@ struct DirectoryList {
 struct BuilderState {
   IndexWriter Writer;
   Settings Options;
-  AreaMap Areas;
+  AreaPlaces Areas;
   int DirectoryNumber = 1;
   int Secured = 0;
   // The magic names of the Alias-File, in capitals, as requests match them.
@@ -170,7 +171,7 @@ std::string directory_path(const std::string& line) {
 
 // Every directory of both lists, by the path it really has.  A directory
 // that cannot be resolved holds no file that could be found.
-void map_areas(const DirectoryList& list, bool secured, AreaMap* areas) {
+void map_areas(const DirectoryList& list, bool secured, AreaPlaces* areas) {
   for (const ListedLine& line : list.Lines) {
     std::string real;
     if (!line.TooLong && platform::resolve_path(directory_path(line.Text), &real))

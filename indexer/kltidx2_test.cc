@@ -19,6 +19,7 @@
 #include <windows.h>
 #endif
 
+#include "directory.h"
 #include "file_util.h"
 #include "index_files.h"
 #include "mailer_standin.h"

@@ -5,6 +5,7 @@
 
 #include "index_writer.h"
 #include "platform.h"
+#include "replacing_file.h"
 
 bool StampWriter::write(const IndexStamp& stamp) {
   platform::ReplacingFile file;

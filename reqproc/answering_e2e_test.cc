@@ -24,11 +24,12 @@
 #endif
 
 #include "config.h"
+#include "directory.h"
 #include "file_status.h"
 #include "file_util.h"
 #include "mailer_standin.h"
-#include "process.h"
 #include "platform.h"
+#include "process.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "text.h"
@@ -512,6 +513,39 @@ TEST_F(AnsweringTest, AnOpenAreaSwappedForALinkIntoTheSecuredOne) {
                                           "SECRET.ZIP lies in a secured-only area.\n"));
   r = run("SECRET.ZIP\r\n", true);
   EXPECT_EQ("+" + pub2_ + "SECRET.ZIP\r\n", listed(r));
+}
+
+// An open area inside a secured-only one is secured-only, too: kltidx2
+// marks its files so, and a link made after indexing in another open area
+// does not carry them to an ordinary session either.
+TEST_F(AnsweringTest, ALinkIntoAnOpenAreaInsideTheSecuredOne) {
+  const std::string srv = dir_.file("srv") + kSep, nested = srv + "pub" + kSep,
+                    other = dir_.file("other") + kSep;
+  for (const std::string& d : {srv, nested, other}) make_directory(d);
+  put(nested + "NESTED.TXT");
+  put(other + "OTHER.TXT");
+  write_file(work_ + kSep + "dirs.lst", nested + "\r\n" + other + "\r\n");
+  write_file(work_ + kSep + "alias.lst", "");
+  write_file(work_ + kSep + "secure.lst", srv + "\r\n");
+  run_index_builder();
+  const std::string names = read_file(base_ + kSep + "NAMES.KLT");
+  EXPECT_NE(std::string::npos, names.find("NESTED.TXT;1;1S;\r\n")) << names;
+  EXPECT_NE(std::string::npos, names.find("OTHER.TXT;2;1 ;\r\n")) << names;
+
+  std::remove((other + "OTHER.TXT").c_str());
+  ASSERT_EQ(0, symlink((nested + "NESTED.TXT").c_str(), (other + "OTHER.TXT").c_str()));
+  ProcessorRun r = run("OTHER.TXT\r\nNESTED.TXT\r\n");
+  ASSERT_EQ(0, r.exit_code) << r.console << r.log;
+  EXPECT_EQ((std::vector<std::string>{"NESTED.TXT     SECURED Sessions only.",
+                                      "OTHER.TXT      found. Not available."}),
+            result_lines(r));
+  EXPECT_EQ("", listed(r));
+  EXPECT_NE(std::string::npos,
+            answer_log(r).find(" Not available: " + other + "OTHER.TXT leads to " +
+                               resolved(nested + "NESTED.TXT") + " in a secured-only area.\n"))
+      << answer_log(r);
+  r = run("OTHER.TXT\r\n", true);
+  EXPECT_EQ("+" + other + "OTHER.TXT\r\n", listed(r));
 }
 
 TEST_F(AnsweringTest, LinksPlantedBeforeIndexing) {

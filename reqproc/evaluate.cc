@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base_dir.h"
+#include "directory.h"
 #include "index_files.h"
 #include "index_snapshot.h"
 #include "index_stamp.h"

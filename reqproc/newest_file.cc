@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "directory.h"
 #include "match.h"
 #include "platform.h"
 

@@ -1,6 +1,6 @@
 #include "passwords.h"
 
-#include "platform.h"
+#include "directory.h"
 
 bool PasswordRules::is_known(std::string_view word) const {
   for (const PasswordRule& rule : rules_)

@@ -6,9 +6,10 @@
 #include <unistd.h>
 #endif
 
+#include "directory.h"
 #include "file_status.h"
-#include "platform.h"
 #include "file_util.h"
+#include "platform.h"
 #include "scratch_dir.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base_dir.h"
+#include "directory.h"
 #include "log_stamp.h"
 #include "platform.h"
 #include "response_file.h"

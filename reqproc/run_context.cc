@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "log_stamp.h"
+#include "platform.h"
 #include "response_file.h"
 
 namespace {

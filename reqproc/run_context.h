@@ -10,7 +10,7 @@
 #include <string>
 
 #include "config.h"
-#include "platform.h"
+#include "replacing_file.h"
 
 // What differs between the builds of the request processor.
 struct BuildFlavor {

@@ -1,5 +1,6 @@
 #include "sendable.h"
 
+#include "directory.h"
 #include "platform.h"
 
 namespace {
@@ -18,11 +19,6 @@ Sendable by_kind(FileKind kind) {
   return kind == FileKind::kMissing ? Sendable::kGone : Sendable::kNotRegular;
 }
 
-std::string with_separator(const std::string& directory) {
-  if (!directory.empty() && directory.back() == platform::kPathSeparator) return directory;
-  return directory + platform::kPathSeparator;
-}
-
 }  // namespace
 
 FileCheck SendableCheck::check_file(long number, const std::string& directory,
@@ -33,7 +29,7 @@ FileCheck SendableCheck::check_file(long number, const std::string& directory,
   if (status.Kind == FileKind::kLink) return check_link(number, directory + std::string(name));
   if (status.Kind != FileKind::kRegular) return verdict(by_kind(status.Kind));
   // A directory swapped for a link into a secured-only area turns up here.
-  if (!rules_.SecuredSession && rules_.HasStamp && area_of_directory(number) == Area::kSecured)
+  if (!rules_.SecuredSession && rules_.HasStamp && is_secured_directory(number))
     return verdict(Sendable::kSecuredArea);
   return verdict(Sendable::kYes, status.ModificationTime);
 }
@@ -54,14 +50,16 @@ FileCheck SendableCheck::check_link(long number, const std::string& path) {
   check.LeadsTo = target;
   if (check.Verdict != Sendable::kYes) return check;
   const std::string directory(platform::directory_of_resolved(target));
-  Area area;
-  if (directory == resolved_directory(number))
-    area = rules_.HasStamp ? area_of_directory(number) : Area::kOpen;
+  AreaPlace place;
+  if (!rules_.HasStamp)
+    place = directory == resolved_directory(number) ? AreaPlace::kOpen : AreaPlace::kOutside;
+  else if (directory == resolved_directory(number))
+    place = is_secured_directory(number) ? AreaPlace::kSecured : AreaPlace::kOpen;
   else
-    area = rules_.HasStamp ? area_of_resolved(directory) : Area::kOutside;
-  if (area == Area::kSecured && !rules_.SecuredSession) check.Verdict = Sendable::kSecuredArea;
-  if (area == Area::kOutside && !rules_.LinksOutOfAreas) check.Verdict = Sendable::kOutsideAreas;
-  if (area == Area::kOutside && rules_.LinksOutOfAreas && !rules_.HasStamp &&
+    place = place_of_resolved(directory);
+  if (place == AreaPlace::kSecured && !rules_.SecuredSession) check.Verdict = Sendable::kSecuredArea;
+  if (place == AreaPlace::kOutside && !rules_.LinksOutOfAreas) check.Verdict = Sendable::kOutsideAreas;
+  if (place == AreaPlace::kOutside && rules_.LinksOutOfAreas && !rules_.HasStamp &&
       !rules_.SecuredSession)
     check.Verdict = Sendable::kUnknownArea;
   return check;
@@ -89,48 +87,43 @@ const std::string& SendableCheck::resolved_directory(long number) {
   return resolved_[number];
 }
 
-SendableCheck::Area SendableCheck::area_of_directory(long number) {
-  if (areas_.empty()) areas_.resize((rules_.Directories ? rules_.Directories->size() : 0) + 1);
-  if (number < 1 || static_cast<std::size_t>(number) >= areas_.size()) return Area::kOutside;
-  Area& area = areas_[number];
-  if (area == Area::kUnknown) {
-    resolve_secured_areas();
-    const std::string& resolved = resolved_directory(number);
-    area = (is_secured_number(number) || secured_areas_.count(resolved) != 0) ? Area::kSecured
-                                                                               : Area::kOpen;
+bool SendableCheck::is_secured_directory(long number) {
+  if (secured_.empty()) secured_.resize((rules_.Directories ? rules_.Directories->size() : 0) + 1);
+  if (number < 1 || static_cast<std::size_t>(number) >= secured_.size()) return false;
+  Secured& secured = secured_[number];
+  if (secured == Secured::kUnknown) {
+    know_secured_areas();
+    // An open directory below a secured-only one is secured-only, too.
+    secured = is_secured_number(number) || places_.lies_in_secured(resolved_directory(number))
+                  ? Secured::kYes
+                  : Secured::kNo;
   }
-  return area;
+  return secured == Secured::kYes;
 }
 
-SendableCheck::Area SendableCheck::area_of_resolved(const std::string& directory) {
-  resolve_secured_areas();
-  if (secured_areas_.count(directory) != 0) return Area::kSecured;
-  resolve_open_areas();
-  if (open_areas_.count(directory) != 0) return Area::kOpen;
-  const std::string inside = with_separator(directory);
-  for (const std::string& prefix : secured_prefixes_)
-    if (inside.compare(0, prefix.size(), prefix) == 0) return Area::kSecured;
-  return Area::kOutside;
+AreaPlace SendableCheck::place_of_resolved(const std::string& directory) {
+  know_secured_areas();
+  know_open_areas();
+  return places_.place_of_directory(directory);
 }
 
-void SendableCheck::resolve_secured_areas() {
+void SendableCheck::add_areas(long first, long last, bool secured) {
+  const long count = rules_.Directories ? static_cast<long>(rules_.Directories->size()) : 0;
+  for (long number = first; number <= last && number <= count; ++number) {
+    const std::string& resolved = resolved_directory(number);
+    if (!resolved.empty()) places_.add(resolved, secured);
+  }
+}
+
+void SendableCheck::know_secured_areas() {
   if (secured_areas_known_) return;
   secured_areas_known_ = true;
   const long count = rules_.Directories ? static_cast<long>(rules_.Directories->size()) : 0;
-  for (long number = rules_.LastOpenDirectory + 1; number <= count; ++number) {
-    const std::string& resolved = resolved_directory(number);
-    if (resolved.empty()) continue;
-    secured_areas_.insert(resolved);
-    secured_prefixes_.push_back(with_separator(resolved));
-  }
+  add_areas(rules_.LastOpenDirectory + 1, count, true);
 }
 
-void SendableCheck::resolve_open_areas() {
+void SendableCheck::know_open_areas() {
   if (open_areas_known_) return;
   open_areas_known_ = true;
-  const long count = rules_.Directories ? static_cast<long>(rules_.Directories->size()) : 0;
-  for (long number = 1; number <= rules_.LastOpenDirectory && number <= count; ++number) {
-    const std::string& resolved = resolved_directory(number);
-    if (!resolved.empty()) open_areas_.insert(resolved);
-  }
+  add_areas(1, rules_.LastOpenDirectory, false);
 }

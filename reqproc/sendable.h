@@ -11,7 +11,8 @@
 //     where the operator allowed links out of the areas.
 // Directories are compared by their resolved paths.  A file lies in an
 // area when its directory is the area's directory; a directory below a
-// secured-only area counts as secured-only, too.  Without an index stamp
+// secured-only area counts as secured-only, too, also when it is an open
+// area itself (area_place.h holds the rule, shared with the index builder).  Without an index stamp
 // nothing is known about which areas are secured-only: a link that leaves
 // its own directory counts as leading outside, and as possibly secured-only.
 //
@@ -25,9 +26,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "area_place.h"
 #include "directory_kinds.h"
 #include "file_status.h"
 #include "index_files.h"
@@ -73,28 +74,29 @@ class SendableCheck {
   FileCheck check_magic(const std::string& path);
 
  private:
-  enum class Area : signed char { kUnknown, kOpen, kSecured, kOutside };
-
   FileCheck check_link(long number, const std::string& path);
-  // The area of directory |number| of the index, whatever its path resolves to.
-  Area area_of_directory(long number);
-  // The area a resolved directory lies in.
-  Area area_of_resolved(const std::string& directory);
+  // Whether directory |number| of the index is secured-only, whatever its
+  // path resolves to.
+  bool is_secured_directory(long number);
+  // The place a resolved directory has among the areas.
+  AreaPlace place_of_resolved(const std::string& directory);
   const std::string& resolved_directory(long number);
-  void resolve_secured_areas();
-  void resolve_open_areas();
+  // The secured-only areas are needed for every file of an ordinary
+  // session, the open ones only where a link leaves its directory.
+  void add_areas(long first, long last, bool secured);
+  void know_secured_areas();
+  void know_open_areas();
   bool is_secured_number(long number) const;
 
   AreaRules rules_;
-  std::vector<Area> areas_;             // by directory number
+  enum class Secured : signed char { kUnknown, kNo, kYes };
+  std::vector<Secured> secured_;        // by directory number
   std::vector<std::string> resolved_;   // by directory number; filled as needed
   std::vector<bool> resolved_known_;
   DirectoryKinds kinds_;
+  AreaPlaces places_;
   bool secured_areas_known_ = false;
-  std::unordered_set<std::string> secured_areas_;
-  std::vector<std::string> secured_prefixes_;  // each with its closing separator
   bool open_areas_known_ = false;
-  std::unordered_set<std::string> open_areas_;
 };
 
 #endif  // FENWA_REQPROC_SENDABLE_H_

@@ -8,8 +8,8 @@
 #include <unistd.h>
 #endif
 
+#include "directory.h"
 #include "file_status.h"
-#include "platform.h"
 #include "file_util.h"
 #include "scratch_dir.h"
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base_dir.h"
+#include "keyboard.h"
 #include "platform.h"
 #include "text.h"
 #include "version.h"

@@ -11,6 +11,7 @@
 #include "platform.h"
 #include "process.h"
 #include "processor_input.h"
+#include "replacing_file.h"
 #include "response_list.h"
 #include "srif_file.h"
 #include "text.h"
@@ -47,6 +48,7 @@ class Bridge {
 
   std::string base_dir_;
   bool have_base_dir_ = false;
+  CallerReport caller_;  // handed to the processor in its environment
   std::string response_list_;  // known once the SRIF file is read
   bool log_path_known_ = false;
   std::string log_path_;  // empty when no log is configured
@@ -143,6 +145,7 @@ int Bridge::serve(const SrifSession& session, const SrifNumbers& numbers, const 
   if (!write_whole_file(record_path, caller_session_record(session.Sysop, numbers.Caller)))
     return fail(kBridgeExitSystem, "cannot write the temporary files");
 
+  caller_ = session.Caller;
   std::string directory;
   if (!own_directory(argv0, &directory))
     return fail(kBridgeExitSystem, "cannot find the directory of fenwasrif");
@@ -188,6 +191,7 @@ int Bridge::run_processor(const std::vector<std::string>& args, const std::strin
   launch.program = processor;
   launch.args = args;
   launch.working_directory = base_dir_;
+  for (const auto& change : caller_environment(caller_)) launch.env_changes.push_back(change);
   // The processor talks to whoever runs the mailer, as the bridge does.
   launch.input_from = ProcessLaunch::Input::kInherit;
   launch.capture_output = false;

@@ -29,6 +29,16 @@ std::string first_word(const std::string& text) {
   return text.substr(0, end);
 }
 
+void add_words(const std::string& text, std::vector<std::string>* words) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && is_blank(text[i])) ++i;
+    const std::size_t start = i;
+    while (i < text.size() && !is_blank(text[i])) ++i;
+    if (i > start) words->push_back(text.substr(start, i - start));
+  }
+}
+
 // Reads a decimal number of at most 65535 at |*pos|; moves |*pos| past it.
 bool take_number(const std::string& text, std::size_t* pos, std::uint16_t* value) {
   std::size_t i = *pos;
@@ -61,8 +71,9 @@ SrifSession parse_srif(const std::string& text) {
     if (keyword == "SYSOP") {
       session.Sysop = value;
     } else if (keyword == "AKA") {
-      // Only the first address counts: it is the caller's main address.
+      // The first address is the caller's main address.
       if (session.MainAka.empty()) session.MainAka = first_word(value);
+      add_words(value, &session.Caller.Akas);
     } else if (keyword == "BAUD") {
       session.Baud = value;
     } else if (keyword == "REQUESTLIST") {
@@ -71,6 +82,12 @@ SrifSession parse_srif(const std::string& text) {
       session.ResponseList = value;
     } else if (keyword == "REMOTESTATUS") {
       session.Protected = to_capitals(value) == "PROTECTED";
+      session.Caller.Protected = session.Protected;
+    } else if (keyword == "SYSTEMSTATUS") {
+      const std::string status = to_capitals(value);
+      session.Caller.Listed = status == "LISTED" ? 1 : status == "UNLISTED" ? 0 : -1;
+    } else if (keyword == "CALLERID") {
+      session.Caller.CallerId = value;
     }
   }
   return session;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "caller_facts.h"
 #include "config.h"
 
 // What the bridge takes from the file.  A keyword that is absent leaves its
@@ -17,6 +18,9 @@ struct SrifSession {
   std::string RequestList;
   std::string ResponseList;
   bool Protected = false;  // RemoteStatus PROTECTED: a password-protected session
+  // For the processor's rules by caller: every address of every AKA line,
+  // SystemStatus LISTED or UNLISTED, RemoteStatus and CallerID.
+  CallerReport Caller;
 };
 
 // Reads the text of an SRIF file.  Lines may end in LF or CR LF; keywords

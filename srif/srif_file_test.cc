@@ -26,6 +26,10 @@ TEST(SrifFileTest, ReadsWhatBinkdWrites) {
   EXPECT_EQ("/var/spool/ftn/in/e7bcff9e.req", s.RequestList);
   EXPECT_EQ("/var/spool/ftn/out/00f00001.rsp", s.ResponseList);
   EXPECT_FALSE(s.Protected);
+  EXPECT_EQ(s.Caller.Akas, (std::vector<std::string>{"2:240/1.7@fidonet", "2:240/2@fidonet"}));
+  EXPECT_EQ(s.Caller.Listed, 0);
+  EXPECT_FALSE(s.Caller.Protected);
+  EXPECT_EQ(s.Caller.CallerId, "127.0.0.1");
   SrifNumbers numbers;
   std::string problem;
   EXPECT_TRUE(check_srif(s, &numbers, &problem)) << problem;
@@ -34,6 +38,29 @@ TEST(SrifFileTest, ReadsWhatBinkdWrites) {
   EXPECT_EQ(1, numbers.Caller.node);
   EXPECT_EQ(7, numbers.Caller.point);
   EXPECT_EQ(65535, numbers.Speed);
+}
+
+TEST(SrifFileTest, WhatTheMailerSaysOfTheCaller) {
+  struct Case {
+    const char* text;
+    const char* akas;
+    int listed;
+    bool protected_session;
+  } cases[] = {
+      {"AKA 1:2/3 4:5/6\r\nAKA 7:8/9\r\nSystemStatus listed\r\nRemoteStatus PROTECTED\r\n",
+       "1:2/3 4:5/6 7:8/9", 1, true},
+      {"SystemStatus UNLISTED\n", "", 0, false},
+      {"SystemStatus OTHER\nRemoteStatus UNPROTECTED\n", "", -1, false},
+      {"", "", -1, false},
+  };
+  for (const Case& c : cases) {
+    const SrifSession s = parse_srif(c.text);
+    std::string akas;
+    for (const std::string& aka : s.Caller.Akas) akas += (akas.empty() ? "" : " ") + aka;
+    EXPECT_EQ(akas, c.akas) << c.text;
+    EXPECT_EQ(s.Caller.Listed, c.listed) << c.text;
+    EXPECT_EQ(s.Caller.Protected, c.protected_session) << c.text;
+  }
 }
 
 TEST(SrifFileTest, CrLfLinesAnyLetterCaseAndExtraBlanks) {

@@ -1,17 +1,13 @@
-#include "area_map.h"
+#include "area_place.h"
 
-#include "platform.h"
+#include "directory.h"
 
-namespace {
-
-
-}  // namespace
-
-void AreaMap::add(const std::string& real_directory, bool secured) {
+void AreaPlaces::add(const std::string& real_directory, bool secured) {
   (secured ? secured_ : open_).insert(real_directory);
 }
 
-bool AreaMap::lies_in_secured(std::string_view directory) const {
+bool AreaPlaces::lies_in_secured(std::string_view directory) const {
+  if (secured_.empty()) return false;
   for (;;) {
     if (secured_.count(directory) != 0) return true;
     const std::string_view parent = platform::directory_of_resolved(directory);
@@ -20,12 +16,12 @@ bool AreaMap::lies_in_secured(std::string_view directory) const {
   }
 }
 
-AreaPlace AreaMap::place_of_directory(std::string_view real_directory) const {
+AreaPlace AreaPlaces::place_of_directory(std::string_view real_directory) const {
   if (lies_in_secured(real_directory)) return AreaPlace::kSecured;
   if (open_.count(real_directory) != 0) return AreaPlace::kOpen;
   return AreaPlace::kOutside;
 }
 
-AreaPlace AreaMap::place_of_file(std::string_view real_path) const {
+AreaPlace AreaPlaces::place_of_file(std::string_view real_path) const {
   return place_of_directory(platform::directory_of_resolved(real_path));
 }

@@ -1,0 +1,64 @@
+// What a run knows about its caller beyond the session record, and how a
+// bridge tells it: environment variables that the bridge sets for the
+// processor run from what the mailer said about the session.
+//
+//   FENWA_CALLER_AKAS       every address the caller presented, blank-separated
+//                           ("2:5020/1 1:2/3.4"; "@domain" is allowed and dropped)
+//   FENWA_CALLER_LISTED     "yes" or "no": whether the caller is in the nodelist
+//   FENWA_CALLER_PROTECTED  "yes" or "no": whether the session was password-protected
+//   FENWA_CALLER_ID         the caller's IP address or number, as the mailer gave it
+//
+// A run without them (a mailer that starts the processor directly) knows
+// one address, the session record's, does not know whether the caller is
+// listed, and takes the session as protected when it is SECURE.
+#ifndef FENWA_COMMON_CALLER_FACTS_H_
+#define FENWA_COMMON_CALLER_FACTS_H_
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "caller_rules.h"
+#include "config.h"
+
+extern const char kCallerAkasVariable[];       // "FENWA_CALLER_AKAS"
+extern const char kCallerListedVariable[];     // "FENWA_CALLER_LISTED"
+extern const char kCallerProtectedVariable[];  // "FENWA_CALLER_PROTECTED"
+extern const char kCallerIdVariable[];         // "FENWA_CALLER_ID"
+
+// Most addresses a run takes from the bridge; the rest are ignored.
+constexpr std::size_t kMaxCallerAddresses = 64;
+// Longest caller ID kept; a longer one is cut.
+constexpr std::size_t kMaxCallerId = 255;
+
+// What a mailer said about a session, as a bridge hands it on.
+struct CallerReport {
+  std::vector<std::string> Akas;
+  int Listed = -1;  // 1, 0, or -1 when the mailer did not say
+  bool Protected = false;
+  std::string CallerId;  // empty: the mailer did not say
+};
+
+// The variables for |report|, each set, or unset (no value) where the
+// mailer said nothing, so that nothing from the bridge's own environment
+// passes for the caller's.
+std::vector<std::pair<std::string, std::optional<std::string>>> caller_environment(
+    const CallerReport& report);
+
+// A variable's value, or nullptr when it is not set.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+const char* process_environment(const char* name);
+
+// The facts of a run whose session record names |session_address| and
+// whose session kind is |secured|, with what |lookup| finds of the
+// variables.  Addresses that are not addresses are left out and named in
+// |*ignored| (caller text: made printable), empty when none was.
+CallerFacts read_caller_facts(const FidoAddress& session_address, bool secured,
+                              const EnvironmentLookup& lookup, std::string* ignored);
+
+// "zone:net/node[.point][@domain]", each number 0 to 65535.
+bool parse_caller_address(std::string_view text, FidoAddress* address);
+
+#endif  // FENWA_COMMON_CALLER_FACTS_H_

@@ -1,0 +1,347 @@
+#include "request_store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "config.h"
+#include "text.h"
+
+const char kRequestStoreFileName[] = "FENWA.DB";
+
+const char kRequestStoreSchema[] = R"(CREATE TABLE requests (
+  id INTEGER PRIMARY KEY,
+  time INTEGER NOT NULL,
+  sysop TEXT NOT NULL,
+  address TEXT NOT NULL,
+  secured INTEGER NOT NULL,
+  listed INTEGER,
+  caller_ip TEXT,
+  rule TEXT,
+  files INTEGER NOT NULL,
+  kb INTEGER NOT NULL,
+  bytes INTEGER NOT NULL
+);
+CREATE INDEX requests_by_time ON requests(time);
+CREATE TABLE caller_addresses (
+  request_id INTEGER NOT NULL,
+  address TEXT NOT NULL,
+  PRIMARY KEY (request_id, address)
+) WITHOUT ROWID;
+CREATE INDEX caller_addresses_by_address ON caller_addresses(address, request_id);
+CREATE TABLE requested_names (
+  request_id INTEGER NOT NULL,
+  line INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  result TEXT NOT NULL,
+  files INTEGER NOT NULL,
+  PRIMARY KEY (request_id, line)
+) WITHOUT ROWID;
+CREATE TABLE sent_files (
+  request_id INTEGER NOT NULL,
+  line INTEGER NOT NULL,
+  path TEXT NOT NULL,
+  bytes INTEGER NOT NULL
+);
+CREATE INDEX sent_files_by_request ON sent_files(request_id);
+CREATE TABLE denials (
+  request_id INTEGER NOT NULL,
+  line INTEGER NOT NULL,
+  file TEXT,
+  count INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  detail TEXT
+);
+CREATE INDEX denials_by_request ON denials(request_id);
+)";
+
+const char* const kNameResults[] = {"found",         "not found", "denied",      "secured only",
+                                    "not available", "refused",   "metacommand", nullptr};
+
+const char* const kDenialKinds[] = {"files",   "kb",   "minutes",      "quota files", "quota kb",
+                                    "deny",    "secured only", "password", "held back",   nullptr};
+
+namespace {
+
+std::string sqlite_error(sqlite3* db, const char* what) {
+  return format("%s: %s", what, db ? sqlite3_errmsg(db) : "out of memory");
+}
+
+// A prepared statement that is finalized however the function ends.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) : db_(db) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  void bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+  // Caller text goes in as a bound value, never into the SQL text.
+  void bind(int index, const std::string& text) {
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  void bind_or_null(int index, const std::string& text) {
+    if (text.empty())
+      sqlite3_bind_null(stmt_, index);
+    else
+      bind(index, text);
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step() { return sqlite3_step(stmt_); }
+  void reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  std::int64_t column(int index) { return sqlite3_column_int64(stmt_, index); }
+
+ private:
+  sqlite3* db_;
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+bool step_done(sqlite3* db, Statement& statement, const char* what, std::string* error) {
+  if (statement.step() == SQLITE_DONE) return true;
+  *error = sqlite_error(db, what);
+  return false;
+}
+
+}  // namespace
+
+std::string address_text(const FidoAddress& address) {
+  return format("%u:%u/%u.%u", address.zone, address.net, address.node, address.point);
+}
+
+RequestStore::~RequestStore() {
+  if (in_transaction_) rollback();
+  sqlite3_close_v2(db_);
+}
+
+bool RequestStore::execute(const char* sql, std::string* error) {
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  *error = sqlite_error(db_, "cannot run SQL");
+  return false;
+}
+
+bool RequestStore::open(const std::string& path, int wait_ms, std::string* error) {
+  sqlite3* db = nullptr;
+  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    *error = sqlite_error(db, "cannot open");
+    sqlite3_close_v2(db);
+    return false;
+  }
+  db_ = db;
+  sqlite3_busy_timeout(db_, wait_ms);
+  sqlite3_extended_result_codes(db_, 1);
+
+  // The first statement reads the file: a file that is no database fails here.
+  std::int64_t found = 0;
+  if (!read_version(&found, error)) return false;
+  if (found > kRequestStoreVersion) {
+    *error = format("version %lld is newer than this program knows (%d)",
+                    static_cast<long long>(found), kRequestStoreVersion);
+    return false;
+  }
+  // A crash must never corrupt the store, and a run that loses its last
+  // transaction to a power cut loses nothing a caller relies on: a
+  // write-ahead log synced at checkpoints is enough, and cheap.
+  if (!execute("PRAGMA synchronous=NORMAL", error)) return false;
+  if (found == 0 && !create_schema(error)) return false;
+  return true;
+}
+
+bool RequestStore::read_version(std::int64_t* version, std::string* error) {
+  Statement pragma(db_, "PRAGMA user_version");
+  if (!pragma.ok() || pragma.step() != SQLITE_ROW) {
+    *error = sqlite_error(db_, "cannot read");
+    return false;
+  }
+  *version = pragma.column(0);
+  return true;
+}
+
+bool RequestStore::create_schema(std::string* error) {
+  // WAL mode sticks to the file: set once, when the store is made.
+  if (!execute("PRAGMA journal_mode=WAL", error)) return false;
+  if (!begin(error)) return false;
+  // Another run may have made it while this one waited for the lock.
+  std::int64_t found = 0;
+  if (!read_version(&found, error)) {
+    rollback();
+    return false;
+  }
+  if (found != 0) {
+    rollback();
+    return true;
+  }
+  const std::string set_version = format("PRAGMA user_version=%d", kRequestStoreVersion);
+  if (!execute(kRequestStoreSchema, error) || !execute(set_version.c_str(), error)) {
+    rollback();
+    return false;
+  }
+  return commit(error);
+}
+
+bool RequestStore::begin(std::string* error) {
+  if (!execute("BEGIN IMMEDIATE", error)) return false;
+  in_transaction_ = true;
+  return true;
+}
+
+bool RequestStore::commit(std::string* error) {
+  if (!execute("COMMIT", error)) {
+    rollback();
+    return false;
+  }
+  in_transaction_ = false;
+  return true;
+}
+
+void RequestStore::rollback() {
+  if (db_ && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  in_transaction_ = false;
+}
+
+bool RequestStore::usage(const std::string& address, std::int64_t since, Usage* usage,
+                         std::string* error) {
+  Statement count(db_,
+                  "SELECT COALESCE(SUM(r.files), 0), COALESCE(SUM(r.kb), 0)"
+                  " FROM caller_addresses a JOIN requests r ON r.id = a.request_id"
+                  " WHERE a.address = ?1 AND r.time >= ?2");
+  if (!count.ok()) {
+    *error = sqlite_error(db_, "cannot count");
+    return false;
+  }
+  count.bind(1, address);
+  count.bind(2, since);
+  if (count.step() != SQLITE_ROW) {
+    *error = sqlite_error(db_, "cannot count");
+    return false;
+  }
+  usage->Files = count.column(0);
+  usage->Kb = count.column(1);
+  return true;
+}
+
+bool RequestStore::record(const RequestRecord& record, std::string* error) {
+  const bool own_transaction = !in_transaction_;
+  if (own_transaction && !begin(error)) return false;
+  auto fail = [&](const char* what) {
+    *error = sqlite_error(db_, what);
+    if (own_transaction) rollback();
+    return false;
+  };
+
+  std::int64_t kb = 0;
+  std::int64_t bytes = 0;
+  for (const RecordedFile& file : record.Files) {
+    kb += static_cast<std::int64_t>(file.Bytes / 1024);
+    bytes += static_cast<std::int64_t>(file.Bytes);
+  }
+  Statement request(db_,
+                    "INSERT INTO requests (time, sysop, address, secured, listed, caller_ip, rule,"
+                    " files, kb, bytes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+  if (!request.ok()) return fail("cannot record");
+  request.bind(1, record.Time);
+  request.bind(2, record.Sysop);
+  request.bind(3, record.Address);
+  request.bind(4, record.Secured ? 1 : 0);
+  if (record.Listed >= 0) request.bind(5, record.Listed ? 1 : 0);
+  request.bind_or_null(6, record.CallerIp);
+  request.bind_or_null(7, record.Rule);
+  request.bind(8, static_cast<std::int64_t>(record.Files.size()));
+  request.bind(9, kb);
+  request.bind(10, bytes);
+  if (request.step() != SQLITE_DONE) return fail("cannot record");
+  const std::int64_t id = sqlite3_last_insert_rowid(db_);
+
+  std::vector<std::string> addresses = record.Addresses;
+  if (std::find(addresses.begin(), addresses.end(), record.Address) == addresses.end())
+    addresses.insert(addresses.begin(), record.Address);
+  Statement address(db_, "INSERT OR IGNORE INTO caller_addresses VALUES (?1, ?2)");
+  if (!address.ok()) return fail("cannot record");
+  for (const std::string& text : addresses) {
+    address.bind(1, id);
+    address.bind(2, text);
+    if (address.step() != SQLITE_DONE) return fail("cannot record");
+    address.reset();
+  }
+
+  Statement name(db_, "INSERT INTO requested_names VALUES (?1, ?2, ?3, ?4, ?5)");
+  if (!name.ok()) return fail("cannot record");
+  for (std::size_t i = 0; i < record.Names.size(); ++i) {
+    name.bind(1, id);
+    name.bind(2, static_cast<std::int64_t>(i + 1));
+    name.bind(3, record.Names[i].Name);
+    name.bind(4, record.Names[i].Result);
+    name.bind(5, std::int64_t{record.Names[i].Files});
+    if (name.step() != SQLITE_DONE) return fail("cannot record");
+    name.reset();
+  }
+
+  Statement file(db_, "INSERT INTO sent_files VALUES (?1, ?2, ?3, ?4)");
+  if (!file.ok()) return fail("cannot record");
+  for (const RecordedFile& sent : record.Files) {
+    file.bind(1, id);
+    file.bind(2, std::int64_t{sent.Line});
+    file.bind(3, sent.Path);
+    file.bind(4, static_cast<std::int64_t>(sent.Bytes));
+    if (file.step() != SQLITE_DONE) return fail("cannot record");
+    file.reset();
+  }
+
+  Statement denial(db_, "INSERT INTO denials VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  if (!denial.ok()) return fail("cannot record");
+  for (const RecordedDenial& denied : record.Denials) {
+    denial.bind(1, id);
+    denial.bind(2, std::int64_t{denied.Line});
+    denial.bind_or_null(3, denied.File);
+    denial.bind(4, std::int64_t{denied.Count});
+    denial.bind(5, denied.Kind);
+    denial.bind_or_null(6, denied.Detail);
+    if (denial.step() != SQLITE_DONE) return fail("cannot record");
+    denial.reset();
+  }
+  if (own_transaction) return commit(error);
+  return true;
+}
+
+bool RequestStore::remove_older(std::int64_t before, int max_requests, int* removed,
+                                std::string* error) {
+  *removed = 0;
+  if (!begin(error)) return false;
+  // The oldest requests first, a bounded number per run: a store left
+  // alone for years is trimmed over many runs, never by one long one.
+  static const char* const kRemovals[] = {
+      "DELETE FROM caller_addresses WHERE request_id IN (SELECT id FROM old)",
+      "DELETE FROM requested_names WHERE request_id IN (SELECT id FROM old)",
+      "DELETE FROM sent_files WHERE request_id IN (SELECT id FROM old)",
+      "DELETE FROM denials WHERE request_id IN (SELECT id FROM old)",
+      "DELETE FROM requests WHERE id IN (SELECT id FROM old)",
+  };
+  int count = 0;
+  for (const char* removal_sql : kRemovals) {
+    const std::string sql =
+        std::string("WITH old AS (SELECT id FROM requests WHERE time < ?1 ORDER BY id LIMIT ?2) ") +
+        removal_sql;
+    Statement removal(db_, sql.c_str());
+    if (!removal.ok()) {
+      *error = sqlite_error(db_, "cannot remove old requests");
+      rollback();
+      return false;
+    }
+    removal.bind(1, before);
+    removal.bind(2, std::int64_t{max_requests});
+    if (!step_done(db_, removal, "cannot remove old requests", error)) {
+      rollback();
+      return false;
+    }
+    count = sqlite3_changes(db_);
+  }
+  if (!commit(error)) return false;
+  *removed = count;
+  return true;
+}

@@ -1,0 +1,100 @@
+// Every FENWA.SET example of the README and the manual pages is a file the
+// programs accept as written: a sysop copies them.  The examples are marked
+// in the documents ("<!-- FENWA.SET example -->" in front of an indented
+// block of the README, '.\" FENWA.SET example' in front of a .nf block of a
+// page), so that none is missed and none drifts.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "file_util.h"
+#include "settings.h"
+
+namespace {
+
+const std::string kSourceDir = FENWA_SOURCE_DIR;
+
+struct Example {
+  std::string where;  // file and line of the marker
+  std::string text;
+};
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The indented block behind each marker, indentation taken off.
+std::vector<Example> readme_examples(const std::string& path) {
+  const std::vector<std::string> lines = lines_of(read_file(path));
+  std::vector<Example> examples;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != "<!-- FENWA.SET example -->") continue;
+    Example example{path + ":" + std::to_string(i + 1), ""};
+    std::size_t j = i + 1;
+    while (j < lines.size() && lines[j].empty()) ++j;
+    for (; j < lines.size() && (lines[j].empty() || lines[j].rfind("    ", 0) == 0); ++j)
+      example.text += (lines[j].empty() ? "" : lines[j].substr(4)) + "\n";
+    examples.push_back(example);
+  }
+  return examples;
+}
+
+// The text a roff line shows: the escapes a page's example uses.
+std::string unescaped_roff(const std::string& line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\\' || i + 1 == line.size()) {
+      out += line[i];
+      continue;
+    }
+    const char next = line[++i];
+    if (next == '-') out += '-';
+    else if (next == 'e') out += '\\';
+    else if (next == '&') continue;
+    else ADD_FAILURE() << "an escape this test does not know: " << line;
+  }
+  return out;
+}
+
+// The .nf block behind each marker.
+std::vector<Example> page_examples(const std::string& path) {
+  const std::vector<std::string> lines = lines_of(read_file(path));
+  std::vector<Example> examples;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != ".\\\" FENWA.SET example") continue;
+    Example example{path + ":" + std::to_string(i + 1), ""};
+    std::size_t j = i + 1;
+    EXPECT_TRUE(j < lines.size() && lines[j] == ".nf") << example.where << ": no .nf behind";
+    for (++j; j < lines.size() && lines[j] != ".fi"; ++j)
+      example.text += unescaped_roff(lines[j]) + "\n";
+    examples.push_back(example);
+  }
+  return examples;
+}
+
+TEST(SettingsExamplesTest, EveryExampleIsAccepted) {
+  std::vector<Example> examples = readme_examples(kSourceDir + "/README.md");
+  // The two the README shows today: the passwords and the file lists.
+  EXPECT_GE(examples.size(), 2u) << "a marker was lost";
+  std::size_t pages = 0;
+  for (const char* page : {"fenwaos2.1", "fenwa.1", "kltidx2.1", "kltset2.1", "fenwasrif.1",
+                           "fenwatry.1"}) {
+    for (const Example& example : page_examples(kSourceDir + "/man/" + page)) {
+      examples.push_back(example);
+      ++pages;
+    }
+  }
+  EXPECT_GE(pages, 1u) << "a marker was lost";
+  for (const Example& example : examples) {
+    EXPECT_NE("", example.text) << example.where;
+    Settings settings;
+    std::string problem;
+    EXPECT_TRUE(parse_settings(example.text, "FENWA.SET", &settings, &problem))
+        << example.where << ": " << problem << "\n" << example.text;
+  }
+}
+
+}  // namespace
