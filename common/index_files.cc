@@ -243,15 +243,21 @@ bool NameIndexReader::split_line(std::string_view raw, NameIndexLine* out) {
 bool DirectoryIndex::load(const std::string& path) {
   std::FILE* f = platform::open_file(path, "rb");
   if (!f) return false;
-  bytes_.clear();
+  std::string bytes;
   std::size_t got;
   do {
-    const std::size_t old_size = bytes_.size();
-    bytes_.resize(old_size + kReadBlock);
-    got = std::fread(&bytes_[old_size], 1, kReadBlock, f);
-    bytes_.resize(old_size + got);
+    const std::size_t old_size = bytes.size();
+    bytes.resize(old_size + kReadBlock);
+    got = std::fread(&bytes[old_size], 1, kReadBlock, f);
+    bytes.resize(old_size + got);
   } while (got > 0);
   std::fclose(f);
+  parse(std::move(bytes));
+  return true;
+}
+
+void DirectoryIndex::parse(std::string bytes) {
+  bytes_ = std::move(bytes);
   lines_.clear();
   // Every line ends in LF; what follows the last LF is no line.
   std::size_t start = 0;
@@ -266,7 +272,6 @@ bool DirectoryIndex::load(const std::string& path) {
       length = static_cast<const char*>(nul) - &bytes_[start];
     lines_.push_back(Line{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(length)});
   }
-  return true;
 }
 
 bool DirectoryIndex::find(long number, std::string* path) const {

@@ -96,6 +96,8 @@ class DirectoryIndex {
  public:
   // False when the file cannot be opened.
   bool load(const std::string& path);
+  // The same from the bytes of such a file.
+  void parse(std::string bytes);
   // The path of directory |number| without its line end; false when the
   // index holds no usable line of that number (below 1, past the end, or a
   // line too long to be read whole).

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform.h"
+#include "regular_file.h"
 #include "text.h"
 
 const char kIndexStampFileName[] = "STAMP.KLT";
@@ -37,7 +38,8 @@ bool parse_stamp(const std::string& text, IndexStamp* stamp) {
 }  // namespace
 
 StampReadResult read_index_stamp(const std::string& path, IndexStamp* stamp) {
-  std::FILE* f = platform::open_file(path, "rb");
+  // Whatever stands there, a FIFO included, is read without waiting.
+  std::FILE* f = platform::open_regular_file(path, platform::Links::kFollow);
   if (!f) return platform::file_is_missing(path) ? StampReadResult::kMissing
                                                   : StampReadResult::kUnusable;
   char buffer[kMaxStamp + 1];

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "fido_address.h"
 #include "platform.h"
 #include "text.h"
 
@@ -81,6 +82,16 @@ bool parse_names(std::string_view value, std::vector<std::string>* names) {
   return true;
 }
 
+bool parse_addresses(std::string_view value, std::vector<FidoAddress>* addresses) {
+  if (value.empty()) return false;
+  while (!value.empty()) {
+    FidoAddress address;
+    if (!parse_fido_address(take_word(&value), &address)) return false;
+    addresses->push_back(address);
+  }
+  return true;
+}
+
 bool parse_password(std::string_view value, PasswordRule* rule, std::string* problem) {
   const std::string_view password = take_word(&value);
   const std::string kind = to_capitals(take_word(&value));
@@ -141,6 +152,9 @@ bool parse_line(std::string_view line, int number, Settings* settings, std::stri
   } else if (keyword == "NEWFILESDAYS") {
     if (parse_days(rest, &settings->NewFilesDays)) return true;
     *problem = format("NewFilesDays takes a number of days from 1 to %d", kMaxNewFilesDays);
+  } else if (keyword == "ADDRESS") {
+    if (parse_addresses(rest, &settings->Addresses)) return true;
+    *problem = "Address takes addresses written zone:net/node or zone:net/node.point";
   } else if (keyword == "PASSWORD") {
     PasswordRule rule;
     rule.Line = number;

@@ -12,6 +12,7 @@
 //   Password <word> File  <name>        one file, by its name in the index
 //   Password <word> Area  <directory>   every file of one directory of the lists
 //   Password <word> Magic <name>        one magic name
+//   Address 1:234/5 21:1/100   further own addresses; FENWA.CNF holds the main one
 //   Caller, Quota, KeepDays             rules by caller (caller_rules.h)
 //
 // A file with one bad line is refused whole: a typo must never leave a
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config.h"
 #include "caller_rules.h"
 
 extern const char kSettingsFileName[];  // "FENWA.SET"
@@ -50,6 +52,8 @@ struct Settings {
   std::vector<std::string> NewFilesNames{"NEWFILES"};
   int NewFilesDays = 14;
   std::vector<PasswordRule> Passwords;
+  // The node's own addresses beyond FENWA.CNF's, in the file's order.
+  std::vector<FidoAddress> Addresses;
   CallerSettings Callers;  // Caller, Quota and KeepDays lines (caller_rules.h)
 };
 

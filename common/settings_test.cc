@@ -84,6 +84,19 @@ TEST(SettingsTest, CommentsBeginAtAHashOutsideAWord) {
             (std::vector<int>{s.Passwords[0].Line, s.Passwords[1].Line, s.Passwords[2].Line}));
 }
 
+// Further own addresses, several on a line or one a line, in their order.
+TEST(SettingsTest, FurtherOwnAddresses) {
+  Settings s = parse("Address 1:234/5\naddress 21:1/100@fsxnet 2:240/9.3  # ours too\n");
+  ASSERT_EQ(3u, s.Addresses.size());
+  EXPECT_EQ(1, s.Addresses[0].zone);
+  EXPECT_EQ(234, s.Addresses[0].net);
+  EXPECT_EQ(5, s.Addresses[0].node);
+  EXPECT_EQ(21, s.Addresses[1].zone);
+  EXPECT_EQ(100, s.Addresses[1].node);
+  EXPECT_EQ(3, s.Addresses[2].point);
+  EXPECT_TRUE(parse("").Addresses.empty());
+}
+
 TEST(SettingsTest, ABadLineIsNamedAndNothingIsTaken) {
   struct Case {
     std::string text;
@@ -103,6 +116,12 @@ TEST(SettingsTest, ABadLineIsNamedAndNothingIsTaken) {
        "FENWA.SET line 1: a file or magic name holds no blank, wildcard or \";\""},
       {"Password " + std::string(65, 'p') + " File A\n",
        "FENWA.SET line 1: the password is longer than 64 characters"},
+      {"Address 1:234\n",
+       "FENWA.SET line 1: Address takes addresses written zone:net/node or zone:net/node.point"},
+      {"Address 1:234/5 x\n",
+       "FENWA.SET line 1: Address takes addresses written zone:net/node or zone:net/node.point"},
+      {"Address\n",
+       "FENWA.SET line 1: Address takes addresses written zone:net/node or zone:net/node.point"},
       {"FileLists no\x1b[2J\n", "FENWA.SET line 1: the line holds a control character"},
       // A comment takes the rest of its line, never a value that is needed.
       {"Password secret File # README.TXT\n",

@@ -2,7 +2,7 @@
 // of the areas give the other.  Oracles: the rule is blind to the case of
 // the letters a to z; the split form that the scan uses agrees with
 // match_name; and whenever match_name selects a name, its index line passes
-// the quick line tests of the requested name, both as line_passes() tells
+// the line filter of the requested name, both as LineFilter::passes() tells
 // and in the reader itself, between neighbouring lines of any length, so
 // that the scan never skips a line the rule would take.
 //
@@ -29,13 +29,12 @@ bool can_be_indexed(std::string_view name) {
 }
 
 // Whether the reader hands out the line of |name| that stands behind
-// |before| when it filters with |tests|.
-bool reader_passes(const std::string& before, std::string_view name,
-                   const std::vector<LineTest>& tests) {
+// |before| when it filters with |filter|.
+bool reader_passes(const std::string& before, std::string_view name, const LineFilter& filter) {
   const std::string line = std::string(name) + ";1;1 ;";
   NameIndexReader reader;
   FUZZ_CHECK(reader.open(input_file(before + "\n" + line + "\r\n" + "ZZZZZZZZ;1;1 ;\r\n")));
-  reader.set_line_filter(tests);
+  filter.install(&reader);
   NameIndexLine got;
   while (reader.next(&got))
     if (got.Name == name && got.DirectoryOrTarget == "1") return true;
@@ -63,12 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(match_name(index_name, index_name));
 
   if (!selected || !can_be_indexed(index_name)) return 0;
-  const std::vector<LineTest> tests = line_tests(CapitalName(requested));
-  const std::string line = std::string(index_name) + ";1;1 ;";
-  bool passes = false;
-  for (const LineTest& test : tests) passes = passes || line_passes(test, line);
-  FUZZ_CHECK(passes);
+  LineFilter filter;
+  filter.add(CapitalName(requested));
+  FUZZ_CHECK(filter.passes(std::string(index_name) + ";1;1 ;"));
   if (before.find('\n') == std::string::npos && before.size() < 150)
-    FUZZ_CHECK(reader_passes(before, index_name, tests));
+    FUZZ_CHECK(reader_passes(before, index_name, filter));
   return 0;
 }

@@ -3,7 +3,7 @@
 // line ends over in pieces as it reads them.  Oracles: where the bridge's
 // pieces meet never matters, and every line of its copy ends in CR LF;
 // every requested name the processor reads is in capitals and holds no
-// blank, CR or LF, a password no blank, and a line written back in the
+// blank, TAB, CR or LF, a password no blank, and a line written back in the
 // plain form "NAME !password +time" reads back the same.
 #include <cstdio>
 #include <vector>
@@ -44,7 +44,7 @@ std::string plain_form(const RequestLine& line) {
 void check_lines(const std::string& text) {
   for (const RequestLine& line : read_request_lines(text)) {
     for (char c : line.Name) FUZZ_CHECK(!(c >= 'a' && c <= 'z'));
-    FUZZ_CHECK(line.Name.find_first_of(std::string(" \r\n\0", 4)) == std::string::npos);
+    FUZZ_CHECK(line.Name.find_first_of(std::string(" \t\r\n\0", 5)) == std::string::npos);
     FUZZ_CHECK(line.Name.size() <= kMaxRequestedName);
     FUZZ_CHECK(!line.TooLong || (line.Name.size() == kMaxRequestedName && !line.HasPassword &&
                                  line.Update == UpdateTest::kNone));

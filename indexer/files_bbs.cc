@@ -5,6 +5,7 @@
 
 #include "list_format.h"
 #include "platform.h"
+#include "regular_file.h"
 
 namespace {
 
@@ -86,12 +87,16 @@ bool read_text_line(std::FILE* f, std::size_t max, std::string* line, bool* ende
 
 }  // namespace
 
+std::FILE* open_description_file(const std::string& path) {
+  return platform::open_regular_file(path, platform::Links::kRefuse);
+}
+
 FilesBbsReader::~FilesBbsReader() {
   if (file_) std::fclose(file_);
 }
 
 bool FilesBbsReader::open(const std::string& path) {
-  file_ = platform::open_file(path, "rb");
+  file_ = open_description_file(path);
   return file_ != nullptr;
 }
 
@@ -166,7 +171,7 @@ bool FilesBbsReader::next(FilesBbsEntry* entry) {
 }
 
 std::string area_heading(const std::string& path, const std::string& fallback) {
-  std::FILE* f = platform::open_file(path, "rb");
+  std::FILE* f = open_description_file(path);
   if (!f) return fallback;
   std::string line;
   bool ended = false;

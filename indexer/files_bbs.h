@@ -64,6 +64,12 @@ class FilesBbsReader {
   bool has_pending_ = false;
 };
 
+// A FILES.BBS or DIR.BBS at |path| opened for reading when it is a regular
+// file of the area itself; nullptr otherwise.  Whoever may write in an
+// area may plant a link there (to the settings with their passwords, which
+// the file lists would publish), a FIFO or a device: none of them is read.
+std::FILE* open_description_file(const std::string& path);
+
 // The first line of the DIR.BBS at |path|, or |fallback| when there is
 // none or it holds nothing that can be shown.
 std::string area_heading(const std::string& path, const std::string& fallback);

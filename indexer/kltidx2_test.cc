@@ -20,6 +20,9 @@
 #endif
 
 #include "directory.h"
+#ifndef _WIN32
+#include "fifo_guard.h"
+#endif
 #include "file_util.h"
 #include "index_files.h"
 #include "mailer_standin.h"
@@ -1038,6 +1041,51 @@ TEST_F(IndexBuilderTest, ProtectedFilesStayOutOfTheLists) {
   // They are in the index all the same, for callers who know the word.
   EXPECT_NE(std::string::npos, r.names.find("members.lst;1;1 ;\r\n"));
   EXPECT_NE(std::string::npos, r.names.find("CLUB.ZIP;2;1 ;\r\n"));
+}
+
+// What a local user may plant in an open area is never read as a
+// description file: a link (to the settings with their passwords, which
+// the lists would publish), a FIFO (which would stall the run for good) or
+// a link to an endless device.  A FIFO in the place of the stamp does not
+// stall the run either.
+TEST_F(IndexBuilderTest, PlantedDescriptionFilesAreNotRead) {
+  write_file(settings_path(), "Password Sesam File CLUB.ZIP\nFileLists yes\n");
+  const std::string linked = area("linked", {{"ONE.ZIP", "1"}});
+  const std::string fifos = area("fifos", {{"TWO.ZIP", "2"}});
+  const std::string endless = area("endless", {{"THREE.ZIP", "3"}});
+  const std::string own = area("own", {{"FOUR.ZIP", "4"}});
+  write_file(own + kSep + "FILES.BBS", "FOUR.ZIP  Described in a file of the area itself\r\n");
+  write_file(own + kSep + "DIR.BBS", "The area's own heading\r\n");
+  for (const char* name : {"FILES.BBS", "DIR.BBS"}) {
+    ASSERT_EQ(0, symlink(settings_path().c_str(), (linked + kSep + name).c_str()));
+    ASSERT_EQ(0, mkfifo((fifos + kSep + name).c_str(), 0644));
+    ASSERT_EQ(0, symlink("/dev/zero", (endless + kSep + name).c_str()));
+  }
+  ASSERT_EQ(0, mkfifo(stamp_path().c_str(), 0644));
+  write_lists(linked + "\n" + fifos + "\n" + endless + "\n" + own + "\n", "", "");
+
+  FifoGuard files_guard(fifos + kSep + "FILES.BBS", 10000),
+      dir_guard(fifos + kSep + "DIR.BBS", 10000), stamp_guard(stamp_path(), 10000);
+  // A run stalled for good on /dev/zero ends here instead of never.
+  ProcessLaunch launch = kltidx2({});
+  launch.set_env("WQ", base_);
+  launch.args.insert(launch.args.begin(), {"60", launch.program});
+  launch.program = "/usr/bin/timeout";
+  BuildResult r = build(launch);
+  EXPECT_FALSE(files_guard.had_to_unblock() || dir_guard.had_to_unblock() ||
+               stamp_guard.had_to_unblock())
+      << "a FIFO was waited for";
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ("2 4\r\n", read_file(stamp_path()));
+  const std::string all = read_file(base_ + kSep + "ALLFILES.TXT");
+  EXPECT_EQ(std::string::npos, all.find("Sesam")) << all;
+  for (const std::string& heading : {linked, fifos, endless})
+    EXPECT_NE(std::string::npos, all.find("\r\n" + heading + kSep + "\r\n")) << heading << all;
+  EXPECT_NE(std::string::npos, all.find("The area's own heading")) << all;
+  EXPECT_NE(std::string::npos, all.find("Described in a file of the area itself")) << all;
+  EXPECT_EQ((std::vector<std::string>{"ALLFILES.TXT", "DIRS.KLT", "FENWA.SET", "NAMES.KLT",
+                                      "NEWFILES.TXT", "STAMP.KLT"}),
+            directory_entries(base_));
 }
 #endif  // _WIN32
 

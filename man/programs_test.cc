@@ -28,6 +28,7 @@ const Program kPrograms[] = {
     {"kltidx2", "0.995OS2", 50},   // "Bad args." and its usage
     {"kltset2", "0.995OS2", 50},   // arguments ignored: no WQ then
     {"fenwasrif", "0.995OS2", 1},  // not exactly one argument
+    {"fenwastat", "0.995OS2", 2},  // an unknown argument
 };
 
 class ProgramsTest : public ::testing::Test {
@@ -114,10 +115,11 @@ TEST_F(ProgramsTest, ElsewhereHelpAndVersionAreOrdinaryArguments) {
       EXPECT_NE(0, r.status());
       EXPECT_EQ(same.status(), r.status());
       EXPECT_EQ(same.out, r.out);
-      // fenwasrif names the file it could not read: the word itself.
+      // fenwasrif names the file it could not read, fenwastat the argument
+      // it does not know: the word itself.
       std::string err = same.err;
-      if (args.size() == 1 && err.find("-y") != std::string::npos)
-        err.replace(err.find("-y"), 2, args[0]);
+      const std::string& word = args[0] == "x" ? args[1] : args[0];
+      if (err.find("-y") != std::string::npos) err.replace(err.find("-y"), 2, word);
       EXPECT_EQ(err, r.err);
       expect_nothing_written(args[0]);
     }
@@ -140,6 +142,7 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
       {"kltidx2", {dir_.file("areas.lst"), dir_.file("magic.lst"), dir_.file("secure.lst")}, ""},
       {"kltset2", {}, "0"},
       {"fenwasrif", {dir_.file("session.srf")}, ""},
+      {"fenwastat", {}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.program);

@@ -222,6 +222,42 @@ TEST_F(AnsweringTest, UpdateRequests) {
   EXPECT_EQ("+" + outside_ + "nodes.lst\r\n", listed(run("NODES +1700000000\r\n")));
 }
 
+// The look at a file when it is answered comes before the limits, and one
+// file is listed once, however many magic names lead to it.
+TEST_F(AnsweringTest, AGoneFileBehindAFullLimitAndOneFileUnderTwoMagicNames) {
+  config_.Maxfiles = 1;
+  write_config();
+  std::string names = "FILES;" + base_ + kSep + "ALLFILES.TXT;0; \r\nALLFILES;" + base_ + kSep +
+                      "ALLFILES.TXT;0; \r\n";
+  for (int i = 1; i <= 10; ++i) {
+    const std::string name = format("F%04d", i);
+    names += name + ";1;10 ;\r\n";
+    if (i != 9) put(pub_ + name);  // F0009 was deleted after indexing
+  }
+  write_index(names);
+  put(base_ + kSep + "ALLFILES.TXT");
+  const std::string denied = "found. Denied because number-limit reached.";
+  ProcessorRun r = run("F0*\r\n");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ((std::vector<std::string>{
+                "F0001          found. ", "F0002          " + denied,
+                "F0003          " + denied, "F0004          " + denied,
+                "F0005          " + denied, "F0006          " + denied,
+                "F0009          found. Not available.",
+                "F0*            and 3 more files denied because a limit was reached."}),
+            result_lines(r));
+  EXPECT_NE(std::string::npos, r.log.find(" Not available: " + pub_ + "F0009 is gone.\n"));
+  for (const char* request : {"*.*\r\n", "FILES\r\nALLFILES\r\n", "ALLFILES\r\nFILES\r\n"}) {
+    r = run(request);
+    const std::string first = request[0] == '*' ? "+" + pub_ + "F0001\r\n" : "";
+    EXPECT_EQ("+" + base_ + kSep + "ALLFILES.TXT\r\n" + first, listed(r)) << request;
+    const std::vector<std::string> lines = result_lines(r);
+    EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("FILES ") != std::string::npos;
+              })) << request;
+  }
+}
+
 class PasswordTest : public AnsweringTest {
  protected:
   void SetUp() override {
@@ -291,6 +327,36 @@ TEST_F(PasswordTest, RightWrongAndMissingPasswords) {
             answer_log(r));
   EXPECT_EQ(std::string::npos, r.log.find("wrong\n"));  // the password itself is not logged
   EXPECT_EQ(std::string::npos, r.log.find("!"));
+}
+
+// A name asked for again is taken once, by the name alone: the password
+// and the time of its first line apply.  A TAB separates words like a
+// blank, so a password behind one is a password, and no password is logged.
+TEST_F(PasswordTest, ANameAskedTwiceAndAPasswordBehindATab) {
+  put(pub_ + "OPEN.TXT", 1700000000);
+  struct Case {
+    const char* request;
+    std::vector<std::string> lines;
+    std::string listed;
+  } cases[] = {
+      {"INNER.TXT\r\nINNER.TXT !inner\r\n", {"INNER.TXT      not found."}, ""},
+      {"INNER.TXT !inner\r\ninner.txt\r\n", {"INNER.TXT      found. "}, pub2_ + "INNER.TXT"},
+      {"OPEN.TXT -5\r\nOPEN.TXT\r\n", {"OPEN.TXT       found. Newer than asked for."}, ""},
+      {"NODELIST\r\nNODELIST !Magic1\r\n", {"NODELIST       not found."}, ""},
+      {"MEMBERS.ZIP\t!nodes\r\n", {"MEMBERS.ZIP    found. "}, pub_ + "MEMBERS.ZIP"},
+      {"INNER.TXT\t+1\t!inner\n", {"INNER.TXT      found. "}, pub2_ + "INNER.TXT"},
+      {"MEMBERS.ZIP\t!guess9\r\n", {"MEMBERS.ZIP    not found."}, ""},
+  };
+  for (const Case& c : cases) {
+    ProcessorRun r = run(c.request);
+    ASSERT_EQ(0, r.exit_code) << c.request;
+    EXPECT_EQ(c.lines, result_lines(r)) << c.request;
+    EXPECT_EQ(c.listed.empty() ? "" : "+" + c.listed + "\r\n", listed(r)) << c.request;
+    const std::string log = to_capitals(r.log);
+    for (const char* password : {"!", "NODES", "INNER\n", "MAGIC1", "GUESS9"})
+      EXPECT_EQ(std::string::npos, log.find(password)) << c.request << ": " << r.log;
+    EXPECT_EQ(std::string::npos, r.console.find('!')) << c.request << ": " << r.console;
+  }
 }
 
 TEST_F(PasswordTest, RefusalsOfOneNameAreLoggedAFewOnly) {

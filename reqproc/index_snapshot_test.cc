@@ -4,6 +4,13 @@
 
 #include <cstdio>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "fifo_guard.h"
+#endif
+
 #include "index_stamp.h"
 #include "file_util.h"
 #include "scratch_dir.h"
@@ -125,5 +132,36 @@ TEST_F(IndexSnapshotTest, GivesUpAfterTheBoundedWait) {
     EXPECT_LT(waits_, 60u) << c.what;
   }
 }
+
+#ifndef _WIN32  // FIFOs, devices and links: POSIX
+// Whatever a stamp path holds is read without waiting, and the wait for a
+// usable stamp stays bounded.
+TEST_F(IndexSnapshotTest, AStampThatIsNoFileEndsTheBoundedWait) {
+  const struct {
+    const char* what;
+    std::function<int(const std::string&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0644); }},
+      {"a link to a FIFO",
+       [this](const std::string& p) {
+         return mkfifo(dir_.file("fifo").c_str(), 0644) | symlink("fifo", p.c_str());
+       }},
+      {"a directory", [](const std::string& p) { return mkdir(p.c_str(), 0755); }},
+      {"a link to /dev/zero", [](const std::string& p) { return symlink("/dev/zero", p.c_str()); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(0, c.make(paths_.Stamp)) << c.what;
+    {
+      FifoGuard guard(paths_.Stamp, 3000);
+      IndexSnapshot snapshot;
+      EXPECT_EQ(IndexSnapshot::Outcome::kBadStamp, open(&snapshot)) << c.what;
+      EXPECT_EQ(kIndexWaitMs, waited_) << c.what;
+      EXPECT_FALSE(guard.had_to_unblock()) << c.what << ": the stamp was waited for";
+    }
+    if (rmdir(paths_.Stamp.c_str()) != 0) unlink(paths_.Stamp.c_str());
+    unlink(dir_.file("fifo").c_str());
+  }
+}
+#endif
 
 }  // namespace

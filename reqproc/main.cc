@@ -9,5 +9,5 @@ int main(int argc, char** argv) {
                            "Answers one file request; the mailer starts it for each."};
   if (answer_help_or_version(argc, argv, about)) return 0;
   const BuildFlavor build{FENWA_VERSION_TEXT, FENWA_BUSY_WAIT != 0};
-  run_request_processor(argc, argv, build);
+  return run_request_processor(argc, argv, build);
 }

@@ -88,12 +88,11 @@ LineTest line_test(std::string_view line_start, std::string_view name_end) {
 // A name the pattern spells out whole: the line is that name and ";".
 LineTest whole_name_test(const std::string& name) { return line_test(name + ";", name); }
 
-}  // namespace
-
 // A pattern selects a name only when the name part begins with the literal
 // start of the pattern's name part and the extension with that of the
 // pattern's extension (see match_part); a part without wildcards must be
-// equal.  Equal names pass too, since every pattern matches itself.
+// equal.  Equal names pass too, since every pattern matches itself.  An
+// empty list: the pattern may select any name.
 std::vector<LineTest> line_tests(const CapitalName& requested_name) {
   const std::string_view base = requested_name.base();
   const std::string_view ext = requested_name.ext();
@@ -101,6 +100,7 @@ std::vector<LineTest> line_tests(const CapitalName& requested_name) {
     // Nothing is known of where the name part ends; a literal extension
     // still has to end the name, behind a dot.
     const std::string name_end = has_wildcard(ext) || ext.empty() ? "" : "." + std::string(ext);
+    if (literal_start(base).empty() && name_end.empty()) return {};
     return {line_test(literal_start(base), name_end)};
   }
   const std::string whole_base(base);
@@ -113,4 +113,30 @@ std::vector<LineTest> line_tests(const CapitalName& requested_name) {
   // A pattern extension such as "*" matches the missing extension too.
   if (match_part("", ext)) tests.push_back(whole_name_test(whole_base));
   return tests;
+}
+
+}  // namespace
+
+void LineFilter::add(const CapitalName& requested_name) {
+  if (every_line_) return;
+  std::vector<LineTest> tests = line_tests(requested_name);
+  if (tests.empty()) {
+    every_line_ = true;
+    tests_.clear();
+    return;
+  }
+  tests_.insert(tests_.end(), tests.begin(), tests.end());
+}
+
+bool LineFilter::passes(std::string_view line) const {
+  if (every_line_) return true;
+  for (const LineTest& test : tests_)
+    if (line_passes(test, line)) return true;
+  return false;
+}
+
+void LineFilter::install(NameIndexReader* reader) const {
+  // The reader skips nothing with an empty list: a filter that accepts no
+  // line is the caller's to honour, by not reading at all.
+  reader->set_line_filter(every_line_ ? std::vector<LineTest>() : tests_);
 }

@@ -41,12 +41,28 @@ bool match_name(std::string_view index_name, std::string_view requested_name);
 // a requested name in capitals.
 bool match_part(std::string_view name, std::string_view pattern);
 
-// The quick tests of which an index line must pass one at least for
-// |requested_name| to select its name: what every selected line begins
-// with, and what every selected name ends with, as far as the literal
-// characters of the pattern tell.  The scan skips lines that pass none, so
-// whatever match_split selects must pass.  A test with zero masks, which
-// lets every line through, stands for a pattern that can select any name.
-std::vector<LineTest> line_tests(const CapitalName& requested_name);
+// Which name-index lines the scan hands to the matching rule.  A line is
+// turned away only when no requested name can select it: every line that
+// match_split() would select passes.  The tests look at what a selected line
+// begins with and what its name ends with, as far as the literal characters
+// of a pattern tell (see index_files.h for how the reader applies them); a
+// pattern without any, such as "*.*", lets every line through.
+class LineFilter {
+ public:
+  // Lets through the lines that |requested_name| may select as well.
+  void add(const CapitalName& requested_name);
+
+  // No name added: no line can be selected.
+  bool accepts_no_line() const { return !every_line_ && tests_.empty(); }
+  bool accepts_every_line() const { return every_line_; }
+  // Whether |line|, a whole name-index line, passes.
+  bool passes(std::string_view line) const;
+  // Makes |reader| skip the lines that do not pass.
+  void install(NameIndexReader* reader) const;
+
+ private:
+  bool every_line_ = false;
+  std::vector<LineTest> tests_;
+};
 
 #endif  // FENWA_REQPROC_MATCH_H_

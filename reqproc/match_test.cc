@@ -18,17 +18,16 @@ TEST(MatchNameTest, RequestedNamesAgainstIndexNames) {
     EXPECT_EQ(c.answer, match_name(c.index, c.requested)) << c.requested << " / " << c.index;
 }
 
-bool passes_any(const std::vector<LineTest>& tests, const std::string& line) {
-  for (const LineTest& t : tests)
-    if (line_passes(t, line)) return true;
-  return false;
+LineFilter filter_for(const std::string& requested) {
+  LineFilter filter;
+  filter.add(CapitalName(requested));
+  return filter;
 }
 
 TEST(LineTestsTest, EveryTableRowPassesWhereTheNameMatches) {
   for (const MatchCase& c : kMatchCases) {
     if (!c.answer) continue;
-    const std::vector<LineTest> tests = line_tests(CapitalName(c.requested));
-    EXPECT_TRUE(passes_any(tests, std::string(c.index) + ";1;10 ;"))
+    EXPECT_TRUE(filter_for(c.requested).passes(std::string(c.index) + ";1;10 ;"))
         << c.requested << " / " << c.index;
   }
 }
@@ -43,12 +42,25 @@ TEST(LineTestsTest, LiteralCharactersTurnLinesAway) {
       {"FILES", "FILES.ZIP;1;1 ;"},      {"A*.TXT", "B.TXT;1;1 ;"},
   };
   for (const Case& c : cases)
-    EXPECT_FALSE(passes_any(line_tests(CapitalName(c.requested)), c.line)) << c.requested;
+    EXPECT_FALSE(filter_for(c.requested).passes(c.line)) << c.requested;
+}
+
+// A pattern without literal characters makes the filter accept every line,
+// as a state of its own that further names do not narrow; a filter of no
+// names accepts none.
+TEST(LineFilterTest, EveryLineAndNoLineAreStatesOfTheirOwn) {
   for (const char* any : {"*.*", "*", "?", "?.*"}) {
-    const std::vector<LineTest> tests = line_tests(CapitalName(any));
-    ASSERT_EQ(1u, tests.size()) << any;
-    EXPECT_TRUE(passes_any(tests, "X.Y;1;1 ;")) << any;
+    LineFilter filter = filter_for(any);
+    filter.add(CapitalName("README.TXT"));
+    EXPECT_TRUE(filter.accepts_every_line()) << any;
+    EXPECT_TRUE(filter.passes("X.Y;1;1 ;")) << any;
   }
+  for (const char* some : {"*.ZIP", "A*", "README.TXT", "", "."})
+    EXPECT_FALSE(filter_for(some).accepts_every_line()) << some;
+  LineFilter none;
+  EXPECT_TRUE(none.accepts_no_line());
+  EXPECT_FALSE(none.passes("X.Y;1;1 ;"));
+  EXPECT_FALSE(filter_for("*.*").accepts_no_line());
 }
 
 // Names and patterns from a few characters, so that dots, wildcards, letter
@@ -68,7 +80,7 @@ TEST(LineTestsTest, RandomPairsNeverLoseAMatch) {
     const std::string index = random_text(random, "ABab.\xC4", 12);
     if (!match_name(index, requested)) continue;
     ++matches;
-    ASSERT_TRUE(passes_any(line_tests(CapitalName(requested)), index + ";1;1 ;"))
+    ASSERT_TRUE(filter_for(requested).passes(index + ";1;1 ;"))
         << requested << " / " << index;
   }
   EXPECT_GT(matches, 10000);
@@ -88,7 +100,7 @@ TEST(LineTestsTest, TheReaderKeepsEverySelectedLine) {
     const std::string requested = random_text(random, "AB.*?", 8);
     NameIndexReader reader;
     ASSERT_TRUE(reader.open(dir.file("NAMES.KLT")));
-    reader.set_line_filter(line_tests(CapitalName(requested)));
+    filter_for(requested).install(&reader);
     std::multiset<std::string> kept;
     NameIndexLine line;
     while (reader.next(&line)) kept.insert(std::string(line.Name));
@@ -100,14 +112,14 @@ TEST(LineTestsTest, TheReaderKeepsEverySelectedLine) {
   // A request of several names puts the tests of all of them in one filter.
   for (int i = 0; i < 100; ++i) {
     std::vector<std::string> requested;
-    std::vector<LineTest> tests;
+    LineFilter filter;
     for (int n = 0; n < 3; ++n) {
       requested.push_back(random_text(random, "AB.?", 8));
-      for (const LineTest& t : line_tests(CapitalName(requested.back()))) tests.push_back(t);
+      filter.add(CapitalName(requested.back()));
     }
     NameIndexReader reader;
     ASSERT_TRUE(reader.open(dir.file("NAMES.KLT")));
-    reader.set_line_filter(tests);
+    filter.install(&reader);
     std::multiset<std::string> kept;
     NameIndexLine line;
     while (reader.next(&line)) kept.insert(std::string(line.Name));

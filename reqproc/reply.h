@@ -1,33 +1,38 @@
-// The reply: one private netmail in a type-2+ packet of the run's own in
-// the base directory, "FE" and six hex digits ".PKT", telling the caller
-// name by name what became of the request.
+// The reply: one private netmail in a type-2+ packet, telling the caller
+// name by name what became of the request.  These functions make its bytes;
+// the writer (writer.h) puts them in the run's packet.
 #ifndef FENWA_REQPROC_REPLY_H_
 #define FENWA_REQPROC_REPLY_H_
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "run_context.h"
+#include "config.h"
+#include "platform.h"
 
 // The longest to- and from-name a packed message carries (36 bytes with the
 // NUL); tossers drop a packet with a longer one.
 constexpr std::size_t kMaxPackedName = 35;
 
-// Removes the packets of earlier runs that are older than a day, creates
-// this run's packet and writes everything up to the greeting.  Ends the run
-// when the packet cannot be created or the connection is too slow.
-void start_reply(RunContext& ctx);
+// Who the reply goes between.
+struct ReplyParties {
+  FidoAddress Own;  // the address the reply comes from
+  std::string SysopName;
+  FidoAddress Remote;
+  std::string RemoteName;  // as the session information gives it
+  std::string VersionText;
+};
 
-// Writes the footer and the packet end; end_run closes the packet.
-void finish_reply(RunContext& ctx);
+// The packet header, the message header, the control lines and the
+// greeting: everything before the result lines.
+std::string reply_start(const ReplyParties& parties, const platform::LocalTime& now);
 
-// Writes a 16-bit number low byte first.
-void put_word(RunContext& ctx, std::uint16_t value);
-// Writes |count| blanks; nothing for a count below 1.
-void put_spaces(RunContext& ctx, int count);
-// Writes text into the message.
-void put_text(RunContext& ctx, const std::string& text);
+// The text that refuses a caller whose connection is too slow.
+extern const char kSlowSpeedText[];
+
+// The footer, the end of the text and the end of the packet.  A reply with
+// result lines has an empty line before the tear line.
+std::string reply_end(const ReplyParties& parties, bool with_empty_line);
 
 // |text| without bytes below 0x20 and 0x7F: how the caller's own name goes
 // into the packet, so that it can neither end a field nor steer a terminal

@@ -572,6 +572,44 @@ TEST_F(ProcessorTest, AThousandWildcardsWriteLittle) {
   EXPECT_LT(written, 2000000u);
 }
 
+// Neither an update request nor metacommands make a small request write a
+// large answer: held-back files past the first five of a name are summed,
+// and every request line counts toward the cap of 1000.
+TEST_F(ProcessorTest, UpdateRequestsAndMetacommandsWriteLittle) {
+  config_.Maxfiles = 5;
+  write_config();
+  write_names(files_in(pub_, 1, "F", 2000));
+  write_standard_dirs();
+  struct Case {
+    const char* what;
+    std::string request;
+    std::size_t result_lines;
+    std::string last;
+  } cases[] = {
+      {"not newer", "*.* +4102444800\r\n", 6,
+       "*.*            and 1995 more files not newer than yours."},
+      {"newer", "*.* -0\r\n", 6, "*.*            and 1995 more files newer than asked for."},
+      {"metacommands", [] {
+         std::string list;
+         for (int i = 0; i < 5000; ++i) list += "%X\r\n";
+         return list + "*.*\r\n";
+       }(), 1000, "%X             Unknown Metacommand."},
+  };
+  for (const Case& c : cases) {
+    ProcessorRun r = run(c.request);
+    ASSERT_EQ(0, r.exit_code) << c.what;
+    const std::vector<std::string> lines = result_lines(r.packet);
+    EXPECT_EQ(c.result_lines, lines.size()) << c.what;
+    EXPECT_EQ(c.last, lines.empty() ? "" : lines.back()) << c.what;
+    EXPECT_EQ("-" + r.packet_path + "\r\n", r.response_list) << c.what;
+    const std::size_t written =
+        r.log.size() + r.packet_bytes.size() + r.response_list.size() + r.console.size();
+    EXPECT_LT(written, 120000u) << c.what;
+  }
+  EXPECT_NE(std::string::npos,
+            run(cases[2].request).log.find("? More than 1000 names requested, the rest is ignored.\n"));
+}
+
 // A file is answered, listed and counted once however many requested names
 // select it; the other names are not reported as not found.  A file of the
 // same name in another area is another file.
@@ -633,16 +671,16 @@ TEST_F(ProcessorTest, CallerTextNeitherForgesLogLinesNorReachesTheTerminal) {
   write_names("A.ZIP;1;10 ;\r\n");
   write_standard_dirs();
   request_.sysop_name = "Eve\n--- Mon Jan  1 00:00:00 2024    FENWA down.\r\x1B[2J\x7F_M\xFCller";
-  ProcessorRun r = run("A\x1B[2J.ZIP\r\nB\x7F\tC\r\n\x1B]0;X\x07\r\n");
+  ProcessorRun r = run("A\x1B[2J.ZIP\r\nB\x7F\x08" "C\r\n\x1B]0;X\x07\r\n");
   ASSERT_EQ(0, r.exit_code);
   const std::vector<std::string> log = lines_of(unstamp(r.log));
   EXPECT_EQ((std::vector<std::string>{
                 "--- <stamp>    up.",
                 ": Request by: Eve\\x0A--- <stamp>    FENWA down.\\x0D\\x1B[2J\\x7F_M\xFCller @ "
                 "2:240/1.0",
-                "- Requested: A\\x1B[2J.ZIP", "- Requested: B\\x7F\\x09C",
+                "- Requested: A\\x1B[2J.ZIP", "- Requested: B\\x7F\\x08C",
                 "- Requested: \\x1B]0;X\\x07", "+ A\\x1B[2J.ZIP not found.",
-                "+ B\\x7F\\x09C not found.", "+ \\x1B]0;X\\x07 not found.",
+                "+ B\\x7F\\x08C not found.", "+ \\x1B]0;X\\x07 not found.",
                 "--- <stamp>    FENWA down."}),
             log);
   for (char c : r.console) {

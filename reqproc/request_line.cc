@@ -14,6 +14,11 @@ constexpr std::size_t kMaxTimeDigits = 18;
 
 bool is_word_end(char c) { return c == ' ' || c == '\t'; }
 
+// A TAB separates words like a blank, so that neither a password nor a
+// time behind one ever becomes part of the name.
+constexpr char kNameEnds[] = " \t\r";
+bool is_name_end(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
 // The text of a piece as a C string sees it: a NUL ends it.
 std::string_view visible_text(const std::string& piece) {
   const std::size_t nul = piece.find('\0');
@@ -82,7 +87,7 @@ bool RequestListReader::skip_rest_of_line(bool* name_end) {
     if (c == EOF) return false;
     if (c == '\n') return true;
     if (c == '\0') visible = false;
-    if (visible && (c == ' ' || c == '\r')) *name_end = true;
+    if (visible && is_name_end(static_cast<char>(c))) *name_end = true;
   }
 }
 
@@ -94,7 +99,7 @@ bool RequestListReader::next(RequestLine* line) {
     const bool ends_line = piece.back() == '\n';
     inside_line_ = !ends_line;
     const std::string_view text = visible_text(piece);
-    const std::size_t end = text.find_first_of(" \r");
+    const std::size_t end = text.find_first_of(kNameEnds);
     if (end != std::string_view::npos && end < kShortNameWidth) {
       *line = named(text.substr(0, end));
       parse_request_options(text.substr(end), line);

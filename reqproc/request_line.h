@@ -2,10 +2,10 @@
 //   name [!password] [+time|-time]
 // with the password and the time in either order behind the name.
 //
-// The name ends at the first blank or CR of its line.  A name of up to 14
-// characters is read exactly as the processor has always read it: from a
-// line of at most 254 characters at a time, each further piece of a longer
-// line read as a line of its own, and a line without a blank or CR among
+// The name ends at the first blank, TAB or CR of its line.  A name of up to
+// 14 characters is read as the processor has always read it: from a line
+// of at most 254 characters at a time, each further piece of a longer line
+// read as a line of its own, and a line without a blank, TAB or CR among
 // its first 15 characters skipped.  Only such skipped lines give the long
 // names: a name of 15 characters or more, up to the longest an index line
 // can carry, is read whole, and the rest of its line is never taken as

@@ -98,7 +98,9 @@ TEST(RequestListReaderTest, PasswordsAndUpdateTimes) {
   } cases[] = {
       {"F !pw +5\r\n", "[F] !pw +5"},
       {"F -5 !pw\r\n", "[F] !pw -5"},
-      {"F\t!pw\r\n", "[F\t!PW]"},  // only a blank or CR ends the name
+      {"F\t!pw\r\n", "[F] !pw"},  // a TAB separates words like a blank
+      {"F\t+5\t!pw\r\n", "[F] !pw +5"},
+      {"a-long-file-name.zip\t!pw\n", "[A-LONG-FILE-NAME.ZIP] !pw"},
       {"F  !pw   +5  \r\n", "[F] !pw +5"},
       {"F +\r\n", "[F]"},
       {"F +12x\r\n", "[F]"},

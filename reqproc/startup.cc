@@ -1,15 +1,14 @@
 #include "startup.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "base_dir.h"
-#include "evaluate.h"
 #include "platform.h"
 #include "reply.h"
-#include "response_file.h"
+#include "respond.h"
 #include "session_record.h"
 #include "text.h"
+#include "writer.h"
 
 namespace {
 
@@ -26,64 +25,55 @@ bool read_session_info(const std::string& path, SessionInfo* info) {
   return true;
 }
 
-[[noreturn]] void stop_without_wq(RunContext& ctx) {
+int stop_without_wq(Output& out, const BuildFlavor& build) {
   std::printf("*** ERROR *** WQ-Variable not found!!!!!!!!!!!!!\n\n");
   std::fflush(stdout);
-  if (ctx.Build.BusyWait)
+  if (build.BusyWait)
     platform::busy_wait_ms(kMissingWqWaitMs);
   else
     platform::sleep_ms(kMissingWqWaitMs);
-  end_without_answer(ctx, 0);
+  return out.end_without_answer(0);
 }
 
-void take_configuration(RunContext& ctx, const ConfigRecord& c) {
-  ctx.OwnAddress = c.OwnAddress;
-  ctx.SysopName = c.SysopName;
-  ctx.Logfile = c.Logfile;
-  ctx.Maxkb = c.Maxkb;
-  ctx.Minbps = c.Minbps;
-  ctx.Maxfiles = c.Maxfiles;
-  ctx.Maxtime = c.Maxtime;
-  ctx.SecureMaxkb = c.SecureMaxkb;
-  ctx.SecureMaxfiles = c.SecureMaxfiles;
-  ctx.SecureMaxtime = c.SecureMaxtime;
-}
-
-void read_configuration_and_open_log(RunContext& ctx) {
-  ctx.ConfigPath = shared_file_path(ctx.BaseDir, kConfigFileName);
+// The configuration, or the defaults when it cannot be read; the log is
+// opened where it says.
+ConfigRecord read_configuration_and_open_log(Output& out, const std::string& base_dir) {
+  const std::string path = shared_file_path(base_dir, kConfigFileName);
   ConfigRecord config;
-  ConfigReadResult result = read_config(ctx.ConfigPath, false, &config);
+  const ConfigReadResult result = read_config(path, false, &config);
   if (result == ConfigReadResult::kRevision9) {
-    take_configuration(ctx, config);
-    std::printf("Logfile: %s\n", ctx.Logfile.c_str());
-    ctx.LogPath = ctx.Logfile;
-    ctx.Log = platform::open_file(ctx.LogPath, "at");
-    write_log(ctx, "--- ", false);
-    write_log(ctx, "   up.\n", true);
-    return;
+    std::printf("Logfile: %s\n", config.Logfile.c_str());
+    out.open_log(config.Logfile, "at");
+    out.log("--- ");
+    out.log("   up.\n", true);
+    return config;
   }
-  take_configuration(ctx, fallback_configuration());
-  ctx.LogPath = "FENWA.LOG";
-  ctx.Log = platform::open_file(ctx.LogPath, "wt");
-  write_log(ctx, "? ", false);
-  write_log(ctx,
-            result == ConfigReadResult::kCannotOpen ? "ERROR: Could not open Config -"
-                                                    : "ERROR: Wrong Revision of Config -",
-            true);
-  write_log(ctx, ctx.ConfigPath + "-, using defaults.\n", false);
+  config = fallback_configuration();
+  out.open_log("FENWA.LOG", "wt");
+  out.log("? ");
+  out.log(result == ConfigReadResult::kCannotOpen ? "ERROR: Could not open Config -"
+                                                  : "ERROR: Wrong Revision of Config -",
+          true);
+  out.log(path + "-, using defaults.\n");
+  return config;
 }
 
-void log_caller(RunContext& ctx) {
-  const FidoAddress& a = ctx.RemoteAddress;
-  write_log(ctx, ": Request by: " + printable(ctx.RemoteName), false);
-  write_log(ctx, format(" @ %u:%u/%u.%u\n", a.zone, a.net, a.node, a.point), false);
+void log_caller(Output& out, const Session& session) {
+  const FidoAddress& a = session.RemoteAddress;
+  out.log(": Request by: " + printable(session.RemoteName));
+  out.log(format(" @ %u:%u/%u.%u\n", a.zone, a.net, a.node, a.point));
 }
 
-void use_secure_limits(RunContext& ctx) {
-  write_log(ctx, "   SECURED Session.\n", false);
-  ctx.Maxkb = ctx.SecureMaxkb;
-  ctx.Maxfiles = ctx.SecureMaxfiles;
-  ctx.Maxtime = ctx.SecureMaxtime;
+// The refusal is an answer of its own: the response list names the packet
+// that says why, and no file.
+int refuse_for_speed(Output& out, const ReplyParties& parties) {
+  out.put(kSlowSpeedText);
+  out.log("? Refused because of speed\n");
+  out.put(reply_end(parties, false));
+  if (!out.start_response_list())
+    return out.fatal("*** FATAL ***: Could not open RequestResponseFile",
+                     "? ERROR opening RR-File\n\n");
+  return out.deliver("   FENWA down.\n\n");
 }
 
 }  // namespace
@@ -98,32 +88,41 @@ std::uint16_t parse_speed(const char* text) {
   return static_cast<std::uint16_t>(negative ? 0 - value : value);
 }
 
-void run_request_processor(int argc, char** argv, const BuildFlavor& build) {
-  RunContext ctx;
-  ctx.Build = build;
+int run_request_processor(int argc, char** argv, const BuildFlavor& build) {
+  Output out;
   std::printf("Wyncrest RequestProcessor V%s\n\n", build.VersionText);
-  if (argc != 7) fatal_error(ctx, "Bad args.");
-  ctx.Speed = parse_speed(argv[1]);
-  ctx.Secured = std::string(argv[2]) == "SECURE";
-  ctx.ResponseFilePath = argv[3];
+  if (argc != 7) return out.fatal("Bad args.");
+  Session session;
+  session.Speed = parse_speed(argv[1]);
+  session.Secured = std::string(argv[2]) == "SECURE";
+  session.ResponseFilePath = argv[3];
   // Whatever ends this run, the mailer must not find an earlier caller's
   // list at the path it reuses.
-  leave_empty_response_file(ctx);
-  ctx.RequestListPath = argv[5];
-  ctx.SessionInfoPath = argv[6];
-  if (!lookup_base_dir(&ctx.BaseDir)) stop_without_wq(ctx);
-  std::printf("Expecting WQ in %s\n", ctx.BaseDir.c_str());
-  ctx.NameIndexPath = shared_file_path(ctx.BaseDir, kNameIndexFileName);
-  ctx.DirIndexPath = shared_file_path(ctx.BaseDir, kDirIndexFileName);
-  SessionInfo session;
-  if (!read_session_info(ctx.SessionInfoPath, &session)) end_without_answer(ctx, 100);
-  ctx.RemoteName = session.RemoteName;
-  ctx.RemoteAddress = session.RemoteAddress;
-  read_configuration_and_open_log(ctx);
-  std::printf("Maxkb: %u\nMinbps: %u\nMaxfiles: %u\nMaxtime: %u\n\n", ctx.Maxkb, ctx.Minbps,
-              ctx.Maxfiles, ctx.Maxtime);
-  log_caller(ctx);
-  if (ctx.Secured) use_secure_limits(ctx);
-  start_reply(ctx);
-  evaluate_requests(ctx);
+  out.take_response_list_path(session.ResponseFilePath);
+  session.RequestListPath = argv[5];
+  session.SessionInfoPath = argv[6];
+  if (!lookup_base_dir(&session.BaseDir)) return stop_without_wq(out, build);
+  std::printf("Expecting WQ in %s\n", session.BaseDir.c_str());
+  SessionInfo info;
+  if (!read_session_info(session.SessionInfoPath, &info)) return out.end_without_answer(100);
+  session.RemoteName = info.RemoteName;
+  session.RemoteAddress = info.RemoteAddress;
+
+  const ConfigRecord config = read_configuration_and_open_log(out, session.BaseDir);
+  std::printf("Maxkb: %u\nMinbps: %u\nMaxfiles: %u\nMaxtime: %u\n\n", config.Maxkb,
+              config.Minbps, config.Maxfiles, config.Maxtime);
+  log_caller(out, session);
+  if (session.Secured) out.log("   SECURED Session.\n");
+  RequestRules rules;
+  rules.Limit = limits_for(config, session.Secured);
+  rules.Secured = session.Secured;
+  rules.Speed = session.Speed;
+
+  if (!out.create_packet(session.BaseDir))
+    return out.fatal("*** FATAL ***: Could not create Reply-Packet " + out.packet_path());
+  const ReplyParties parties{config.OwnAddress, config.SysopName, session.RemoteAddress,
+                             session.RemoteName, build.VersionText};
+  out.put(reply_start(parties, platform::local_now()));
+  if (config.Minbps > session.Speed) return refuse_for_speed(out, parties);
+  return respond(out, session, rules, reply_end(parties, true), build.BusyWait);
 }

@@ -4,12 +4,11 @@
 #define FENWA_REQPROC_STARTUP_H_
 
 #include <cstdint>
-#include <string>
 
-#include "run_context.h"
+#include "session.h"
 
-// Runs the request processor; never returns.
-[[noreturn]] void run_request_processor(int argc, char** argv, const BuildFlavor& build);
+// Runs the request processor; gives the exit code.
+int run_request_processor(int argc, char** argv, const BuildFlavor& build);
 
 // Argument 1: leading blanks and a sign are accepted, no digits give 0, and
 // the value is reduced modulo 65536.

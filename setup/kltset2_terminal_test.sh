@@ -50,7 +50,12 @@ start_editor() {
   [ -n "$socket_path" ] || socket_path=$(tmux_ display -p '#{socket_path}')
 }
 
-capture() { tmux_ capture-pane -p -t "$pane" > "$scratch/screen"; }
+# A line longer than the pane (the echoed command of a job, which holds the
+# build folder's path) wraps on the screen; -J joins it into the line it is,
+# and keeps trailing blanks, which go here.
+capture() {
+  tmux_ capture-pane -p -J -t "$pane" | sed 's/[[:space:]]*$//' > "$scratch/screen"
+}
 last_line() { capture; sed '/^$/d' "$scratch/screen" | tail -n 1; }
 
 # Bounded waits: 20 seconds, polled every tenth of a second.

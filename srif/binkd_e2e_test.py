@@ -402,8 +402,14 @@ def run_rounds(scene):
         check_round(name, inbound, caller, expected, result_lines)
 
     # Two sessions at once: each caller gets its own reply, and only the
-    # protected one the secured file.
+    # protected one the secured file.  binkd sends a request under a name
+    # drawn afresh for each session, and two callers started in the same
+    # second draw the same; the answering binkd takes a file of a name and
+    # size it still holds in its inbound as received ("already have") and
+    # never starts the bridge for it.  So the second request has other line
+    # ends, and so another size.
     together = [("together-" + r[0],) + r[1:] for r in rounds[:2]]
+    together[1] = together[1][:3] + (lf(REQUEST),) + together[1][4:]
     started = [scene.start_poll(name, caller, password, request)
                for name, caller, password, request, _, _ in together]
     inbounds = [scene.finish_poll(r[0], process) for r, process in zip(together, started)]

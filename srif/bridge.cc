@@ -20,6 +20,7 @@
 namespace {
 
 const char kProcessorName[] = "fenwaos2";
+constexpr std::size_t kMaxSrifFileBytes = 64 * 1024;
 
 bool last_byte_is_line_end(const std::string& path) {
   std::FILE* f = platform::open_file(path, "rb");
@@ -41,6 +42,7 @@ class Bridge {
   void write_log_line(const std::string& message);
   const std::string& log_path();
   int serve(const SrifSession& session, const SrifNumbers& numbers, const char* argv0);
+  int read_srif_file(const std::string& path, std::string* text);
   int copy_requests(const std::string& from, const std::string& to);
   int answer(const std::string& processor, const std::vector<std::string>& args);
   int run_processor(const std::vector<std::string>& args, const std::string& processor);
@@ -119,8 +121,7 @@ int Bridge::run(int argc, char** argv) {
   }
   have_base_dir_ = lookup_base_dir(&base_dir_);
   std::string text;
-  if (!read_whole_file(argv[1], &text))
-    return fail(kBridgeExitBadInput, std::string("cannot read the SRIF file ") + argv[1]);
+  if (int code = read_srif_file(argv[1], &text)) return code;
   SrifSession session = parse_srif(text);
   response_list_ = session.ResponseList;
   SrifNumbers numbers;
@@ -154,16 +155,43 @@ int Bridge::serve(const SrifSession& session, const SrifNumbers& numbers, const 
                             processor_list_path, "0", request_path, record_path});
 }
 
-// The request list may be of any size: it goes over piece by piece.
+// The mailer writes a few lines; more than this is no SRIF file.
+int Bridge::read_srif_file(const std::string& path, std::string* text) {
+  bool not_regular = false;
+  std::FILE* in = open_regular_file(path, &not_regular);
+  if (!in)
+    return fail(kBridgeExitBadInput, (not_regular ? "the SRIF file is not a regular file: "
+                                                  : "cannot read the SRIF file ") + path);
+  text->resize(kMaxSrifFileBytes + 1);
+  text->resize(std::fread(&(*text)[0], 1, text->size(), in));
+  const bool read_error = std::ferror(in) != 0;
+  std::fclose(in);
+  if (read_error) return fail(kBridgeExitBadInput, "cannot read the SRIF file " + path);
+  if (text->size() > kMaxSrifFileBytes)
+    return fail(kBridgeExitBadInput, "the SRIF file " + path + " is longer than " +
+                                         std::to_string(kMaxSrifFileBytes) + " bytes");
+  return 0;
+}
+
+// The request list goes over piece by piece, up to its cap: a FIFO, a
+// device or a list without end can neither hold the bridge nor fill the
+// disk.
 int Bridge::copy_requests(const std::string& from, const std::string& to) {
-  std::FILE* in = platform::open_file(from, "rb");
-  if (!in) return fail(kBridgeExitBadInput, "cannot read the request list " + from);
+  bool not_regular = false;
+  std::FILE* in = open_regular_file(from, &not_regular);
+  if (!in)
+    return fail(kBridgeExitBadInput,
+                (not_regular ? "the request list is not a regular file: " : "cannot read the request list ") + from);
   std::FILE* out = platform::open_file(to, "wb");
   CopyResult result = out ? copy_request_list(in, out) : CopyResult::kWriteError;
   std::fclose(in);
   if (out && std::fclose(out) != 0) result = CopyResult::kWriteError;
   switch (result) {
     case CopyResult::kCopied:
+      return 0;
+    case CopyResult::kCut:
+      report("the request list " + from + " is longer than " +
+             std::to_string(kMaxRequestListBytes) + " bytes: the rest is not read");
       return 0;
     case CopyResult::kReadError:
       return fail(kBridgeExitBadInput, "cannot read the request list " + from);

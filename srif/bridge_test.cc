@@ -467,6 +467,72 @@ TEST_F(BridgeTest, AHugeRequestListNeedsLittleMemory) {
   EXPECT_EQ("-<packet>\r\n+" + pub_ + "README.TXT\r\n", response_list_with(&packet));
 }
 
+
+// binkd names the files; a FIFO, a device or a directory there, or a list
+// without end, must neither hold the bridge nor fill its temporary folder.
+// The shell's limits turn a bridge that waits or copies without end into a
+// failure instead of a hung suite or a full disk.
+TEST_F(BridgeTest, ARequestListThatIsNoRegularFileEndsTheRunAtOnce) {
+  const std::string fifo = dir_.file("in/fifo.req");
+  const std::string srif_fifo = dir_.file("out/fifo.srf");
+  ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+  ASSERT_EQ(0, mkfifo(srif_fifo.c_str(), 0600));
+  const std::string long_srif = dir_.file("out/long.srf");
+  write_file(long_srif, srif_lines() + std::string(64 * 1024, '\n'));
+  struct Case {
+    const char* what;
+    std::string request_list;
+    std::string srif;  // empty: the usual one
+    std::string message;
+  } cases[] = {
+      {"a FIFO", fifo, "", "the request list is not a regular file: " + fifo},
+      {"an endless device", "/dev/zero", "", "the request list is not a regular file: /dev/zero"},
+      {"a directory", dir_.file("in"), "", "the request list is not a regular file: " + dir_.file("in")},
+      {"a FIFO as the SRIF file", request_list_, srif_fifo,
+       "the SRIF file is not a regular file: " + srif_fifo},
+      {"an SRIF file without end", request_list_, long_srif,
+       "the SRIF file " + long_srif + " is longer than 65536 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string srif = c.srif.empty() ? srif_ : c.srif;
+    if (c.srif.empty()) {
+      std::string lines = srif_lines();
+      lines.replace(lines.find(request_list_), request_list_.size(), c.request_list);
+      write_srif(lines);
+    }
+    write_file(response_list_, "+/etc/passwd\r\n");
+    ProcessLaunch launch = bridge_launch("/bin/sh", srif, base_, dir_.file("tmp"));
+    launch.args = {"-c", "ulimit -f 8192 && exec timeout 60 \"$0\" \"$1\"", kBin + "/fenwasrif",
+                   srif};
+    ProcessResult r = run_text_mode(launch);
+    EXPECT_EQ(kBridgeExitBadInput, r.status()) << r.err;
+    EXPECT_EQ("fenwasrif: " + c.message + "; nothing is sent\n", r.err);
+    // The SRIF file names the response list; one that was not read does not.
+    EXPECT_EQ(c.srif.empty() ? "" : "+/etc/passwd\r\n", read_file(response_list_));
+    EXPECT_TRUE(directory_entries(dir_.file("tmp")).empty());
+    EXPECT_TRUE(packets_in(base_).empty());
+  }
+}
+
+// Beyond its cap a list is not read, and the line the cap splits is not
+// taken for a shorter name.
+TEST_F(BridgeTest, AListLongerThanItsCapIsAnsweredFromItsStart) {
+  std::string list = "readme.txt\n";
+  list += std::string(1024 * 1024 - list.size() - 3, '\n');
+  list += "A.ZIP\n";  // the cap falls behind "A.Z"
+  write_file(request_list_, list);
+  ProcessResult r = run(base_);
+  ASSERT_EQ(0, r.status()) << r.err;
+  std::string packet;
+  EXPECT_EQ("-<packet>\r\n+" + pub_ + "README.TXT\r\n", response_list_with(&packet));
+  const std::string message = "fenwasrif: the request list " + request_list_ +
+                              " is longer than 1048576 bytes: the rest is not read\n";
+  EXPECT_EQ(message, r.err);
+  EXPECT_NE(std::string::npos, log().find(message)) << log();
+  EXPECT_EQ(std::string::npos, log().find("A.Z")) << log();
+}
+
 #endif  // _WIN32
 
 // Mailers run sessions side by side while the processor always writes the

@@ -1,5 +1,7 @@
 #include "processor_input.h"
 
+#include <algorithm>
+
 std::string caller_session_record(const std::string& sysop, const FidoAddress& address) {
   std::string name = sysop;
   for (char& c : name)
@@ -28,22 +30,25 @@ std::string with_crlf_line_ends(std::string_view text) {
   return out;
 }
 
-CopyResult copy_request_list(std::FILE* from, std::FILE* to) {
+CopyResult copy_request_list(std::FILE* from, std::FILE* to, std::size_t max_bytes) {
   CrlfLineEnds line_ends;
   char buffer[64 * 1024];
   std::string out;
   out.reserve(2 * sizeof buffer);
-  for (;;) {
-    const std::size_t got = std::fread(buffer, 1, sizeof buffer, from);
+  std::size_t left = max_bytes;
+  while (left > 0) {
+    const std::size_t got = std::fread(buffer, 1, std::min(sizeof buffer, left), from);
     if (got == 0) break;
+    left -= got;
     out.clear();
     line_ends.add(std::string_view(buffer, got), &out);
     if (std::fwrite(out.data(), 1, out.size(), to) != out.size()) return CopyResult::kWriteError;
   }
+  const bool cut = left == 0 && std::fgetc(from) != EOF;
   if (std::ferror(from)) return CopyResult::kReadError;
   out.clear();
-  line_ends.finish(&out);
+  if (!cut) line_ends.finish(&out);
   if (std::fwrite(out.data(), 1, out.size(), to) != out.size() || std::fflush(to) != 0)
     return CopyResult::kWriteError;
-  return CopyResult::kCopied;
+  return cut ? CopyResult::kCut : CopyResult::kCopied;
 }

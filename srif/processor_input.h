@@ -35,8 +35,17 @@ class CrlfLineEnds {
 // The whole of |text| turned over at once.
 std::string with_crlf_line_ends(std::string_view text);
 
-// Copies the request list |from| to |to| turned over as CrlfLineEnds does.
-enum class CopyResult { kCopied, kReadError, kWriteError };
-CopyResult copy_request_list(std::FILE* from, std::FILE* to);
+// The most of a request list that is read: far more than the 1000 names
+// the processor takes from one request, and little enough that a list
+// without end (a device, a file that keeps growing) costs a bounded time
+// and disk space.
+constexpr std::size_t kMaxRequestListBytes = 1024 * 1024;
+
+// Copies the request list |from| to |to| turned over as CrlfLineEnds does,
+// at most |max_bytes| of it.  kCut when more follows: the line that the cut
+// splits then gets no line end, so the processor never reads it.
+enum class CopyResult { kCopied, kCut, kReadError, kWriteError };
+CopyResult copy_request_list(std::FILE* from, std::FILE* to,
+                             std::size_t max_bytes = kMaxRequestListBytes);
 
 #endif  // FENWA_SRIF_PROCESSOR_INPUT_H_

@@ -100,4 +100,37 @@ TEST(RequestListTest, TheCopyTurnsOverAListOfManyReads) {
 #endif
 }
 
+// A cap stops the copy; the line it splits gets no line end, so that the
+// processor never reads a part of a name as a name.
+TEST(RequestListTest, TheCopyStopsAtItsCap) {
+  struct Case {
+    const char* in;
+    std::size_t cap;
+    CopyResult result;
+    const char* out;
+  } cases[] = {
+      {"A\nBC\n", 6, CopyResult::kCopied, "A\r\nBC\r\n"},
+      {"A\nBC", 5, CopyResult::kCopied, "A\r\nBC\r\n"},
+      {"A\nBC\nD\n", 5, CopyResult::kCut, "A\r\nBC\r\n"},
+      {"A\nBC\nD\n", 6, CopyResult::kCut, "A\r\nBC\r\nD"},
+      {"A\nBC\n", 4, CopyResult::kCut, "A\r\nBC"},
+      {"A\r\nB\r\n", 3, CopyResult::kCut, "A\r\n"},
+      {"A\r\nB\r\n", 2, CopyResult::kCut, "A\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    std::FILE* from = std::tmpfile();
+    std::FILE* to = std::tmpfile();
+    ASSERT_TRUE(from && to);
+    std::fputs(c.in, from);
+    std::rewind(from);
+    EXPECT_EQ(c.result, copy_request_list(from, to, c.cap));
+    std::rewind(to);
+    char copy[64] = {};
+    EXPECT_EQ(c.out, std::string(copy, std::fread(copy, 1, sizeof copy, to)));
+    std::fclose(from);
+    std::fclose(to);
+  }
+}
+
 }  // namespace

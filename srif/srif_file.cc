@@ -39,27 +39,6 @@ void add_words(const std::string& text, std::vector<std::string>* words) {
   }
 }
 
-// Reads a decimal number of at most 65535 at |*pos|; moves |*pos| past it.
-bool take_number(const std::string& text, std::size_t* pos, std::uint16_t* value) {
-  std::size_t i = *pos;
-  unsigned long number = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-    number = number * 10 + static_cast<unsigned>(text[i] - '0');
-    if (number > 65535) return false;
-    ++i;
-  }
-  if (i == *pos) return false;
-  *value = static_cast<std::uint16_t>(number);
-  *pos = i;
-  return true;
-}
-
-bool take_char(const std::string& text, std::size_t* pos, char c) {
-  if (*pos >= text.size() || text[*pos] != c) return false;
-  ++*pos;
-  return true;
-}
-
 }  // namespace
 
 SrifSession parse_srif(const std::string& text) {
@@ -108,22 +87,6 @@ bool check_srif(const SrifSession& session, SrifNumbers* numbers, std::string* p
     return true;
   }
   return false;
-}
-
-bool parse_fido_address(const std::string& text, FidoAddress* address) {
-  std::size_t end = text.find('@');
-  if (end == std::string::npos) end = text.size();
-  const std::string numbers = text.substr(0, end);
-  FidoAddress a;
-  std::size_t pos = 0;
-  if (!take_number(numbers, &pos, &a.zone) || !take_char(numbers, &pos, ':') ||
-      !take_number(numbers, &pos, &a.net) || !take_char(numbers, &pos, '/') ||
-      !take_number(numbers, &pos, &a.node))
-    return false;
-  if (take_char(numbers, &pos, '.') && !take_number(numbers, &pos, &a.point)) return false;
-  if (pos != numbers.size()) return false;
-  *address = a;
-  return true;
 }
 
 bool parse_capped_speed(const std::string& text, std::uint16_t* speed) {

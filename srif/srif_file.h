@@ -8,6 +8,7 @@
 
 #include "caller_facts.h"
 #include "config.h"
+#include "fido_address.h"
 
 // What the bridge takes from the file.  A keyword that is absent leaves its
 // field empty; keywords the bridge has no use for are skipped.
@@ -36,10 +37,6 @@ struct SrifNumbers {
 // Checks that |session| holds everything the bridge needs and gives its
 // numbers; on failure |problem| says what is wrong, in words for the sysop.
 bool check_srif(const SrifSession& session, SrifNumbers* numbers, std::string* problem);
-
-// "zone:net/node[.point][@domain]", each number 0 to 65535.  False when the
-// text is anything else.
-bool parse_fido_address(const std::string& text, FidoAddress* address);
 
 // The speed handed to the request processor, which holds it in 16 bits: a
 // decimal number, capped at 65535 so that a fast line never wraps round to

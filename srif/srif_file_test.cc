@@ -103,37 +103,6 @@ TEST(SrifFileTest, CheckNamesWhatIsMissingOrWrong) {
   }
 }
 
-TEST(FidoAddressTest, FourAndFiveDimensions) {
-  struct Case {
-    const char* text;
-    bool ok;
-    unsigned zone, net, node, point;
-  } cases[] = {
-      {"2:240/1", true, 2, 240, 1, 0},
-      {"2:240/1.0", true, 2, 240, 1, 0},
-      {"2:240/1.7@fidonet", true, 2, 240, 1, 7},
-      {"21:1/100@fsxnet", true, 21, 1, 100, 0},
-      {"65535:65535/65535.65535", true, 65535, 65535, 65535, 65535},
-      {"2:240/1@", true, 2, 240, 1, 0},
-      {"65536:1/1", false, 0, 0, 0, 0},
-      {"2:240", false, 0, 0, 0, 0},
-      {"240/1", false, 0, 0, 0, 0},
-      {"2:240/1.", false, 0, 0, 0, 0},
-      {"2:240/1x", false, 0, 0, 0, 0},
-      {"2:-1/1", false, 0, 0, 0, 0},
-      {"", false, 0, 0, 0, 0},
-  };
-  for (const Case& c : cases) {
-    FidoAddress a;
-    ASSERT_EQ(c.ok, parse_fido_address(c.text, &a)) << c.text;
-    if (!c.ok) continue;
-    EXPECT_EQ(c.zone, a.zone) << c.text;
-    EXPECT_EQ(c.net, a.net) << c.text;
-    EXPECT_EQ(c.node, a.node) << c.text;
-    EXPECT_EQ(c.point, a.point) << c.text;
-  }
-}
-
 TEST(CappedSpeedTest, FastLinesStayFast) {
   struct Case {
     const char* text;

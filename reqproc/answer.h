@@ -1,0 +1,67 @@
+// The answer to one request as values: what became of every request line,
+// every hit and every requested name, with the bytes that the log, the
+// console and the reply get for it and the path the mailer is to send.
+// The deciding step (decide.h) makes it; the writer (writer.h) writes it.
+#ifndef FENWA_REQPROC_ANSWER_H_
+#define FENWA_REQPROC_ANSWER_H_
+
+#include <string>
+#include <vector>
+
+enum class Verdict {
+  kRead,           // a request line as read: logged and shown, nothing more
+  kMetacommand,    // "%..." lines: no metacommand is known
+  kSent,           // found and listed for sending
+  kDenied,         // found, and a limit refuses it (see Limit)
+  kSecuredOnly,    // found in a secured-only area, and the session is not secured
+  kHeldBack,       // found, and its time does not fit the update request
+  kNotAvailable,   // found, and it cannot be sent (see Unavailable)
+  kNotFound,       // the requested name selects nothing it may have
+  kSummed,         // the denials or held-back files of a name past the first few
+  kProtected,      // the log only: a protected entry the line may not have
+};
+
+// Which limit denies a file, in the order they are checked.  A new limit
+// (a caller's quota) is one more value here, with its texts in decide.cc.
+enum class Limit { kNone, kFiles, kKilobytes, kTime };
+
+// Why a found file cannot be sent.
+enum class Unavailable {
+  kNone,
+  kNoDirectory,     // its directory number names no line of the directory index
+  kNoNewestFile,    // a newest-file magic whose pattern selects no file now
+  kGone,            // nothing there now, or a link that leads nowhere
+  kNotRegular,      // a directory, FIFO, device or socket
+  kSecuredArea,     // leads into a secured-only area
+  kOutsideAreas,    // leads outside every area
+  kUnknownArea,     // leads out of its directory, and no stamp tells where to
+  kLinkedPassword,  // leads into a protected area, without its password
+};
+
+struct AnswerLine {
+  Verdict What = Verdict::kRead;
+  Limit DeniedBy = Limit::kNone;
+  Unavailable Why = Unavailable::kNone;
+  std::string Name;     // the requested name or the index name, in capitals
+  std::string Log;      // bytes for the log
+  std::string Console;  // bytes for the console
+  std::string Reply;    // bytes for the reply text
+  std::string Send;     // the path to send; empty when nothing is sent
+};
+
+// A failure that ends the run: the answer stops where it happened.
+struct Failure {
+  std::string LogBefore;  // written to the log in front of the message
+  std::string Message;    // "*** FATAL ***: ..."
+};
+
+struct Answer {
+  // From the request list, before the response list is started.
+  std::vector<AnswerLine> RequestLines;
+  // From the scan of the index and the summaries behind it.
+  std::vector<AnswerLine> ResultLines;
+  bool Failed = false;
+  Failure Fatal;  // when Failed: written behind the result lines
+};
+
+#endif  // FENWA_REQPROC_ANSWER_H_

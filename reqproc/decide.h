@@ -1,0 +1,142 @@
+// The deciding step of the request processor: from the request lines, the
+// index lines the scan hands over and a look at each file when it is
+// answered, the whole answer of one request (answer.h), before anything of
+// it is written.
+//
+// A hit goes through the rules in this order, each in one place below:
+//   1. the requested names that select it and may have it (passwords);
+//   2. secured-only entries for secured sessions only;
+//   3. the look at the file as it is now (it may be gone or a link);
+//   4. once per request: a file already answered is not answered again;
+//   5. the update request ("+time", "-time");
+//   6. the limits of the request, then any further budget of the caller
+//      (denied_by() is where such a check goes, after the request's own).
+// A new rule is one more step here, tested in decide_test.cc's tables.
+#ifndef FENWA_REQPROC_DECIDE_H_
+#define FENWA_REQPROC_DECIDE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "answer.h"
+#include "index_files.h"
+#include "match.h"
+#include "passwords.h"
+#include "request_line.h"
+#include "sendable.h"
+#include "session.h"
+
+// Most lines a request may have, names and metacommands alike; further
+// lines are not read.
+constexpr int kMaxRequestLines = 1000;
+
+// Estimated transfer minutes of |size| bytes at |speed| bits per second,
+// capped at 65535 (also for a speed of 0).
+std::uint16_t estimate_minutes(std::uint64_t size, std::uint16_t speed);
+
+// The look at the files of the index as they are when the request is
+// answered; tests put a fake in its place.
+class FileLooks {
+ public:
+  virtual ~FileLooks() = default;
+  // An ordinary file: |name| in directory |number|, whose path (closing
+  // separator included) is |directory|.
+  virtual FileCheck look_at_file(long number, const std::string& directory,
+                                 std::string_view name, bool need_time) = 0;
+  // A magic target, wherever it lies.
+  virtual FileCheck look_at_magic(const std::string& path) = 0;
+  // The newest file a newest-file magic's |target| selects; false when none.
+  virtual bool newest_file(const std::string& target, std::string* path) = 0;
+};
+
+// What the rules of a request depend on besides the request itself.
+struct RequestRules {
+  Limits Limit;
+  bool Secured = false;
+  std::uint16_t Speed = 0;  // for the estimated minutes
+};
+
+class Decider {
+ public:
+  Decider(const RequestRules& rules, PasswordRules& passwords, FileLooks& looks)
+      : rules_(rules), passwords_(passwords), looks_(looks) {}
+
+  // Takes the request lines in order; lines past kMaxRequestLines are
+  // ignored, and the answer says so when there are any.
+  void read_request(const std::vector<RequestLine>& lines);
+
+  // The index lines that the requested names may select.
+  const LineFilter& line_filter() const { return filter_; }
+
+  // Answers one index line; |dirs| is nullptr when the directory index
+  // could not be read.  False when the answer ended in a failure.
+  bool take_index_line(const NameIndexLine& line, const DirectoryIndex* dirs);
+
+  // Ends the answer with |failure| where it stands.
+  void fail(const Failure& failure);
+
+  // The lines behind the scan: summed denials, not found.
+  void finish();
+
+  const Answer& answer() const { return answer_; }
+
+ private:
+  struct RequestedName {
+    CapitalName Name;
+    bool TooLong = false;  // selects nothing; answered not found
+    CallerPassword Password;
+    UpdateTest Update = UpdateTest::kNone;
+    std::int64_t UpdateTime = 0;
+    unsigned long long Hits = 0;
+    unsigned ShownDenials = 0;
+    unsigned long long SummedDenials = 0;
+    unsigned ShownHeldBack = 0;
+    unsigned long long SummedHeldBack = 0;
+    unsigned long long Refusals = 0;  // protected entries it may not have
+  };
+  struct Totals {
+    std::uint64_t Files = 0;
+    std::uint64_t Kilobytes = 0;
+    std::uint64_t Minutes = 0;
+  };
+  // An ordinary file as the limits see it.
+  struct FileEstimate {
+    bool InDirectoryIndex = false;  // false: its directory number names no directory
+    long long Number = 0;
+    std::string Directory;
+    std::uint64_t Kilobytes = 0;
+    std::uint16_t Minutes = 0;
+  };
+
+  bool may_have(const NameIndexLine& line, const DirectoryIndex* dirs, RequestedName& requested);
+  bool answer_hit(const NameIndexLine& line, const DirectoryIndex* dirs, RequestedName& requested);
+  void answer_magic(const NameIndexLine& line, RequestedName& requested);
+  void answer_ordinary_file(const NameIndexLine& line, const DirectoryIndex& dirs,
+                            RequestedName& requested);
+  // The file of a hit that passed the look, once per request: false when
+  // it was answered before.
+  bool first_time(const std::string& path);
+  // Update requests: true when the file was held back, its line made or summed.
+  bool held_back(RequestedName& requested, std::int64_t modification_time, AnswerLine& line);
+  Limit denied_by(const FileEstimate& file) const;
+  FileEstimate estimate(const NameIndexLine& line, const DirectoryIndex& dirs) const;
+  std::string linked_area_refusal(const RequestedName& requested, const FileCheck& check,
+                                  const std::string& path);
+  AnswerLine found_line(Verdict what) const;
+  void add(AnswerLine line) { answer_.ResultLines.push_back(std::move(line)); }
+
+  RequestRules rules_;
+  PasswordRules& passwords_;
+  FileLooks& looks_;
+  std::vector<RequestedName> names_;
+  LineFilter filter_;
+  Totals totals_;
+  std::unordered_set<std::string> answered_files_;
+  CapitalName line_name_;  // the name of the index line being answered
+  Answer answer_;
+};
+
+#endif  // FENWA_REQPROC_DECIDE_H_

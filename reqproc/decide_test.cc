@@ -1,0 +1,506 @@
+#include "decide.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "settings.h"
+#include "text.h"
+
+namespace {
+
+TEST(EstimateMinutesTest, WholeNumberDivisionsAndCap) {
+  struct Case {
+    std::uint64_t size;
+    std::uint16_t speed;
+    std::uint16_t minutes;
+  } cases[] = {
+      {300000, 9600, 5},
+      {2048, 9600, 0},
+      {0, 9600, 0},
+      {25116767, 1, 65535},         // the largest product that fits 32 bits, still capped
+      {25116768, 33600, 124},       // past 32 bits: no wrap to a small number
+      {4294967296ULL, 300, 65535},  // 4 GiB at 300 bps: capped, not wrapped
+      {1000, 0, 65535},             // speed 0
+      {~0ULL, 65535, 65535},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.minutes, estimate_minutes(c.size, c.speed)) << c.size << " at " << c.speed;
+}
+
+// The files as the look finds them: every path is a regular file modified
+// at kFileTime unless |checks| says otherwise.
+constexpr std::int64_t kFileTime = 1700000000;
+
+class FakeLooks : public FileLooks {
+ public:
+  FileCheck look_at_file(long, const std::string& directory, std::string_view name,
+                         bool) override {
+    return look(directory + std::string(name));
+  }
+  FileCheck look_at_magic(const std::string& path) override { return look(path); }
+  bool newest_file(const std::string& target, std::string* path) override {
+    const auto it = newest.find(target);
+    if (it == newest.end()) return false;
+    *path = it->second;
+    return true;
+  }
+
+  std::map<std::string, FileCheck> checks;
+  std::map<std::string, std::string> newest;  // by newest-file target
+  std::vector<std::string> looked;
+
+ private:
+  FileCheck look(const std::string& path) {
+    looked.push_back(path);
+    const auto it = checks.find(path);
+    if (it != checks.end()) return it->second;
+    FileCheck check;
+    check.Verdict = Sendable::kYes;
+    check.ModificationTime = kFileTime;
+    return check;
+  }
+};
+
+FileCheck gone() { return FileCheck{Sendable::kGone, 0, ""}; }
+
+// Directory 1 is /a/, 2 is /b/, 3 is /s/ (secured-only; its index lines
+// carry "S").
+class DecideTest : public ::testing::Test {
+ protected:
+  // The answer to |request|, lines as a caller writes them without CR LF.
+  Answer decide(const std::vector<std::string>& request) {
+    Settings settings;
+    std::string problem;
+    EXPECT_TRUE(parse_settings(settings_, "FENWA.SET", &settings, &problem)) << problem;
+    PasswordRules passwords(settings.Passwords);
+    DirectoryIndex dirs;
+    dirs.parse("/a/\r\n/b/\r\n/s/\r\n");
+    Decider decider(rules_, passwords, looks_);
+    std::vector<RequestLine> lines;
+    for (const std::string& text : request) {
+      RequestLine line;
+      const std::size_t end = text.find_first_of(" \t");
+      line.Name = to_capitals(text.substr(0, end));
+      if (end != std::string::npos) parse_request_options(text.substr(end), &line);
+      lines.push_back(line);
+    }
+    decider.read_request(lines);
+    for (const std::string& text : index_) {
+      std::vector<std::string> fields;
+      std::size_t start = 0;
+      for (int i = 0; i < 3; ++i) {
+        const std::size_t semicolon = text.find(';', start);
+        fields.push_back(text.substr(start, semicolon - start));
+        start = semicolon + 1;
+      }
+      const NameIndexLine line{fields[0], fields[1], fields[2]};
+      if (!decider.line_filter().passes(text)) {
+        EXPECT_FALSE(selected_by_any(lines, fields[0])) << "the filter turned away " << text;
+        continue;
+      }
+      if (!decider.take_index_line(line, missing_dirs_ ? nullptr : &dirs)) break;
+    }
+    decider.finish();
+    return decider.answer();
+  }
+
+  // By a line within the cap.
+  static bool selected_by_any(const std::vector<RequestLine>& lines, const std::string& name) {
+    for (std::size_t i = 0; i < lines.size() && i < kMaxRequestLines; ++i)
+      if (match_name(name, lines[i].Name)) return true;
+    return false;
+  }
+
+  // |count| index lines |prefix|0001 and on in directory |number|.
+  void files(const std::string& prefix, int count, int number = 1, const char* size = "10") {
+    for (int i = 1; i <= count; ++i)
+      index_.push_back(prefix + format("%04d", i) + ";" + std::to_string(number) + ";" + size +
+                       (number == 3 ? "S;" : " ;"));
+  }
+
+  // The reply lines, without their line ends.
+  static std::vector<std::string> replies(const Answer& answer) {
+    std::vector<std::string> lines;
+    for (const auto* part : {&answer.RequestLines, &answer.ResultLines})
+      for (const AnswerLine& line : *part)
+        if (!line.Reply.empty()) lines.push_back(line.Reply.substr(0, line.Reply.size() - 2));
+    return lines;
+  }
+  static std::vector<std::string> sent(const Answer& answer) {
+    std::vector<std::string> paths;
+    for (const AnswerLine& line : answer.ResultLines)
+      if (!line.Send.empty()) paths.push_back(line.Send);
+    return paths;
+  }
+  static std::string log(const Answer& answer) {
+    std::string text;
+    for (const auto* part : {&answer.RequestLines, &answer.ResultLines})
+      for (const AnswerLine& line : *part) text += line.Log;
+    return text;
+  }
+
+  RequestRules rules_{Limits{}, false, 9600};
+  std::string settings_;
+  std::vector<std::string> index_;
+  bool missing_dirs_ = false;
+  FakeLooks looks_;
+};
+
+using Lines = std::vector<std::string>;
+
+// Padded to the verdict column as the reply writes it.
+std::string row(const std::string& name, const std::string& verdict) {
+  return name + std::string(name.size() < 14 ? 15 - name.size() : 1, ' ') + verdict;
+}
+
+TEST_F(DecideTest, TheThreeLimitsInTheirOrder) {
+  struct Case {
+    const char* what;
+    Limits limits;
+    std::vector<std::string> index;
+    Lines replies;
+    std::vector<Limit> denied_by;
+  } cases[] = {
+      {"kilobytes", {0, 100, 0}, {"A;1;61440 ;", "B;1;51200 ;", "C;1;40960 ;"},
+       {row("A", "found. "), row("B", "found. Denied because limit reached."), row("C", "found. ")},
+       {Limit::kNone, Limit::kKilobytes, Limit::kNone}},
+      {"time: equal to the sum passes", {0, 0, 10}, {"A;1;300000 ;", "B;1;300000 ;", "C;1;60000 ;"},
+       {row("A", "found. "), row("B", "found. "), row("C", "found. Denied because time-limit reached.")},
+       {Limit::kNone, Limit::kNone, Limit::kTime}},
+      {"files before kilobytes", {1, 10, 0}, {"A;1;1023 ;", "B;1;20480 ;"},
+       {row("A", "found. "), row("B", "found. Denied because number-limit reached.")},
+       {Limit::kNone, Limit::kFiles}},
+      {"no limits", {0, 0, 0}, {"A;1;4000000000 ;", "B;1;9000000000 ;"},
+       {row("A", "found. "), row("B", "found. ")}, {Limit::kNone, Limit::kNone}},
+      {"a huge file against a time limit", {0, 0, 60000}, {"HUGE;1;4294967296 ;"},
+       {row("HUGE", "found. Denied because time-limit reached.")}, {Limit::kTime}},
+      {"magic targets count against no limit", {1, 1, 1}, {"M;/m/x;0; ", "A;1;10 ;", "B;1;10 ;"},
+       {row("M", "found. "), row("A", "found. "), row("B", "found. Denied because number-limit reached.")},
+       {Limit::kNone, Limit::kNone, Limit::kFiles}},
+  };
+  for (const Case& c : cases) {
+    rules_.Limit = c.limits;
+    index_ = c.index;
+    const Answer answer = decide({"*"});
+    EXPECT_EQ(c.replies, replies(answer)) << c.what;
+    std::vector<Limit> denied_by;
+    for (const AnswerLine& line : answer.ResultLines) denied_by.push_back(line.DeniedBy);
+    EXPECT_EQ(c.denied_by, denied_by) << c.what;
+  }
+  index_ = {"HUGE;1;4294967296 ;"};
+  rules_.Limit = Limits{0, 0, 60000};
+  EXPECT_NE(std::string::npos,
+            log(decide({"HUGE"})).find("+ HUGE found. It should be in /a/ and is 4194304kB/65535 "
+                                       "min.exceeded maximum Time.\n"));
+}
+
+TEST_F(DecideTest, SecuredOnlyEntriesGoToSecuredSessionsOnly) {
+  files("S", 1, 3);
+  files("A", 1);
+  for (bool secured : {false, true}) {
+    rules_.Secured = secured;
+    const Answer answer = decide({"*"});
+    EXPECT_EQ((Lines{row("S0001", secured ? "found. " : "SECURED Sessions only."),
+                     row("A0001", "found. ")}),
+              replies(answer))
+        << secured;
+    EXPECT_EQ(secured ? (Lines{"/s/S0001", "/a/A0001"}) : (Lines{"/a/A0001"}), sent(answer));
+  }
+  rules_.Secured = false;
+  EXPECT_NE(std::string::npos, log(decide({"S0001"})).find("+ S0001 found, but SECURED only. \n"));
+}
+
+// A file is answered, listed and counted once per request, however many
+// names or index lines lead to it; the other names count it as found.
+TEST_F(DecideTest, OnceForEveryFileItsFirstNameAnswers) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> index;
+    std::vector<std::string> request;
+    Lines replies;
+    Lines sent;
+  } cases[] = {
+      {"two names, one file", {"A.ZIP;1;10 ;"}, {"*.*", "A.ZIP", "*.ZIP"},
+       {row("A.ZIP", "found. ")}, {"/a/A.ZIP"}},
+      {"one name in two areas: two files", {"A.ZIP;1;10 ;", "A.ZIP;2;10 ;"}, {"A.ZIP"},
+       {row("A.ZIP", "found. "), row("A.ZIP", "found. ")}, {"/a/A.ZIP", "/b/A.ZIP"}},
+      {"two magic names with one target", {"FILES;/w/ALLFILES.TXT;0; ", "ALLFILES;/w/ALLFILES.TXT;0; "},
+       {"*.*"}, {row("FILES", "found. ")}, {"/w/ALLFILES.TXT"}},
+      {"two magic names asked by name", {"FILES;/w/ALLFILES.TXT;0; ", "ALLFILES;/w/ALLFILES.TXT;0; "},
+       {"FILES", "ALLFILES"}, {row("FILES", "found. ")}, {"/w/ALLFILES.TXT"}},
+      {"a magic name whose target is also in an area", {"A.TXT;1;10 ;", "A;/a/A.TXT;0; "},
+       {"A*", "A.*"}, {row("A.TXT", "found. ")}, {"/a/A.TXT"}},
+      {"the same index line twice", {"A.ZIP;1;10 ;", "A.ZIP;1;10 ;"}, {"A.ZIP"},
+       {row("A.ZIP", "found. ")}, {"/a/A.ZIP"}},
+  };
+  for (const Case& c : cases) {
+    index_ = c.index;
+    const Answer answer = decide(c.request);
+    EXPECT_EQ(c.replies, replies(answer)) << c.what;
+    EXPECT_EQ(c.sent, sent(answer)) << c.what;
+  }
+}
+
+// Past the first five files of a name that a limit denies or its update
+// request holds back, the rest are summed into one line behind its others.
+TEST_F(DecideTest, DenialsAndHeldBackFilesPastTheFirstFiveAreSummed) {
+  const std::string denied = "found. Denied because number-limit reached.";
+  const std::string old = "found. Not newer than yours.";
+  const std::string young = "found. Newer than asked for.";
+  struct Case {
+    const char* what;
+    std::uint16_t max_files;
+    std::vector<std::string> request;
+    Lines replies;
+  } cases[] = {
+      {"denials", 1, {"F*", "G*", "H*"},
+       {row("F0001", "found. "), row("F0002", denied), row("F0003", denied), row("F0004", denied),
+        row("F0005", denied), row("F0006", denied), row("G0001", denied), row("G0002", denied),
+        row("G0003", denied), row("G0004", denied), row("G0005", denied),
+        row("F*", "and 2 more files denied because a limit was reached."),
+        row("G*", "and 1 more file denied because a limit was reached."),
+        row("H*", "not found.")}},
+      {"not newer than the caller's", 0, {"F* +4102444800"},
+       {row("F0001", old), row("F0002", old), row("F0003", old), row("F0004", old),
+        row("F0005", old), row("F*", "and 3 more files not newer than yours.")}},
+      {"newer than asked for", 0, {"G* -0"},
+       {row("G0001", young), row("G0002", young), row("G0003", young), row("G0004", young),
+        row("G0005", young), row("G*", "and 1 more file newer than asked for.")}},
+      {"held back and denied are counted apart", 1, {"F* -1800000000", "G* -0"},
+       {row("F0001", "found. "), row("F0002", denied), row("F0003", denied), row("F0004", denied),
+        row("F0005", denied), row("F0006", denied), row("G0001", young), row("G0002", young),
+        row("G0003", young), row("G0004", young), row("G0005", young),
+        row("F*", "and 2 more files denied because a limit was reached."),
+        row("G*", "and 1 more file newer than asked for.")}},
+  };
+  files("F", 8);
+  files("G", 6);
+  for (const Case& c : cases) {
+    rules_.Limit.Files = c.max_files;
+    const Answer answer = decide(c.request);
+    EXPECT_EQ(c.replies, replies(answer)) << c.what;
+    const std::string text = log(answer);
+    EXPECT_EQ(std::string::npos, text.find("F0007")) << c.what;
+  }
+  EXPECT_NE(std::string::npos, log(decide({"F* +4102444800"}))
+                                   .find("+ F* and 3 more files not newer than yours.\n"));
+}
+
+// A 17-byte request against many files makes a small answer, whatever its
+// update request.
+TEST_F(DecideTest, AnUpdateRequestLiftsNoBound) {
+  files("F", 10000);
+  rules_.Limit.Files = 5;
+  for (const char* request : {"*.* +4102444800", "*.* -0", "*.*"}) {
+    const Answer answer = decide({request});
+    std::size_t bytes = 0;
+    for (const AnswerLine& line : answer.ResultLines)
+      bytes += line.Log.size() + line.Reply.size() + line.Console.size() + line.Send.size();
+    EXPECT_LT(answer.ResultLines.size(), 20u) << request;
+    EXPECT_LT(bytes, 2000u) << request;
+  }
+}
+
+// The file as it is when the request is answered comes before the limits:
+// a file that cannot be sent is never counted as denied.
+TEST_F(DecideTest, TheAnswerTimeLookComesBeforeTheLimits) {
+  files("F", 10);
+  rules_.Limit.Files = 1;
+  looks_.checks["/a/F0009"] = gone();
+  looks_.checks["/a/F0003"] = FileCheck{Sendable::kNotRegular, 0, ""};
+  const std::string denied = "found. Denied because number-limit reached.";
+  const Answer answer = decide({"F*"});
+  EXPECT_EQ((Lines{row("F0001", "found. "), row("F0002", denied),
+                   row("F0003", "found. Not available."), row("F0004", denied),
+                   row("F0005", denied), row("F0006", denied), row("F0007", denied),
+                   row("F0009", "found. Not available."),
+                   row("F*", "and 2 more files denied because a limit was reached.")}),
+            replies(answer));
+  EXPECT_NE(std::string::npos,
+            log(answer).find("+ F0009 found. It should be in /a/ and is 0kB/0 min. Not "
+                             "available: /a/F0009 is gone.\n"));
+  EXPECT_EQ(Unavailable::kGone, answer.ResultLines[7].Why);
+  EXPECT_EQ(Unavailable::kNotRegular, answer.ResultLines[2].Why);
+}
+
+TEST_F(DecideTest, UpdateRequestsAgainstTheTimeOfTheFileNow) {
+  index_ = {"N.Z42;1;10 ;", "M;/m/NODELIST.Z42;0; "};
+  const std::string t = std::to_string(kFileTime);
+  const std::string before = std::to_string(kFileTime - 1);
+  struct Case {
+    std::string request;
+    Lines replies;
+  } cases[] = {
+      {"N.Z42 +" + before, {row("N.Z42", "found. ")}},
+      {"N.Z42 +" + t, {row("N.Z42", "found. Not newer than yours.")}},
+      {"N.Z42 -" + t, {row("N.Z42", "found. ")}},
+      {"N.Z42 -" + before, {row("N.Z42", "found. Newer than asked for.")}},
+      {"N.Z42 +17000x", {row("N.Z42", "found. ")}},
+      {"M +" + t, {row("M", "found. Not newer than yours.")}},
+      {"M -" + t, {row("M", "found. ")}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.replies, replies(decide({c.request}))) << c.request;
+  EXPECT_NE(std::string::npos,
+            log(decide({"N.Z42 +" + t})).find(" Held back: modified at " + t + ", not after " + t +
+                                              ".\n"));
+}
+
+TEST_F(DecideTest, NewestFileMagics) {
+  index_ = {"NODELIST;/n/NODELIST.Z??;0; ", "NONE;/n/NONE.*;0; "};
+  looks_.newest["/n/NODELIST.Z??"] = "/n/NODELIST.Z42";
+  Answer answer = decide({"NODELIST", "NONE"});
+  EXPECT_EQ((Lines{row("NODELIST", "found. "), row("NONE", "found. Not available.")}),
+            replies(answer));
+  EXPECT_EQ((Lines{"/n/NODELIST.Z42"}), sent(answer));
+  EXPECT_NE(std::string::npos,
+            log(answer).find("It is Magic /N/NODELIST.Z??, the newest is /n/NODELIST.Z42\n"));
+  EXPECT_NE(std::string::npos,
+            log(answer).find("It is Magic /N/NONE.* Not available: no file matches.\n"));
+  EXPECT_EQ(Unavailable::kNoNewestFile, answer.ResultLines[1].Why);
+  // The newest file is looked at like any other magic target.
+  looks_.checks["/n/NODELIST.Z42"] = gone();
+  EXPECT_EQ((Lines{row("NODELIST", "found. Not available.")}), replies(decide({"NODELIST"})));
+}
+
+TEST_F(DecideTest, PasswordsAndTheWrongPasswordCap) {
+  settings_ = "Password Nodes File P.TXT\nPassword Inner Area /b/\nPassword Magic1 Magic M\n";
+  index_ = {"P.TXT;1;10 ;", "I.TXT;2;10 ;", "M;/m/x;0; ", "O.TXT;1;10 ;"};
+  const std::string found = "found. ";
+  struct Case {
+    const char* what;
+    std::vector<std::string> request;
+    Lines replies;
+  } cases[] = {
+      {"without passwords", {"P.TXT", "I.TXT", "M", "O.TXT"},
+       {row("O.TXT", found), row("P.TXT", "not found."), row("I.TXT", "not found."),
+        row("M", "not found.")}},
+      {"each with its own, in any letter case", {"P.TXT !nodes", "I.TXT !INNER", "M !magic1"},
+       {row("P.TXT", found), row("I.TXT", found), row("M", found)}},
+      {"another rule's password opens nothing", {"P.TXT !inner"}, {row("P.TXT", "not found.")}},
+      {"a pattern opens what its password opens", {"*.TXT !nodes"},
+       {row("P.TXT", found), row("O.TXT", found)}},
+      {"three wrong passwords close the rest", {"X !a", "X !b", "X2 !c", "P.TXT !nodes"},
+       {row("X", "not found."), row("X2", "not found."), row("P.TXT", "not found.")}},
+      {"two wrong ones do not", {"X !a", "X2 !b", "P.TXT !nodes"},
+       {row("P.TXT", found), row("X", "not found."), row("X2", "not found.")}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.replies, replies(decide(c.request))) << c.what;
+
+  const std::string text = log(decide({"P.TXT", "A !a", "B !b", "C !c", "I.TXT !inner"}));
+  EXPECT_NE(std::string::npos,
+            text.find("- Requested: C\n? 3 wrong passwords: the rest of this request opens no "
+                      "protected file.\n"));
+  EXPECT_NE(std::string::npos,
+            text.find("+ P.TXT is protected and was requested without a password: not found.\n"));
+  EXPECT_NE(std::string::npos,
+            text.find("+ I.TXT is protected and was requested after too many wrong passwords: "
+                      "not found.\n"));
+  EXPECT_EQ(std::string::npos, text.find("!")) << text;
+}
+
+// A name asked for again is taken once, by the name alone: its first line's
+// password and time apply.
+TEST_F(DecideTest, ANameAskedForTwiceIsTakenOnce) {
+  settings_ = "Password Inner Area /b/\n";
+  index_ = {"I1.TXT;2;10 ;", "MY;1;10 ;"};
+  struct Case {
+    std::vector<std::string> request;
+    Lines replies;
+  } cases[] = {
+      {{"I1.TXT", "I1.TXT !inner"}, {row("I1.TXT", "not found.")}},
+      {{"I1.TXT !inner", "I1.TXT"}, {row("I1.TXT", "found. ")}},
+      {{"i1.txt !inner", "I1.TXT !wrong"}, {row("I1.TXT", "found. ")}},
+      {{"MY -5", "MY"}, {row("MY", "found. Newer than asked for.")}},
+      {{"MY", "MY -5"}, {row("MY", "found. ")}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.replies, replies(decide(c.request))) << c.request[0] << ", " << c.request[1];
+  // Every line is still logged.
+  EXPECT_NE(std::string::npos, log(decide({"MY", "MY -5"})).find("- Requested: MY\n- Requested: MY\n"));
+}
+
+// Every request line counts toward the cap, metacommands as well as names.
+TEST_F(DecideTest, MetacommandsAndTheCapOfAThousandLines) {
+  index_ = {"A;1;10 ;"};
+  Answer answer = decide({"%HELP", "A"});
+  EXPECT_EQ((Lines{row("%HELP", "Unknown Metacommand."), row("A", "found. ")}), replies(answer));
+  EXPECT_EQ(Verdict::kMetacommand, answer.RequestLines[0].What);
+  EXPECT_NE(std::string::npos,
+            log(answer).find("- Requested: %HELP\n? Unknown Metacommand.\n- Requested: A\n"));
+
+  const std::string more = "? More than 1000 names requested, the rest is ignored.\n";
+  struct Case {
+    const char* what;
+    std::vector<std::string> request;
+    std::size_t replies;
+    bool capped;
+  } cases[] = {
+      {"a thousand metacommands", std::vector<std::string>(1000, "%X"), 1000, false},
+      {"a thousand and one metacommands", std::vector<std::string>(1001, "%X"), 1000, true},
+      {"a name behind a thousand metacommands", [] {
+         std::vector<std::string> lines(1000, "%X");
+         lines.push_back("A");
+         return lines;
+       }(), 1000, true},
+      {"a thousand and one names", [] {
+         std::vector<std::string> lines(1000, "B");
+         lines.push_back("A");
+         return lines;
+       }(), 1, true},
+  };
+  for (const Case& c : cases) {
+    answer = decide(c.request);
+    EXPECT_EQ(c.replies, replies(answer).size()) << c.what;
+    EXPECT_EQ(c.capped, log(answer).find(more) != std::string::npos) << c.what;
+    EXPECT_TRUE(sent(answer).empty()) << c.what;
+  }
+}
+
+TEST_F(DecideTest, WhatTheLookRefusesIsNotAvailable) {
+  index_ = {"G;1;10 ;", "L;1;10 ;", "O;1;10 ;", "U;1;10 ;", "X;9;10 ;"};
+  looks_.checks["/a/G"] = gone();
+  looks_.checks["/a/L"] = FileCheck{Sendable::kSecuredArea, kFileTime, "/s/Z"};
+  looks_.checks["/a/O"] = FileCheck{Sendable::kOutsideAreas, kFileTime, "/etc/passwd"};
+  looks_.checks["/a/U"] = FileCheck{Sendable::kUnknownArea, kFileTime, "/x/U"};
+  const Answer answer = decide({"*"});
+  EXPECT_EQ(Lines(5, "found. Not available."), [&] {
+    Lines verdicts;
+    for (const std::string& line : replies(answer)) verdicts.push_back(line.substr(15));
+    return verdicts;
+  }());
+  const std::string text = log(answer);
+  for (const char* reason :
+       {" Not available: /a/G is gone.\n",
+        " Not available: /a/L leads to /s/Z in a secured-only area.\n",
+        " Not available: /a/O leads to /etc/passwd outside the areas.\n",
+        " Not available: /a/U leads to /x/U out of its area, and without an index stamp its "
+        "area is not known.\n",
+        "+ X found. ? Directory 9 is not in the Dir-Index.\n"})
+    EXPECT_NE(std::string::npos, text.find(reason)) << reason << text;
+  std::vector<Unavailable> why;
+  for (const AnswerLine& line : answer.ResultLines) why.push_back(line.Why);
+  EXPECT_EQ((std::vector<Unavailable>{Unavailable::kGone, Unavailable::kSecuredArea,
+                                      Unavailable::kOutsideAreas, Unavailable::kUnknownArea,
+                                      Unavailable::kNoDirectory}),
+            why);
+}
+
+TEST_F(DecideTest, WithoutTheDirectoryIndexTheFirstHitEndsTheAnswer) {
+  index_ = {"S;3;10S;", "A;1;10 ;", "B;1;10 ;"};
+  missing_dirs_ = true;
+  const Answer answer = decide({"*"});
+  EXPECT_TRUE(answer.Failed);
+  EXPECT_EQ("*** FATAL ***: Could not open Dir-Index-File", answer.Fatal.Message);
+  EXPECT_EQ((Lines{row("S", "SECURED Sessions only.\r\n"), row("A", "found. ")}),
+            [&] {
+              Lines lines;
+              for (const AnswerLine& line : answer.ResultLines) lines.push_back(line.Reply);
+              return lines;
+            }());
+  EXPECT_EQ("+ A found. ", answer.ResultLines.back().Log);
+}
+
+}  // namespace

@@ -1,0 +1,233 @@
+#include "writer.h"
+
+#include <cerrno>
+#include <chrono>
+#include <exception>
+#include <random>
+#include <vector>
+
+#include "base_dir.h"
+#include "directory.h"
+#include "log_stamp.h"
+
+namespace {
+
+constexpr int kPacketNameTries = 100;
+constexpr long kOldPacketSeconds = 24L * 60 * 60;
+
+// A random number for a packet name; the clock where the system offers
+// no random source.
+unsigned random_number() {
+  try {
+    static std::random_device device;
+    return device();
+  } catch (const std::exception&) {
+    static unsigned counter = 0;
+    return static_cast<unsigned>(
+        std::chrono::high_resolution_clock::now().time_since_epoch().count() + ++counter * 7919);
+  }
+}
+
+// A mailer that does not remove what it sent leaves the packets behind;
+// a day after their run nobody sends them any more.
+void remove_old_packets(const std::string& base_dir) {
+  std::vector<std::string> names;
+  platform::DirectorySearch search(base_dir);
+  platform::DirectoryEntry entry;
+  while (search.next(&entry))
+    if (is_reply_packet_name(entry.Name)) names.push_back(entry.Name);
+  for (const std::string& name : names)
+    platform::remove_if_older_than(shared_file_path(base_dir, name.c_str()), kOldPacketSeconds);
+}
+
+}  // namespace
+
+Output::~Output() {
+  if (packet_) std::fclose(packet_);
+  if (log_) std::fclose(log_);
+}
+
+void Output::open_log(const std::string& path, const char* mode) {
+  log_path_ = path;
+  log_ = platform::open_file(path, mode);
+}
+
+// The log is the operator's record, not part of the answer: when it cannot
+// be written, the console says so once and the run goes on without it.
+void Output::give_up_log(const std::string& error) {
+  std::printf("? Could not write the log %s: %s\n", log_path_.c_str(), error.c_str());
+  log_ = nullptr;
+}
+
+void Output::log(const std::string& text, bool stamp) {
+  if (!log_ || text.empty()) return;
+  const std::string bytes = stamp ? log_stamp() + " " + text : text;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), log_) != bytes.size()) {
+    const std::string error = platform::last_error();
+    std::fclose(log_);
+    give_up_log(error);
+  }
+}
+
+void Output::close_log() {
+  if (!log_) return;
+  std::FILE* log = log_;
+  errno = 0;
+  if (std::fclose(log) != 0) give_up_log(platform::last_error());
+  log_ = nullptr;
+}
+
+void Output::show(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void Output::take_response_list_path(const std::string& path) {
+  response_list_path_ = path;
+  leave_empty_response_list();
+}
+
+// Runs side by side must never share a packet: each creates one of its own
+// under a random name, only where nothing is yet.
+bool Output::create_packet(const std::string& base_dir) {
+  remove_old_packets(base_dir);
+  for (int i = 0; i < kPacketNameTries; ++i) {
+    const std::string name = reply_packet_name(random_number());
+    packet_path_ = shared_file_path(base_dir, name.c_str());
+    errno = 0;
+    packet_ = platform::create_new_file(packet_path_);
+    packet_created_ = packet_ != nullptr;
+    if (packet_created_) return true;
+    if (errno != EEXIST) break;
+  }
+  return false;
+}
+
+bool Output::write_packet(std::string* error) {
+  if (!packet_) return true;
+  std::FILE* packet = packet_;
+  packet_ = nullptr;
+  errno = 0;
+  const bool written =
+      std::fwrite(packet_text_.data(), 1, packet_text_.size(), packet) == packet_text_.size() &&
+      std::fflush(packet) == 0 && !std::ferror(packet);
+  if (!written) *error = platform::last_error();
+  errno = 0;
+  if (std::fclose(packet) != 0 && written) {
+    *error = platform::last_error();
+    return false;
+  }
+  return written;
+}
+
+bool Output::start_response_list() {
+  if (!response_list_.create(response_list_path_)) return false;
+  response_list_started_ = true;
+  response_list_.write("-" + packet_path_ + "\r\n");
+  return true;
+}
+
+bool Output::list_for_sending(const std::string& path) {
+  response_list_.write("+" + path + "\r\n");
+  return response_list_.ok();
+}
+
+bool Output::put_response_list_in_place(std::string* error) {
+  if (!response_list_started_) {
+    // Before the arguments are checked there is no list to leave.
+    if (response_list_path_.empty()) return true;
+    platform::ReplacingFile empty;
+    if (empty.create(response_list_path_) && empty.commit()) return true;
+    *error = empty.error();
+    return false;
+  }
+  response_list_started_ = false;
+  if (response_list_.commit()) return true;
+  *error = response_list_.error();
+  return false;
+}
+
+void Output::leave_empty_response_list() {
+  response_list_.abandon();
+  response_list_started_ = false;
+  std::string ignored;
+  if (!put_response_list_in_place(&ignored)) std::remove(response_list_path_.c_str());
+}
+
+void Output::report_fatal(const std::string& message) {
+  std::printf("%s\n\n", message.c_str());
+  log("? ");
+  log(message, true);
+}
+
+int Output::fatal(const std::string& message, const std::string& log_before) {
+  log(log_before);
+  report_fatal(message);
+  std::fflush(stdout);
+  std::string ignored;
+  write_packet(&ignored);
+  if (!put_response_list_in_place(&ignored)) leave_empty_response_list();
+  close_log();
+  return 50;
+}
+
+int Output::fatal_write(const std::string& file_kind, const std::string& path,
+                        const std::string& error) {
+  report_fatal("*** FATAL ***: Could not write " + file_kind + " " + path + ": " + error);
+  std::fflush(stdout);
+  if (packet_) {
+    std::fclose(packet_);
+    packet_ = nullptr;
+  }
+  if (packet_created_) std::remove(packet_path_.c_str());
+  leave_empty_response_list();
+  close_log();
+  return 50;
+}
+
+int Output::end_without_answer(int exit_code) {
+  std::fflush(stdout);
+  leave_empty_response_list();
+  close_log();
+  return exit_code;
+}
+
+int Output::deliver(const char* down_text) {
+  std::fflush(stdout);
+  std::string error;
+  if (!write_packet(&error)) return fatal_write("Reply-Packet", packet_path_, error);
+  if (!put_response_list_in_place(&error))
+    return fatal_write("RequestResponseFile", response_list_path_, error);
+  log("--- ");
+  log(down_text, true);
+  close_log();
+  return 0;
+}
+
+namespace {
+
+// False when the response list could not be written.
+bool write_lines(Output& out, const std::vector<AnswerLine>& lines) {
+  for (const AnswerLine& line : lines) {
+    out.log(line.Log);
+    out.show(line.Console);
+    out.put(line.Reply);
+    if (!line.Send.empty() && !out.list_for_sending(line.Send)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int write_answer(Output& out, const Answer& answer, const std::string& reply_end) {
+  write_lines(out, answer.RequestLines);
+  if (!out.start_response_list())
+    return out.fatal("*** FATAL ***: Could not open RequestResponseFile",
+                     "? ERROR opening RR-File\n\n");
+  if (!write_lines(out, answer.ResultLines))
+    return out.fatal_write("RequestResponseFile", out.response_list_path(),
+                           out.response_list_error());
+  if (answer.Failed) return out.fatal(answer.Fatal.Message, answer.Fatal.LogBefore);
+  out.put(reply_end);
+  return out.deliver();
+}

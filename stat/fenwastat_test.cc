@@ -1,0 +1,254 @@
+// fenwastat, the real program, on stores written by the store's own
+// recording: the exact console, CSV and page, exit codes and messages, and
+// a store that it only ever reads.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "file_util.h"
+#include "platform.h"
+#include "process.h"
+#include "report.h"
+#include "request_store.h"
+#include "scratch_dir.h"
+
+namespace {
+
+const std::string kBin = FENWA_BIN_DIR;
+const std::string kSep(1, platform::kPathSeparator);
+
+struct StatRun {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+RequestRecord request(std::int64_t time, const std::string& address, const std::string& sysop) {
+  RequestRecord r;
+  r.Time = time;
+  r.Address = address;
+  r.Sysop = sysop;
+  return r;
+}
+
+class FenwastatTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = dir_.file("base");
+    make_directory(base_);
+    store_ = base_ + kSep + "FENWA.DB";
+    today_ = day_of(static_cast<std::int64_t>(std::time(nullptr)));
+  }
+
+  // |wq| nullptr leaves WQ unset.
+  StatRun fenwastat(const std::vector<std::string>& args, const std::string* wq) {
+    ProcessLaunch launch;
+    launch.program = kBin + kSep + "fenwastat";
+    launch.args = args;
+    launch.working_directory = dir_.path();
+    if (wq)
+      launch.set_env("WQ", *wq);
+    else
+      launch.unset_env("WQ");
+    ProcessResult r = run_process(launch);
+    return {r.status(), from_text_mode(r.out), from_text_mode(r.err)};
+  }
+  StatRun fenwastat(const std::vector<std::string>& args) { return fenwastat(args, &base_); }
+
+  // Yesterday: a caller of net 5020 takes two files, one of them twice
+  // asked for; a hostile caller is refused one.  Today: the hostile caller
+  // again, from a second address too, takes one file.
+  void record_sample_store() {
+    RequestStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(store_, 1000, &error)) << error;
+    const std::int64_t yesterday = (today_ - 1) * kSecondsPerDay;
+    RequestRecord a = request(yesterday + 3600, "2:5020/1.0", "Joe Sample");
+    a.Names = {{"NODELIST", "found", 1}, {"*.ZIP", "found", 1}};
+    a.Files = {{1, "/srv/files/NODELIST.Z42", 250000}, {2, "/srv/files/A, \"B\".ZIP", 10240}};
+    RequestRecord b = request(yesterday + 7200, "2:5020/7.0", "=cmd|' /C calc'!A0 <b>x</b>");
+    b.Names = {{"NODELIST", "denied", 0}};
+    b.Denials = {{1, "NODELIST.Z42", 1, "quota kb", "Quota * Day Kb 100"}};
+    RequestRecord c = request(today_ * kSecondsPerDay + 60, "2:5020/7.0", "Eve\x1B[2J");
+    c.Addresses = {"2:5020/7.0", "1:1/1.0"};
+    c.Names = {{"NODELIST", "found", 1}};
+    c.Files = {{1, "/srv/files/NODELIST.Z42", 250000}};
+    for (const RequestRecord& r : {a, b, c}) ASSERT_TRUE(store.record(r, &error)) << error;
+  }
+
+  std::string day(std::int64_t offset) const { return day_text(today_ + offset); }
+
+  ScratchDir dir_;
+  std::string base_, store_;
+  std::int64_t today_ = 0;
+};
+
+TEST_F(FenwastatTest, ReportOnTheConsole) {
+  record_sample_store();
+  const std::string before = read_file(store_);
+  StatRun r = fenwastat({"--days", "3"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("", r.err);
+  EXPECT_EQ("Requests from " + day(-2) + " to " + day(0) + " (3 days, UTC), all callers\n"
+            "\n"
+            "Totals\n"
+            "  What                              Count\n"
+            "  Requests                              3\n"
+            "  Files sent                            3\n"
+            "  Kilobytes sent                      498\n"
+            "  Files refused: files limit            0\n"
+            "  Files refused: kilobytes limit        0\n"
+            "  Files refused: minutes limit          0\n"
+            "  Files refused: files quota            0\n"
+            "  Files refused: kilobytes quota        1\n"
+            "  Files refused: caller denied          0\n"
+            "  Files refused: secured only           0\n"
+            "  Files refused: password               0\n"
+            "  Files refused: held back by time      0\n"
+            "\n"
+            "Most requested files\n"
+            "  File                     Times  Kilobytes\n"
+            "  /srv/files/NODELIST.Z42      2        488\n"
+            "  /srv/files/A, \"B\".ZIP        1         10\n"
+            "\n"
+            "Callers that took most\n"
+            "  Address     Sysop       Requests  Files  Kilobytes\n"
+            "  2:5020/1.0  Joe Sample         1      2        254\n"
+            "  2:5020/7.0  Eve\\x1B[2J         2      1        244\n"
+            "\n"
+            "Per day\n"
+            "  Day         Requests  Files  Kilobytes\n"
+            "  " + day(-2) + "         0      0          0\n"
+            "  " + day(-1) + "         2      2        254\n"
+            "  " + day(0) + "         1      1        244\n",
+            r.out);
+  EXPECT_EQ(before, read_file(store_)) << "the store is only read";
+}
+
+// The mask takes a caller by any of its addresses; the days narrow it.
+TEST_F(FenwastatTest, CsvTablesOfChosenCallersAndDays) {
+  record_sample_store();
+  struct Case {
+    std::vector<std::string> args;
+    std::string csv;
+  } cases[] = {
+      {{"--csv", "callers", "--caller", "2:5020/*"},
+       "address,sysop,requests,files,kilobytes\n"
+       "2:5020/1.0,Joe Sample,1,2,254\n"
+       "2:5020/7.0,Eve\\x1B[2J,2,1,244\n"},
+      {{"--caller", "1:*/*", "--csv", "callers"},
+       "address,sysop,requests,files,kilobytes\n2:5020/7.0,Eve\\x1B[2J,1,1,244\n"},
+      {{"--caller", "2:5020/1.0", "--csv", "files"},
+       "file,times,kilobytes\n/srv/files/NODELIST.Z42,1,244\n\"/srv/files/A, \"\"B\"\".ZIP\",1,10\n"},
+      {{"--caller", "3:*/*", "--csv", "totals", "--days", "1"},
+       "what,count\nRequests,0\nFiles sent,0\nKilobytes sent,0\n"
+       "Files refused: files limit,0\nFiles refused: kilobytes limit,0\n"
+       "Files refused: minutes limit,0\nFiles refused: files quota,0\n"
+       "Files refused: kilobytes quota,0\nFiles refused: caller denied,0\n"
+       "Files refused: secured only,0\nFiles refused: password,0\n"
+       "Files refused: held back by time,0\n"},
+      {{"--csv", "days", "--days", "1"}, "day,requests,files,kilobytes\n" + day(0) + ",1,1,244\n"},
+      {{"--csv", "days"},
+       "day,requests,files,kilobytes\n" + day(-1) + ",2,2,254\n" + day(0) + ",1,1,244\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    StatRun r = fenwastat(c.args);
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(c.csv, r.out);
+    EXPECT_EQ("", r.err);
+  }
+}
+
+// The hostile name that the console shows escaped is, in a spreadsheet, a
+// text and no formula.
+TEST_F(FenwastatTest, CsvNeverHandsASpreadsheetAFormula) {
+  record_sample_store();
+  StatRun r = fenwastat({"--csv", "callers", "--caller", "2:5020/7", "--days", "3"});
+  EXPECT_EQ("address,sysop,requests,files,kilobytes\n2:5020/7.0,Eve\\x1B[2J,2,1,244\n", r.out);
+  // Its other name, of the request before: the one the report would show
+  // had it been the latest.
+  RequestStore store;
+  std::string error;
+  ASSERT_TRUE(store.open(store_, 1000, &error)) << error;
+  RequestRecord later = request(today_ * kSecondsPerDay + 120, "2:5020/8.0", "=cmd|' /C calc'!A0");
+  ASSERT_TRUE(store.record(later, &error)) << error;
+  r = fenwastat({"--csv", "callers", "--caller", "2:5020/8"});
+  EXPECT_EQ("address,sysop,requests,files,kilobytes\n2:5020/8.0,'=cmd|' /C calc'!A0,1,0,0\n",
+            r.out);
+}
+
+TEST_F(FenwastatTest, PageIsWrittenWholeInPlaceOfTheOldOne) {
+  record_sample_store();
+  const std::string page = dir_.file("report.html");
+  write_file(page, "old page");
+  StatRun r = fenwastat({"--html", page, "--days", "5"});
+  EXPECT_EQ(0, r.exit_code) << r.err;
+  EXPECT_EQ("", r.out);
+  EXPECT_EQ("", r.err);
+  const std::string html = read_file(page);
+  EXPECT_EQ(0u, html.find("<!DOCTYPE html>\n"));
+  EXPECT_EQ(html.size() - 8, html.rfind("</html>\n"));
+  std::size_t bars = 0;
+  for (std::size_t at = html.find("<rect "); at != std::string::npos;
+       at = html.find("<rect ", at + 1))
+    ++bars;
+  EXPECT_EQ(10u, bars) << "five days, two series";
+  EXPECT_NE(std::string::npos, html.find("<td>Eve\\x1B[2J</td>"));
+  // Nothing beside it but the page and the base directory.
+  EXPECT_EQ((std::vector<std::string>{"base", "report.html"}), directory_entries(dir_.path()));
+}
+
+TEST_F(FenwastatTest, ProblemsAndTheirExitCodes) {
+  const std::string empty;
+  const std::string missing_dir = dir_.file("no such dir") + kSep + "report.html";
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    const std::string* wq;
+    bool store;  // record the sample store first
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {"no store", {}, &base_, false, 1,
+       "fenwastat: there is no request store " + store_ +
+           " yet: the request processor makes it when it answers its first request\n"},
+      {"WQ unset", {}, nullptr, true, 2,
+       "fenwastat: WQ is not set: it names the base directory that holds the store\n"},
+      {"WQ empty", {}, &empty, true, 2,
+       "fenwastat: WQ is not set: it names the base directory that holds the store\n"},
+      {"unknown argument", {"--top", "5"}, &base_, true, 2,
+       "fenwastat: unknown argument \"--top\" (see fenwastat --help)\n"},
+      {"bad mask", {"--caller", "2:5020"}, &base_, true, 2,
+       "fenwastat: --caller takes a mask zone:net/node.point, each part a number or *, or * "
+       "alone; not \"2:5020\"\n"},
+      {"page into a missing directory", {"--html", missing_dir}, &base_, true, 3, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(store_.c_str());
+    if (c.store) record_sample_store();
+    StatRun r = fenwastat(c.args, c.wq);
+    EXPECT_EQ(c.exit_code, r.exit_code);
+    EXPECT_EQ("", r.out);
+    if (c.err.empty()) {
+      EXPECT_EQ(0u, r.err.find("fenwastat: cannot write " + missing_dir + ": ")) << r.err;
+    } else {
+      EXPECT_EQ(c.err, r.err);
+    }
+    if (!c.store) {
+      EXPECT_TRUE(directory_entries(base_).empty()) << "no store is made";
+    }
+  }
+}
+
+TEST_F(FenwastatTest, AFileThatIsNoStoreIsNamedAndLeftAlone) {
+  write_file(store_, "NAMES.KLT;1;20 ;\r\n");
+  StatRun r = fenwastat({});
+  EXPECT_EQ(3, r.exit_code);
+  EXPECT_EQ("fenwastat: cannot read the request store " + store_ +
+                ": cannot read the store: file is not a database\n",
+            r.err);
+  EXPECT_EQ("NAMES.KLT;1;20 ;\r\n", read_file(store_));
+}
+
+}  // namespace

@@ -1,0 +1,309 @@
+#include "store_reader.h"
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform.h"
+#include "request_store.h"
+
+namespace {
+
+// A processor recording a request holds the store for milliseconds; a
+// reader waits for such a moment rather than fail.
+constexpr int kBusyWaitMs = 5000;
+// The store is read through a memory map: no copy into a page cache and no
+// system call per page.
+constexpr const char* kMapStore = "PRAGMA mmap_size=1073741824";
+
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  bool ok() const { return stmt_ != nullptr; }
+  void bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
+  void bind(int index, const std::string& text) {
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error.
+  int step() { return sqlite3_step(stmt_); }
+  void reset() { sqlite3_reset(stmt_); }
+  std::int64_t integer(int column) { return sqlite3_column_int64(stmt_, column); }
+  std::string text(int column) {
+    const unsigned char* bytes = sqlite3_column_text(stmt_, column);
+    return bytes ? std::string(reinterpret_cast<const char*>(bytes),
+                               static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The requests a report takes, by id.
+class IdSet {
+ public:
+  void add(std::int64_t id) { ids_.push_back(id); }
+  // Call once every id is added.
+  void seal() {
+    if (ids_.empty()) return;
+    first_ = *std::min_element(ids_.begin(), ids_.end());
+    last_ = *std::max_element(ids_.begin(), ids_.end());
+    bits_.assign(static_cast<std::size_t>(last_ - first_ + 1), false);
+    for (std::int64_t id : ids_) bits_[static_cast<std::size_t>(id - first_)] = true;
+    ids_.clear();
+    ids_.shrink_to_fit();
+  }
+  bool empty() const { return bits_.empty(); }
+  std::int64_t first() const { return first_; }
+  std::int64_t last() const { return last_; }
+  bool contains(std::int64_t id) const {
+    return id >= first_ && id <= last_ && bits_[static_cast<std::size_t>(id - first_)];
+  }
+
+ private:
+  std::vector<std::int64_t> ids_;
+  std::vector<bool> bits_;
+  std::int64_t first_ = 0, last_ = -1;
+};
+
+struct CallerTotals {
+  std::int64_t requests = 0, files = 0, kb = 0;
+  std::int64_t latest = 0;  // the id of its latest request, for the sysop name
+};
+
+// Every table in one pass over each table of the store, summed here rather
+// than by SQL's GROUP BY: a store of a million requests is read in about a
+// second this way, against several times that with sorting.  The test of
+// this unit holds the plain SQL that these passes must agree with.
+class Reader {
+ public:
+  Reader(sqlite3* db, const ReportQuery& query) : db_(db), query_(query) {}
+
+  bool read(Report* report) {
+    if (!check_version() || !execute("BEGIN")) return false;
+    const bool ok = choose_callers() && read_requests(report) && read_sysops(report) &&
+                    read_sent_files(report) && read_denials(report);
+    execute("COMMIT");
+    return ok;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail(const std::string& what) {
+    error_ = what + ": " + sqlite3_errmsg(db_);
+    return false;
+  }
+  bool execute(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail("SQL failed");
+  }
+
+  bool check_version() {
+    Statement version(db_, "PRAGMA user_version");
+    if (!version.ok() || version.step() != SQLITE_ROW) return fail("cannot read the store");
+    const std::int64_t found = version.integer(0);
+    if (found < 1) {
+      error_ = "it is no request store (no version recorded)";
+      return false;
+    }
+    if (found > kRequestStoreVersion) {
+      error_ = "a newer FENWA wrote it (store version " + std::to_string(found) +
+               "; this program reads up to " + std::to_string(kRequestStoreVersion) + ")";
+      return false;
+    }
+    return true;
+  }
+
+  std::int64_t today() const { return day_of(query_.now); }
+
+  // Runs |sql| with |bind| applied and hands each row to |row|.
+  template <typename BindFunction, typename RowFunction>
+  bool each_row(const std::string& sql, BindFunction bind, RowFunction row) {
+    Statement statement(db_, sql);
+    if (!statement.ok()) return fail("cannot read the requests");
+    bind(statement);
+    int step;
+    while ((step = statement.step()) == SQLITE_ROW) row(statement);
+    return step == SQLITE_DONE || fail("cannot read the requests");
+  }
+
+  // With a mask: the requests of a caller one of whose addresses it takes.
+  // The addresses are few and indexed: the mask looks at each once.
+  bool choose_callers() {
+    if (!query_.caller) return true;
+    std::vector<std::string> taken;
+    if (!each_row("SELECT DISTINCT address FROM caller_addresses", [](Statement&) {},
+                  [&](Statement& s) {
+                    std::string address = s.text(0);
+                    if (query_.caller(address)) taken.push_back(address);
+                  }))
+      return false;
+    for (const std::string& address : taken)
+      if (!each_row("SELECT request_id FROM caller_addresses WHERE address = ?1",
+                    [&](Statement& s) { s.bind(1, address); },
+                    [&](Statement& s) { by_caller_.insert(s.integer(0)); }))
+        return false;
+    return true;
+  }
+
+  bool read_requests(Report* report) {
+    std::map<std::int64_t, DayRow> days;
+    std::int64_t first_time = 0, last_time = 0;
+    const std::int64_t first_day = today() - query_.days + 1;
+    const bool ok = each_row(
+        std::string("SELECT id, time, address, files, kb FROM requests") +
+            (query_.days > 0 ? " WHERE time >= ?1" : ""),
+        [&](Statement& s) { s.bind(1, first_day * kSecondsPerDay); },
+        [&](Statement& s) {
+          const std::int64_t id = s.integer(0);
+          if (query_.caller && by_caller_.count(id) == 0) return;
+          const std::int64_t time = s.integer(1), files = s.integer(3), kb = s.integer(4);
+          if (report->Requests == 0 || time < first_time) first_time = time;
+          if (report->Requests == 0 || time > last_time) last_time = time;
+          ++report->Requests;
+          report->Files += files;
+          report->Kb += kb;
+          DayRow& day = days[day_of(time)];
+          ++day.Requests;
+          day.Files += files;
+          day.Kb += kb;
+          CallerTotals& caller = callers_[s.text(2)];
+          ++caller.requests;
+          caller.files += files;
+          caller.kb += kb;
+          caller.latest = std::max(caller.latest, id);
+          taken_.add(id);
+        });
+    if (!ok) return false;
+    taken_.seal();
+    const bool any = report->Requests > 0;
+    report->FirstDay = query_.days > 0 ? first_day : any ? day_of(first_time) : today();
+    report->LastDay = std::max(today(), any ? day_of(last_time) : today());
+    // Every day of the span gets a row, those without requests too, so
+    // that the chart's days are evenly spaced.
+    for (std::int64_t day = report->FirstDay; day <= report->LastDay; ++day) {
+      const DayRow& found = days[day];
+      report->Days.push_back({day, found.Requests, found.Files, found.Kb});
+    }
+    return true;
+  }
+
+  // The callers that took most, with the sysop name of each one's latest
+  // request.
+  bool read_sysops(Report* report) {
+    for (const auto& [address, totals] : callers_)
+      report->TopCallers.push_back({address, "", totals.requests, totals.files, totals.kb});
+    std::sort(report->TopCallers.begin(), report->TopCallers.end(),
+              [](const CallerRow& a, const CallerRow& b) {
+                if (a.Kb != b.Kb) return a.Kb > b.Kb;
+                if (a.Files != b.Files) return a.Files > b.Files;
+                if (a.Requests != b.Requests) return a.Requests > b.Requests;
+                return a.Address < b.Address;
+              });
+    if (report->TopCallers.size() > static_cast<std::size_t>(kTopRows))
+      report->TopCallers.resize(kTopRows);
+    for (CallerRow& row : report->TopCallers)
+      if (!each_row("SELECT sysop FROM requests WHERE id = ?1",
+                    [&](Statement& s) { s.bind(1, callers_[row.Address].latest); },
+                    [&](Statement& s) { row.Sysop = s.text(0); }))
+        return false;
+    return true;
+  }
+
+  // The rows of |table| that belong to the requests taken: the ids lie
+  // between the first and the last taken, and the index by request finds
+  // that range without reading the rest.
+  template <typename RowFunction>
+  bool each_taken_row(const std::string& columns, const char* table, RowFunction row) {
+    if (taken_.empty()) return true;
+    return each_row(
+        "SELECT request_id, " + columns + " FROM " + table + " WHERE request_id BETWEEN ?1 AND ?2",
+        [&](Statement& s) {
+          s.bind(1, taken_.first());
+          s.bind(2, taken_.last());
+        },
+        [&](Statement& s) {
+          if (taken_.contains(s.integer(0))) row(s);
+        });
+  }
+
+  bool read_sent_files(Report* report) {
+    std::unordered_map<std::string, FileRow> files;
+    if (!each_taken_row("path, bytes", "sent_files", [&](Statement& s) {
+          FileRow& file = files[s.text(1)];
+          ++file.Times;
+          file.Kb += s.integer(2) / 1024;
+        }))
+      return false;
+    for (auto& [path, row] : files) {
+      row.Path = path;
+      report->TopFiles.push_back(row);
+    }
+    const auto before = [](const FileRow& a, const FileRow& b) {
+      if (a.Times != b.Times) return a.Times > b.Times;
+      if (a.Kb != b.Kb) return a.Kb > b.Kb;
+      return a.Path < b.Path;
+    };
+    const std::size_t kept = std::min(report->TopFiles.size(), static_cast<std::size_t>(kTopRows));
+    std::partial_sort(report->TopFiles.begin(), report->TopFiles.begin() + kept,
+                      report->TopFiles.end(), before);
+    report->TopFiles.resize(kept);
+    return true;
+  }
+
+  bool read_denials(Report* report) {
+    std::map<std::string, std::int64_t> counted;
+    if (!each_taken_row("kind, count", "denials",
+                        [&](Statement& s) { counted[s.text(1)] += s.integer(2); }))
+      return false;
+    for (const char* const* kind = kDenialKinds; *kind; ++kind) {
+      report->Refused.push_back({*kind, counted[*kind]});
+      counted.erase(*kind);
+    }
+    for (const auto& [kind, files] : counted) report->Refused.push_back({kind, files});
+    return true;
+  }
+
+  sqlite3* db_;
+  const ReportQuery& query_;
+  std::unordered_set<std::int64_t> by_caller_;
+  std::unordered_map<std::string, CallerTotals> callers_;
+  IdSet taken_;
+  std::string error_;
+};
+
+}  // namespace
+
+StoreReadResult read_report(const std::string& path, const ReportQuery& query, Report* report,
+                            std::string* error) {
+  if (platform::file_is_missing(path)) return StoreReadResult::kMissing;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+      SQLITE_OK) {
+    *error = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    return StoreReadResult::kFailed;
+  }
+  sqlite3_busy_timeout(db, kBusyWaitMs);
+  sqlite3_exec(db, kMapStore, nullptr, nullptr, nullptr);  // without it only slower
+  Reader reader(db, query);
+  Report read;
+  const bool ok = reader.read(&read);
+  sqlite3_close_v2(db);
+  if (!ok) {
+    *error = reader.error();
+    return StoreReadResult::kFailed;
+  }
+  *report = read;
+  return StoreReadResult::kRead;
+}
