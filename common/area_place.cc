@@ -2,6 +2,14 @@
 
 #include "directory.h"
 
+bool lies_at_or_below(std::string_view real_directory, std::string_view real_area) {
+  if (real_area.empty() || real_directory.compare(0, real_area.size(), real_area) != 0)
+    return false;
+  return real_directory.size() == real_area.size() ||
+         real_area.back() == platform::kPathSeparator ||
+         real_directory[real_area.size()] == platform::kPathSeparator;
+}
+
 void AreaPlaces::add(const std::string& real_directory, bool secured) {
   (secured ? secured_ : open_).insert(real_directory);
 }

@@ -20,6 +20,10 @@ enum class AreaPlace {
   kOutside,  // none of them
 };
 
+// Whether the resolved directory |real_directory| is |real_area| or lies
+// below it.
+bool lies_at_or_below(std::string_view real_directory, std::string_view real_area);
+
 class AreaPlaces {
  public:
   // |real_directory| as resolve_path() gives it: absolute, no closing

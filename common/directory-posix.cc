@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -62,6 +63,37 @@ bool resolve_path(const std::string& path, std::string* resolved) {
   *resolved = real;
   free(real);
   return true;
+}
+
+namespace {
+
+bool foreign_owner(const struct stat& status) {
+  return status.st_uid != geteuid() && status.st_uid != 0;
+}
+
+bool others_may_write(const struct stat& status) {
+  return (status.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+}
+
+}  // namespace
+
+bool others_may_change(const std::string& directory) {
+  struct stat status;
+  if (lstat(directory.c_str(), &status) != 0) return false;
+  if (S_ISLNK(status.st_mode) && foreign_owner(status)) return true;
+  std::string path;
+  if (!resolve_path(directory, &path)) return false;
+  if (stat(path.c_str(), &status) != 0) return false;
+  if (status.st_uid != geteuid() || others_may_write(status)) return true;
+  // Whoever may rename an entry of a directory above may put another in
+  // its place; a sticky directory (/tmp) lets only the entry's owner.
+  while (path.size() > 1) {
+    path = std::string(directory_of_resolved(path));
+    if (stat(path.c_str(), &status) != 0) return true;
+    if (foreign_owner(status)) return true;
+    if (others_may_write(status) && !(status.st_mode & S_ISVTX)) return true;
+  }
+  return false;
 }
 
 bool is_directory(const std::string& path) {

@@ -136,6 +136,8 @@ bool resolve_path(const std::string& path, std::string* resolved) {
   return true;
 }
 
+bool others_may_change(const std::string&) { return false; }
+
 bool is_directory(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&

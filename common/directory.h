@@ -57,6 +57,15 @@ inline std::string_view directory_of_resolved(std::string_view resolved) {
 // Whether |path| itself (not followed when it is a link) is a directory.
 bool is_directory(const std::string& path);
 
+// Whether another user may change what |directory| holds: it, or the link
+// that names it, belongs to another user, or others may write in it, or in
+// a directory above it that is not sticky.  A program that writes its files
+// into a directory the user names refuses such a one, as a link planted
+// there could lead its writes elsewhere.  False when |directory| names
+// nothing (writing there then fails and says so).  On Windows, where access
+// lists guard folders and a user's own are private, it is always false.
+bool others_may_change(const std::string& directory);
+
 // A directory path, closing separator included, under which no file can
 // ever be opened.  The directory index holds it in the place of a directory
 // that was refused, so that the directories behind keep their numbers.

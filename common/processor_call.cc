@@ -1,12 +1,30 @@
 #include "processor_call.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "base_dir.h"
 #include "platform.h"
 #include "whole_file.h"
 
+const char kLogVariable[] = "FENWA_LOG";
+
 namespace {
+
+// Removes what |path| names, a link itself rather than where it leads;
+// false when something is left there.
+bool clear_place(const std::string& path) {
+  errno = 0;
+  return std::remove(path.c_str()) == 0 || platform::file_is_missing(path);
+}
+
+bool write_new_file(const std::string& path, const std::string& bytes) {
+  if (!clear_place(path)) return false;
+  std::FILE* f = platform::create_new_file(path);
+  if (!f) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && written;
+}
 
 std::string in_directory(const std::string& directory, const char* name) {
   return directory + platform::kPathSeparator + name;
@@ -23,8 +41,9 @@ CallFiles::CallFiles(const std::string& work)
 
 bool write_call_files(const CallFiles& files, const std::string& request_list,
                       const std::string& session_record) {
-  return write_whole_file(files.request_list, request_list) &&
-         write_whole_file(files.session_record, session_record);
+  return write_new_file(files.request_list, request_list) &&
+         write_new_file(files.session_record, session_record) &&
+         clear_place(files.response_list) && write_new_file(files.log, "");
 }
 
 std::vector<std::string> processor_arguments(const CallFiles& files, const std::string& speed,

@@ -11,6 +11,11 @@
 
 #include "packet_reader.h"
 
+// The variable that names the log of a run in the place of the one the
+// configuration names: "FENWA_LOG".  A relative path is taken from the
+// working directory.
+extern const char kLogVariable[];
+
 // Where the files of a call in |work_dir| lie.
 struct CallFiles {
   explicit CallFiles(const std::string& work_dir);
@@ -21,8 +26,11 @@ struct CallFiles {
   std::string log;  // where a configuration without a path of its own logs
 };
 
-// Writes the request list and the session record; false when either
-// cannot be written.
+// Writes the request list and the session record anew and begins an empty
+// log, after removing what was in their places and the response list of an
+// earlier call, so that a link planted there is never followed and what is
+// read afterwards is this call's; false, errno telling why, when a step
+// fails.
 bool write_call_files(const CallFiles& files, const std::string& request_list,
                       const std::string& session_record);
 

@@ -223,19 +223,6 @@ SettingsReadResult read_settings(const std::string& path, Settings* settings,
                                                        : SettingsReadResult::kBad;
 }
 
-bool rule_covers_file(const PasswordRule& rule, std::string_view capital_name,
-                      std::string_view directory) {
-  return (rule.What == PasswordRule::kFile && rule.Target == capital_name) ||
-         (rule.What == PasswordRule::kArea && rule.Target == directory);
-}
-
-bool asks_password(const Settings& settings, std::string_view directory, std::string_view name) {
-  const std::string capital_name = to_capitals(name);
-  for (const PasswordRule& rule : settings.Passwords)
-    if (rule_covers_file(rule, capital_name, directory)) return true;
-  return false;
-}
-
 bool same_password(std::string_view a, std::string_view b) {
   return a.size() == b.size() && to_capitals(a) == to_capitals(b);
 }

@@ -73,15 +73,6 @@ SettingsReadResult read_settings(const std::string& path, Settings* settings,
 bool parse_settings(std::string_view text, const std::string& file_name, Settings* settings,
                     std::string* problem);
 
-// Whether |rule| protects the file |capital_name| (in capitals) in
-// |directory| (as the directory index holds it, closing separator included).
-bool rule_covers_file(const PasswordRule& rule, std::string_view capital_name,
-                      std::string_view directory);
-
-// Whether a File or an Area rule asks a password for the file |name| in
-// |directory| (as the directory index holds it, closing separator included).
-bool asks_password(const Settings& settings, std::string_view directory, std::string_view name);
-
 // Whether two passwords are the same: compared without regard to the case
 // of the letters a to z, as callers' mailers have always sent them.
 bool same_password(std::string_view a, std::string_view b);

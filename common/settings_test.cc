@@ -158,16 +158,6 @@ TEST(SettingsTest, ReadingTheFile) {
   EXPECT_EQ(SettingsReadResult::kBad, read_settings(odd, &s, &problem));
 }
 
-TEST(SettingsTest, WhichFilesAskAPassword) {
-  const std::string sep(1, platform::kPathSeparator);
-  Settings s = parse("Password a File members.lst\nPassword b Area " + sep + "club\n"
-                     "Password c Magic FILES\n");
-  EXPECT_TRUE(asks_password(s, sep + "pub" + sep, "Members.Lst"));
-  EXPECT_TRUE(asks_password(s, sep + "club" + sep, "ANY.ZIP"));
-  EXPECT_FALSE(asks_password(s, sep + "club2" + sep, "ANY.ZIP"));
-  EXPECT_FALSE(asks_password(s, sep + "pub" + sep, "FILES"));  // magic names are not files
-}
-
 TEST(SettingsTest, PasswordsCompareWithoutLetterCase) {
   EXPECT_TRUE(same_password("Secret", "sECRET"));
   EXPECT_FALSE(same_password("Secret", "Secret1"));

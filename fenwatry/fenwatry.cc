@@ -4,15 +4,17 @@
 //
 //   fenwatry [-s] [-b SPEED] [-n SYSOP_NAME] [-a ZONE:NET/NODE[.POINT]] WORKDIR NAME...
 //
-// WQ names the base directory.  The request list, the session record and
-// the response list are written in WORKDIR, which is also the processor's
-// current directory.  The processor is the fenwaos2 beside this program.
+// WQ names the base directory.  The request list, the session record, the
+// response list and the log of the run are written in WORKDIR, which is also
+// the processor's current directory; the node's own log stays untouched.
+// The processor is the fenwaos2 beside this program.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "base_dir.h"
+#include "directory.h"
 #include "platform.h"
 #include "process.h"
 #include "processor_call.h"
@@ -38,7 +40,7 @@ const char kHelp[] =
     "  --version       the version\n"
     "\n"
     "WQ names the base directory.  WORKDIR receives the request list, the\n"
-    "session record and the response list; the processor runs there.\n";
+    "session record, the response list and the log; the processor runs there.\n";
 
 struct Trial {
   std::string speed = "9600";
@@ -113,6 +115,11 @@ void show(const ProcessResult& ran, const ProcessorAnswer& answer) {
 int try_request(const Trial& trial, const std::string& base_dir, const char* argv0) {
   std::string bin_dir;
   if (!own_directory(argv0, &bin_dir)) return fail("cannot find the directory of fenwatry");
+  // The files below are written anew, but the processor appends to its
+  // log: nobody else may be able to put a link in its place meanwhile.
+  if (platform::others_may_change(trial.work_dir))
+    return fail("refusing " + trial.work_dir +
+                ": another user owns it or may write in it; take a directory of your own");
   const CallFiles files(trial.work_dir);
   if (!write_call_files(files, trial.request_list,
                         encode_session_record(trial.sysop_name, trial.caller)))
@@ -123,6 +130,7 @@ int try_request(const Trial& trial, const std::string& base_dir, const char* arg
   launch.args = processor_arguments(files, trial.speed, trial.kind);
   launch.working_directory = trial.work_dir;
   launch.set_env("WQ", base_dir);
+  launch.set_env(kLogVariable, "FENWA.LOG");  // in the working directory
   const ProcessResult ran = run_process(launch);
   if (!ran.started)
     return fail("cannot start " + launch.program + ": " + std::strerror(ran.start_error));

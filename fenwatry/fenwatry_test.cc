@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
+#include <functional>
 #include <regex>
 
 #include "file_util.h"
@@ -19,6 +23,12 @@ const std::string kBin = FENWA_BIN_DIR;
 const std::string kSep(1, platform::kPathSeparator);
 
 // fenwatry and the processor write their console in text mode.
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 ProcessResult as_text(ProcessResult r) {
   r.out = from_text_mode(r.out);
   r.err = from_text_mode(r.err);
@@ -28,6 +38,9 @@ ProcessResult as_text(ProcessResult r) {
 class FenwatryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifndef _WIN32
+    umask(022);  // fenwatry refuses a work directory that the group may write
+#endif
     for (const char* d : {"base", "work", "pub", "secret"}) make_directory(dir_.file(d));
     write_sample_config(dir_.file("base"), sample_config("Ada Lovelace"));
     write_file(dir_.file("base/NAMES.KLT"), "README.TXT;1;5 ;\r\nSECRET.ZIP;2;7S;\r\n");
@@ -198,5 +211,107 @@ TEST_F(FenwatryTest, TheProcessorMustStandBesideIt) {
   EXPECT_EQ("fenwatry: cannot start " + dir_.file("fenwaos2") + ": No such file or directory\n",
             r.err);
 }
+
+// The section of fenwatry's output under |title|, up to the next heading.
+std::string section(const std::string& out, const std::string& title) {
+  const std::string heading = "==== " + title + " ====\n";
+  const std::size_t start = out.find(heading);
+  if (start == std::string::npos) return "(no " + title + ")";
+  const std::size_t body = start + heading.size();
+  const std::size_t end = out.find("\n==== ", body);
+  return out.substr(body, end == std::string::npos ? std::string::npos : end - body);
+}
+
+// A sysop tries requests on a live node: the node's log, wherever the
+// configuration puts it, never learns of them; each run shows its own log.
+TEST_F(FenwatryTest, RunsLogInTheWorkDirectoryNeverInTheNodesLog) {
+  const std::string node_log = dir_.file("base/NODE.LOG");
+  write_file(node_log, "the node's own\n");
+  ConfigRecord config = sample_config("Ada Lovelace");
+  config.Logfile = node_log;
+  write_sample_config(dir_.file("base"), config);
+  for (const char* name : {"README.TXT", "NOPE"}) {
+    const ProcessResult r = run({"work", name});
+    ASSERT_EQ(0, r.status()) << r.err;
+    EXPECT_EQ(0u, unstamp(section(r.out, "Log"))
+                      .find("--- <stamp>    up.\n"
+                            ": Request by: Joe_Sample @ 2:240/1.0\n"
+                            "- Requested: " + std::string(name) + "\n"))
+        << r.out;
+    EXPECT_EQ(1u, count_of(section(r.out, "Log"), "up.\n")) << "earlier runs are gone";
+  }
+  EXPECT_EQ("the node's own\n", read_file(node_log));
+}
+
+#ifndef _WIN32  // links and owners: POSIX
+// Links planted in the work directory (it may lie in /tmp, made by someone
+// else first) are replaced, never written through.
+TEST_F(FenwatryTest, LinksPlantedInTheWorkDirectoryAreNotFollowed) {
+  for (const char* name : {"request.req", "session.dat", "response.rsp", "FENWA.LOG"}) {
+    write_file(dir_.file(std::string("victim-") + name), "precious");
+    ASSERT_EQ(0, symlink(dir_.file(std::string("victim-") + name).c_str(),
+                         dir_.file(std::string("work/") + name).c_str()));
+  }
+  const ProcessResult r = run({"work", "README.TXT"});
+  ASSERT_EQ(0, r.status()) << r.err;
+  EXPECT_NE(std::string::npos, section(r.out, "Log").find("- Requested: README.TXT\n")) << r.out;
+  for (const char* name : {"request.req", "session.dat", "response.rsp", "FENWA.LOG"}) {
+    EXPECT_EQ("precious", read_file(dir_.file(std::string("victim-") + name))) << name;
+    struct stat status;
+    ASSERT_EQ(0, lstat(dir_.file(std::string("work/") + name).c_str(), &status)) << name;
+    EXPECT_TRUE(S_ISREG(status.st_mode)) << name;
+  }
+  EXPECT_EQ("README.TXT\r\n", read_file(dir_.file("work/request.req")));
+}
+
+// Where another user may put a link between fenwatry's check and the
+// processor's write, nothing is tried at all.
+TEST_F(FenwatryTest, RefusesAWorkDirectoryOthersMayChange) {
+  const bool root = geteuid() == 0;
+  const uid_t other = 65534;
+  make_directory(dir_.file("mine"));
+  struct Case {
+    const char* what;
+    std::string work_dir;  // relative to the scratch directory
+    std::function<int()> arrange;
+    bool root_only;
+  } cases[] = {
+      {"writable by all", "open", [&] { return chmod(dir_.file("open").c_str(), 0777); }, false},
+      {"writable by the group", "group", [&] { return chmod(dir_.file("group").c_str(), 0775); },
+       false},
+      {"sticky and writable by all", "sticky",
+       [&] { return chmod(dir_.file("sticky").c_str(), 01777); }, false},
+      {"another user's", "theirs", [&] { return chown(dir_.file("theirs").c_str(), other, 0); },
+       true},
+      {"another user's link to my directory", "link",
+       [&] {
+         const std::string link = dir_.file("link");
+         rmdir(link.c_str());
+         return symlink(dir_.file("mine").c_str(), link.c_str()) ||
+                lchown(link.c_str(), other, 0);
+       },
+       true},
+      {"below a directory others may write", "shared/below",
+       [&] {
+         make_directory(dir_.file("shared/below"));
+         return chmod(dir_.file("shared").c_str(), 0777);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    if (c.root_only && !root) continue;
+    make_directory(dir_.file(c.work_dir.substr(0, c.work_dir.find('/'))));
+    ASSERT_EQ(0, c.arrange()) << c.what;
+    const ProcessResult r = run({c.work_dir, "README.TXT"});
+    EXPECT_EQ(2, r.status()) << c.what;
+    EXPECT_EQ("", r.out) << c.what;
+    EXPECT_EQ(0u, r.err.find("fenwatry: refusing " + dir_.file(c.work_dir) +
+                             ": another user owns it or may write in it"))
+        << c.what << ": " << r.err;
+    EXPECT_FALSE(file_exists(dir_.file(c.work_dir + "/request.req"))) << c.what;
+  }
+  EXPECT_EQ(0, run({"mine", "README.TXT"}).status());
+}
+#endif  // _WIN32
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "area_place.h"
+#include "password_scope.h"
 #include "base_dir.h"
 #include "config.h"
 #include "directory.h"
@@ -49,6 +50,7 @@ struct DirectoryList {
 struct BuilderState {
   IndexWriter Writer;
   Settings Options;
+  std::unique_ptr<PasswordScope> Protection;  // of Options.Passwords
   AreaPlaces Areas;
   int DirectoryNumber = 1;
   int Secured = 0;
@@ -182,10 +184,10 @@ void map_areas(const DirectoryList& list, bool secured, AreaPlaces* areas) {
 // Where the directory searched as |path| really lies; a secured directory
 // stays secured wherever it lies, and one that cannot be resolved now
 // offers nothing to anyone but secured sessions.
-AreaPlace place_of_area(const BuilderState& state, const std::string& path) {
-  std::string real;
-  if (state.Secured || !platform::resolve_path(path, &real)) return AreaPlace::kSecured;
-  const AreaPlace place = state.Areas.place_of_directory(real);
+AreaPlace place_of_area(const BuilderState& state, const std::string& path, std::string* real) {
+  if (!platform::resolve_path(path, real)) real->clear();
+  if (state.Secured || real->empty()) return AreaPlace::kSecured;
+  const AreaPlace place = state.Areas.place_of_directory(*real);
   if (place == AreaPlace::kSecured)
     std::printf("Secured only: directory #%3d lies in a secured-only directory.\n",
                 state.DirectoryNumber);
@@ -194,11 +196,13 @@ AreaPlace place_of_area(const BuilderState& state, const std::string& path) {
 
 // Whether the file found as |entry| in |path| goes into the index, and as
 // a secured-only entry; false, after a console line, when it is refused.
+// |real_link| is where a link leads, empty for a file that is no link.
 bool judge_entry(const BuilderState& state, const std::string& path, AreaPlace area_place,
-                 const platform::DirectoryEntry& entry, bool* secured) {
+                 const platform::DirectoryEntry& entry, bool* secured, std::string* real_link) {
   *secured = area_place == AreaPlace::kSecured;
+  real_link->clear();
   if (!entry.IsLink) return true;
-  std::string real;
+  std::string& real = *real_link;
   if (!platform::resolve_path(path + entry.Name, &real)) return false;
   switch (state.Areas.place_of_file(real)) {
     case AreaPlace::kSecured:
@@ -218,21 +222,36 @@ bool judge_entry(const BuilderState& state, const std::string& path, AreaPlace a
   return false;
 }
 
+// Whether the processor asks a password for the file: a protected name in
+// a public list would tell callers what to guess.
+bool asks_password(const BuilderState& state, const std::string& path,
+                   const std::string& real_area, const std::string& name,
+                   const std::string& real_link) {
+  const std::string capital_name = to_capitals(name);
+  ProtectedFileQuery file;
+  file.CapitalName = capital_name;
+  file.Directory = path;
+  file.RealArea = real_area;
+  file.RealPath = real_link;
+  return state.Protection->protects(file);
+}
+
 void add_files(BuilderState& state, const std::string& path) {
-  const AreaPlace area_place = place_of_area(state, path);
+  std::string real_area, real_link;
+  const AreaPlace area_place = place_of_area(state, path, &real_area);
   platform::DirectorySearch search(path);
   platform::DirectoryEntry entry;
   while (search.next(&entry)) {
     if (is_bulletin_file(entry.Name)) continue;
     bool secured;
-    if (!judge_entry(state, path, area_place, entry, &secured)) continue;
+    if (!judge_entry(state, path, area_place, entry, &secured, &real_link)) continue;
     Refusal refusal =
         state.Writer.write_file_line(entry.Name, state.DirectoryNumber, entry.Size, secured);
     if (refusal != Refusal::kNone)
       std::printf("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
                   printable(path).c_str(), refusal_text(refusal));
-    // A protected name in a public list would tell callers what to guess.
-    else if (state.Lists && !secured && !asks_password(state.Options, path, entry.Name))
+    else if (state.Lists && !secured &&
+             !asks_password(state, path, real_area, entry.Name, real_link))
       state.AreaFiles.push_back(
           ListedFile{entry.Name, to_capitals(entry.Name), entry.Size, entry.ModifiedTime, 0, 0});
     if (!state.Writer.ok()) return;
@@ -469,6 +488,7 @@ int run_index_builder(int argc, char** argv) {
 
   BuilderState state;
   if (!load_settings(base_dir, &state.Options)) return kExitListFile;
+  state.Protection = std::make_unique<PasswordScope>(state.Options.Passwords);
   if (!state.Writer.create(names_path, dirs_path)) {
     print_fatal_about("Could not open an index-file", state.Writer.failed_path(),
                       state.Writer.failure());

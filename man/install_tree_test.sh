@@ -75,6 +75,7 @@ esac
 case " $programs " in
 *" fenwatry "*)
   mkdir -p "$prefix/wq" "$prefix/pub" "$prefix/try"
+  chmod go-w "$prefix/try"  # fenwatry refuses a directory others may write in
   printf 'HELLO.TXT;1;6 ;\r\n' >"$prefix/wq/NAMES.KLT"
   printf '%s/pub/\r\n' "$prefix" >"$prefix/wq/DIRS.KLT"
   if (cd "$prefix" && WQ=wq bin/fenwatry try HELLO.TXT >"$prefix/try.txt" 2>&1); then

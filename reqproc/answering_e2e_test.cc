@@ -723,6 +723,101 @@ TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
       ASSERT_EQ(std::string::npos, line.find("Not available")) << "run " << runs;
   }
 }
+// Passwords judge a file by where it really lies and what it really is,
+// as the secured-only rule does: an open area that is a link to a
+// protected one, and a link under another name to a protected file, ask
+// the password, and the file lists leave them out.
+TEST_F(AnsweringTest, PasswordsJudgeResolvedPaths) {
+  const std::string club = dir_.file("club") + kSep, alias = dir_.file("alias") + kSep;
+  make_directory(club);
+  ASSERT_EQ(0, symlink(club.c_str(), dir_.file("alias").c_str()));
+  put(club + "CLUB.ZIP");
+  put(pub_ + "OPEN.TXT");
+  put(pub_ + "SECRET.TXT");
+  ASSERT_EQ(0, symlink("SECRET.TXT", (pub_ + "FREE.TXT").c_str()));
+  write_file(work_ + kSep + "dirs.lst", pub_ + "\r\n" + club + "\r\n" + alias + "\r\n");
+  write_file(work_ + kSep + "alias.lst", "");
+  write_file(work_ + kSep + "secure.lst", "");
+  write_settings("Password Sesam Area " + club + "\nPassword Word File secret.txt\n");
+  run_index_builder();
+  const std::string all = read_file(base_ + kSep + "ALLFILES.TXT");
+  EXPECT_NE(std::string::npos, all.find("OPEN.TXT")) << all;
+  for (const char* hidden : {"CLUB.ZIP", "SECRET.TXT", "FREE.TXT"})
+    EXPECT_EQ(std::string::npos, all.find(hidden)) << hidden << all;
+
+  struct Case {
+    const char* request;
+    std::vector<std::string> lines;
+    std::string listed;
+  } cases[] = {
+      {"CLUB.ZIP\r\nOPEN.TXT\r\n", {"OPEN.TXT       found. ", "CLUB.ZIP       not found."},
+       "+" + pub_ + "OPEN.TXT\r\n"},
+      {"CLUB.ZIP !sesam\r\n", {"CLUB.ZIP       found. ", "CLUB.ZIP       found. "},
+       "+" + club + "CLUB.ZIP\r\n+" + alias + "CLUB.ZIP\r\n"},
+      {"FREE.TXT\r\n", {"FREE.TXT       found. Not available."}, ""},
+      {"FREE.TXT !word\r\n", {"FREE.TXT       found. "}, "+" + pub_ + "FREE.TXT\r\n"},
+  };
+  for (const Case& c : cases) {
+    ProcessorRun r = run(c.request);
+    ASSERT_EQ(0, r.exit_code) << c.request << r.console;
+    EXPECT_EQ(c.lines, result_lines(r)) << c.request;
+    EXPECT_EQ(c.listed, listed(r)) << c.request;
+  }
+  ProcessorRun r = run("*.*\r\n");
+  for (const char* hidden : {"CLUB.ZIP", "SECRET.TXT", "FREE.TXT"})
+    EXPECT_EQ(std::string::npos, listed(r).find(hidden)) << hidden << listed(r);
+  EXPECT_NE(std::string::npos,
+            answer_log(r).find(" Not available: " + pub_ + "FREE.TXT leads to " +
+                               resolved(pub_ + "SECRET.TXT") +
+                               " under a protected name, without its password.\n"))
+      << answer_log(r);
+}
+
+// A local user who may write in a newest-file magic's directory plants
+// links to the secured-only area and to the settings: an ordinary caller
+// still gets the newest nodelist, a secured one the secured file, and the
+// settings go to nobody.
+TEST_F(AnsweringTest, LinksPlantedForANewestFileMagic) {
+  const std::string nodelist = dir_.file("nodelist") + kSep;
+  make_directory(nodelist);
+  put(nodelist + "NODELIST.Z35", 1700000000);
+  put(nodelist + "NODELIST.Z42", 1700600000);
+  put(sysop_ + "SECRET.ZIP", 1900000000);
+  put(base_ + kSep + "FENWA.SET", 2000000000, "# the newest file of all\n");
+  write_file(work_ + kSep + "dirs.lst", pub_ + "\r\n");
+  write_file(work_ + kSep + "alias.lst", "NODELIST " + nodelist + "NODELIST.Z??\r\n");
+  write_file(work_ + kSep + "secure.lst", sysop_ + "\r\n");
+  run_index_builder();
+  ASSERT_EQ(0, symlink((sysop_ + "SECRET.ZIP").c_str(), (nodelist + "NODELIST.Z98").c_str()));
+  ASSERT_EQ(0, symlink((base_ + kSep + "FENWA.SET").c_str(), (nodelist + "NODELIST.Z99").c_str()));
+  EXPECT_EQ("+" + nodelist + "NODELIST.Z42\r\n", listed(run("NODELIST\r\n")));
+  EXPECT_EQ("+" + nodelist + "NODELIST.Z98\r\n", listed(run("NODELIST\r\n", true)));
+}
+
+// An Area line that names none of the areas, however it slipped, stops the
+// run as a bad line does: what it was meant to protect is never sent.
+TEST_F(PasswordTest, AnAreaThatNamesNoAreaEndsTheRun) {
+  std::string capitals = pub2_;
+  capitals.replace(capitals.size() - 5, 4, "PUB2");
+  for (const std::string& area : {capitals, pub2_ + " members only"}) {
+    write_settings("LinksOutOfAreas no\nPassword Inner Area " + area + "\n");
+    ProcessorRun r = run("OPEN.TXT\r\nINNER.TXT\r\n");
+    EXPECT_EQ(50, r.exit_code) << area;
+    std::string shown = area;
+    if (shown.back() != kSep[0]) shown += kSep;
+    const std::string fatal = "*** FATAL ***: " + base_ + kSep + "FENWA.SET line 2: Area " + shown +
+                              " is no directory of the lists";
+    EXPECT_NE(std::string::npos, r.console.find(fatal)) << r.console;
+    EXPECT_NE(std::string::npos, r.log.find(fatal)) << r.log;
+    EXPECT_EQ("", listed(r)) << area;
+  }
+  // Written another way, it names its area.
+  write_settings("Password Inner Area " + dir_.path() + kSep + kSep + "pub" + kSep + ".." + kSep +
+                 "pub2" + kSep + "." + "\n");
+  EXPECT_EQ(std::vector<std::string>{"INNER.TXT      not found."}, result_lines(run("INNER.TXT\r\n")));
+  EXPECT_EQ("+" + pub2_ + "INNER.TXT\r\n", listed(run("INNER.TXT !inner\r\n")));
+}
+
 #endif  // _WIN32
 
 }  // namespace

@@ -337,16 +337,17 @@ void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& reque
   add(std::move(line));
 }
 
-// A file reached through a link into a protected area needs that area's
-// password, as if it lay there.  Empty when the link needs none.
+// A file reached through a link into a protected area, or to a file of a
+// protected name, needs that password, as if it lay there.  Empty when the
+// link needs none.
 std::string Decider::linked_area_refusal(const RequestedName& requested, const FileCheck& check,
                                          const std::string& path) {
   if (check.LeadsTo.empty() || passwords_.empty()) return std::string();
-  const Access access = passwords_.linked_access(
-      std::string(platform::directory_of_resolved(check.LeadsTo)), requested.Password);
+  bool by_area = false;
+  const Access access = passwords_.linked_access(check.LeadsTo, requested.Password, &by_area);
   if (access == Access::kUnprotected || access == Access::kGranted) return std::string();
   return printable(path) + " leads to " + printable(check.LeadsTo) +
-         " in a protected area, without its password";
+         (by_area ? " in a protected area" : " under a protected name") + ", without its password";
 }
 
 Decider::FileEstimate Decider::estimate(const NameIndexLine& line,

@@ -1,8 +1,10 @@
 #include "newest_file.h"
 
 #include <cstdint>
+#include <vector>
 
 #include "directory.h"
+#include "file_status.h"
 #include "match.h"
 #include "platform.h"
 
@@ -21,24 +23,37 @@ bool names_newest_file(const std::string& target) {
   return target.find_first_of("*?", start_of_last_component(target)) != std::string::npos;
 }
 
-bool find_newest_file(const std::string& target, std::string* path) {
+bool find_newest_file(const std::string& target, SendableCheck& check, std::string* path) {
   const std::size_t start = start_of_last_component(target);
   const std::string directory = target.substr(0, start);
   const CapitalName pattern(std::string_view(target).substr(start));
-  platform::DirectorySearch search(directory.empty() ? "." : directory);
-  platform::DirectoryEntry entry;
+  // The names first, from one read of the directory: only those that the
+  // pattern selects are looked at.
+  std::vector<std::string> selected;
+  CapitalName name;
+  platform::list_directory_kinds(
+      directory.empty() ? "." : directory, [&](std::string_view entry, platform::FileKind kind) {
+        // Hidden files are not offered; directories, FIFOs and devices are
+        // never sent.
+        if (entry[0] == '.' || kind == platform::FileKind::kDirectory ||
+            kind == platform::FileKind::kOther)
+          return;
+        name.assign(entry);
+        if (match_split(name, pattern)) selected.emplace_back(entry);
+      });
   bool found = false;
   std::int64_t newest = 0;
   std::string newest_name, newest_capitals;
-  while (search.next(&entry)) {
-    const CapitalName name(entry.Name);
-    if (!match_split(name, pattern)) continue;
-    if (found && (entry.ModifiedTime < newest ||
-                  (entry.ModifiedTime == newest && name.text() < newest_capitals)))
+  for (const std::string& entry : selected) {
+    const FileCheck looked = check.check_magic_entry(directory, entry);
+    if (looked.Verdict != Sendable::kYes) continue;
+    name.assign(entry);
+    if (found && (looked.ModificationTime < newest ||
+                  (looked.ModificationTime == newest && name.text() < newest_capitals)))
       continue;
     found = true;
-    newest = entry.ModifiedTime;
-    newest_name = entry.Name;
+    newest = looked.ModificationTime;
+    newest_name = entry;
     newest_capitals = name.text();
   }
   if (found) *path = directory + newest_name;

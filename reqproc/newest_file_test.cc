@@ -33,6 +33,12 @@ TEST(NewestFileTest, PatternOnlyInTheLastComponent) {
 #ifndef _WIN32
 TEST(NewestFileTest, TheNewestRegularFileThePatternSelects) {
   ScratchDir dir;
+  // Rules under which every link goes: what the pattern selects is tested
+  // here, the link rules below.
+  AreaRules rules;
+  rules.LinksOutOfAreas = true;
+  rules.SecuredSession = true;
+  SendableCheck check(rules);
   const std::string n = dir.file("nodelist") + "/";
   mkdir(n.c_str(), 0755);
   put(n + "NODELIST.Z35", 1700000000);
@@ -45,19 +51,66 @@ TEST(NewestFileTest, TheNewestRegularFileThePatternSelects) {
   mkdir((n + "NODELIST.Z88").c_str(), 0755);
   mkfifo((n + "NODELIST.Z89").c_str(), 0644);
   std::string path;
-  ASSERT_TRUE(find_newest_file(n + "NODELIST.Z??", &path));
+  ASSERT_TRUE(find_newest_file(n + "NODELIST.Z??", check, &path));
   EXPECT_EQ(n + "NODELIST.Z77", path);
   unlink((n + "NODELIST.Z77").c_str());
-  ASSERT_TRUE(find_newest_file(n + "NODELIST.Z??", &path));
+  ASSERT_TRUE(find_newest_file(n + "NODELIST.Z??", check, &path));
   EXPECT_EQ(n + "nodelist.z42", path);
   put(n + "NODELIST.Z41", 1700600000);  // as new as Z42: the name that sorts last wins
-  ASSERT_TRUE(find_newest_file(n + "NODELIST.Z??", &path));
+  ASSERT_TRUE(find_newest_file(n + "NODELIST.Z??", check, &path));
   EXPECT_EQ(n + "nodelist.z42", path);
   put(n + "NODELIST.Z43", 1700600000);
-  ASSERT_TRUE(find_newest_file(n + "NODELIST.Z??", &path));
+  ASSERT_TRUE(find_newest_file(n + "NODELIST.Z??", check, &path));
   EXPECT_EQ(n + "NODELIST.Z43", path);
-  EXPECT_FALSE(find_newest_file(n + "NODEDIFF.A??", &path));
-  EXPECT_FALSE(find_newest_file(dir.file("missing/NODELIST.Z??"), &path));
+  EXPECT_FALSE(find_newest_file(n + "NODEDIFF.A??", check, &path));
+  EXPECT_FALSE(find_newest_file(dir.file("missing/NODELIST.Z??"), check, &path));
+}
+
+// A link planted in the magic's directory obeys the rules of every other
+// link: one into a secured-only area goes to secured sessions only, one out
+// of the areas only where the operator allows it.  The choice passes over
+// what the caller may not have, so a planted link hides no nodelist either.
+TEST(NewestFileTest, LinksInTheDirectoryObeyTheLinkRules) {
+  ScratchDir dir;
+  for (const char* d : {"nodelist", "pub", "sysop", "outside"}) mkdir(dir.file(d).c_str(), 0755);
+  const std::string n = dir.file("nodelist") + "/";
+  put(n + "NODELIST.Z10", 1700000000);
+  put(dir.file("pub/OPEN.Z70"), 1760000000);
+  put(dir.file("sysop/SECRET.ZIP"), 1800000000);
+  put(dir.file("outside/FENWA.SET"), 1850000000);
+  symlink(dir.file("pub/OPEN.Z70").c_str(), (n + "NODELIST.Z70").c_str());
+  symlink(dir.file("sysop/SECRET.ZIP").c_str(), (n + "NODELIST.Z90").c_str());
+  symlink(dir.file("outside/FENWA.SET").c_str(), (n + "NODELIST.Z95").c_str());
+  write_file(dir.file("DIRS.KLT"), dir.file("pub/") + "\r\n" + dir.file("sysop/") + "\r\n");
+  DirectoryIndex dirs;
+  ASSERT_TRUE(dirs.load(dir.file("DIRS.KLT")));
+  const struct {
+    bool secured, stamp, links_out;
+    const char* newest;
+  } cases[] = {
+      {false, true, false, "NODELIST.Z70"},  // into an open area: for everyone
+      {true, true, false, "NODELIST.Z90"},
+      {false, true, true, "NODELIST.Z95"},
+      {true, true, true, "NODELIST.Z95"},
+      // Without a stamp nothing tells where the areas lie: every link out
+      // of the directory counts as leading outside, and maybe secured-only.
+      {false, false, true, "NODELIST.Z10"},
+      {true, false, false, "NODELIST.Z10"},
+      {true, false, true, "NODELIST.Z95"},
+  };
+  for (const auto& c : cases) {
+    AreaRules rules;
+    rules.Directories = &dirs;
+    rules.HasStamp = c.stamp;
+    rules.LastOpenDirectory = 1;
+    rules.LinksOutOfAreas = c.links_out;
+    rules.SecuredSession = c.secured;
+    SendableCheck check(rules);
+    std::string path;
+    ASSERT_TRUE(find_newest_file(n + "NODELIST.Z??", check, &path));
+    EXPECT_EQ(n + c.newest, path) << "secured " << c.secured << ", stamp " << c.stamp
+                                  << ", links out " << c.links_out;
+  }
 }
 #endif  // _WIN32
 

@@ -3,7 +3,7 @@
 #include "directory.h"
 
 bool PasswordRules::is_known(std::string_view word) const {
-  for (const PasswordRule& rule : rules_)
+  for (const PasswordRule& rule : scope_.rules())
     if (same_password(rule.Password, word)) return true;
   return false;
 }
@@ -11,10 +11,11 @@ bool PasswordRules::is_known(std::string_view word) const {
 template <typename Matches>
 Access PasswordRules::access(const Matches& matches, const CallerPassword& password) const {
   bool protected_entry = false;
-  for (std::size_t i = 0; i < rules_.size(); ++i) {
+  const std::vector<PasswordRule>& rules = scope_.rules();
+  for (std::size_t i = 0; i < rules.size(); ++i) {
     if (!matches(i)) continue;
     protected_entry = true;
-    if (password.Given && !password.Barred && same_password(rules_[i].Password, password.Word))
+    if (password.Given && !password.Barred && same_password(rules[i].Password, password.Word))
       return Access::kGranted;
   }
   if (!protected_entry) return Access::kUnprotected;
@@ -22,36 +23,63 @@ Access PasswordRules::access(const Matches& matches, const CallerPassword& passw
   return password.Given ? Access::kWrong : Access::kMissing;
 }
 
+const std::string& PasswordRules::real_area(const std::string& directory) {
+  auto found = real_areas_.find(directory);
+  if (found == real_areas_.end()) {
+    found = real_areas_.emplace(directory, std::string()).first;
+    if (!platform::resolve_path(directory, &found->second)) found->second.clear();
+  }
+  return found->second;
+}
+
 Access PasswordRules::file_access(std::string_view name, const std::string& directory,
-                                  const CallerPassword& password) const {
-  return access(
-      [&](std::size_t i) { return rule_covers_file(rules_[i], name, directory); },
-      password);
+                                  const CallerPassword& password) {
+  ProtectedFileQuery file;
+  file.CapitalName = name;
+  file.Directory = directory;
+  // Resolved once a directory and run, and only where an Area rule needs it.
+  if (scope_.has_areas()) file.RealArea = real_area(directory);
+  return access([&](std::size_t i) { return scope_.covers(i, file); }, password);
 }
 
 Access PasswordRules::magic_access(std::string_view name, const CallerPassword& password) const {
+  const std::vector<PasswordRule>& rules = scope_.rules();
   return access(
       [&](std::size_t i) {
-        return rules_[i].What == PasswordRule::kMagic && rules_[i].Target == name;
+        return rules[i].What == PasswordRule::kMagic && rules[i].Target == name;
       },
       password);
 }
 
-Access PasswordRules::linked_access(const std::string& resolved_directory,
-                                    const CallerPassword& password) {
-  if (!areas_resolved_) {
-    areas_resolved_ = true;
-    resolved_areas_.resize(rules_.size());
-    for (std::size_t i = 0; i < rules_.size(); ++i)
-      if (rules_[i].What == PasswordRule::kArea &&
-          !platform::resolve_path(rules_[i].Target, &resolved_areas_[i]))
-        resolved_areas_[i].clear();
-  }
-  return access(
+Access PasswordRules::linked_access(const std::string& leads_to, const CallerPassword& password,
+                                    bool* by_area) const {
+  ProtectedFileQuery file;
+  file.RealPath = leads_to;
+  bool area = false;
+  const Access result = access(
       [&](std::size_t i) {
-        return !resolved_areas_[i].empty() && resolved_areas_[i] == resolved_directory;
+        const bool covers = scope_.covers(i, file);
+        area = area || (covers && scope_.rules()[i].What == PasswordRule::kArea);
+        return covers;
       },
       password);
+  if (by_area) *by_area = area;
+  return result;
+}
+
+const PasswordRule* PasswordRules::unlisted_area(const DirectoryIndex& directories) const {
+  if (!scope_.has_areas()) return nullptr;
+  std::vector<ListedArea> areas;
+  std::string path;
+  for (long number = 1; static_cast<std::size_t>(number) <= directories.size(); ++number) {
+    if (!directories.find(number, &path) || path == platform::kNoDirectory) continue;
+    ListedArea area;
+    area.Written = path;
+    if (!platform::resolve_path(path, &area.Real)) area.Real.clear();
+    areas.push_back(std::move(area));
+  }
+  const std::vector<const PasswordRule*> unlisted = scope_.unlisted_areas(areas);
+  return unlisted.empty() ? nullptr : unlisted.front();
 }
 
 CallerPassword PasswordGuard::take(bool given, const std::string& word) {

@@ -11,9 +11,11 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
+#include "index_files.h"
+#include "password_scope.h"
 #include "settings.h"
 
 // Wrong passwords a request may send before its protected entries close.
@@ -36,28 +38,35 @@ enum class Access {
 
 class PasswordRules {
  public:
-  explicit PasswordRules(const std::vector<PasswordRule>& rules) : rules_(rules) {}
+  explicit PasswordRules(const std::vector<PasswordRule>& rules) : scope_(rules) {}
 
-  bool empty() const { return rules_.empty(); }
+  bool empty() const { return scope_.rules().empty(); }
   // Whether any rule has |word| as its password.
   bool is_known(std::string_view word) const;
 
-  // A file: |name| in capitals, |directory| as the directory index holds it.
+  // A file: |name| in capitals, |directory| as the directory index holds
+  // it.  Its area counts by its resolved path, too (password_scope.h).
   Access file_access(std::string_view name, const std::string& directory,
-                     const CallerPassword& password) const;
+                     const CallerPassword& password);
   Access magic_access(std::string_view name, const CallerPassword& password) const;
-  // A file reached through a link whose target lies in |resolved_directory|:
-  // the areas are compared by their resolved paths.
-  Access linked_access(const std::string& resolved_directory, const CallerPassword& password);
+  // A file reached through a link that leads to |leads_to| (resolved): the
+  // name it really has and the directory it really lies in may ask a
+  // password, too.  |by_area| tells which of them did.
+  Access linked_access(const std::string& leads_to, const CallerPassword& password,
+                       bool* by_area = nullptr) const;
+
+  // The first Area rule that protects no directory of |directories|, which
+  // would leave what it was meant to protect open; nullptr when none.
+  const PasswordRule* unlisted_area(const DirectoryIndex& directories) const;
 
  private:
   // |matches| picks the rules that protect the entry.
   template <typename Matches>
   Access access(const Matches& matches, const CallerPassword& password) const;
+  const std::string& real_area(const std::string& directory);
 
-  std::vector<PasswordRule> rules_;
-  bool areas_resolved_ = false;
-  std::vector<std::string> resolved_areas_;  // by rule; empty for other kinds
+  PasswordScope scope_;
+  std::unordered_map<std::string, std::string> real_areas_;  // by directory as the index holds it
 };
 
 // Counts the wrong passwords of one request, line by line in request order.

@@ -67,16 +67,31 @@ TEST(PasswordRulesTest, FilesAreasAndMagicNames) {
 }
 
 #ifndef _WIN32  // links: POSIX
-TEST(PasswordRulesTest, LinksIntoAProtectedAreaByResolvedPath) {
+// Areas count by their resolved paths, for a file of an area listed under
+// a second name and for one reached through a link; a link to a file of a
+// protected name needs that name's password.
+TEST(PasswordRulesTest, ProtectedByResolvedPaths) {
   ScratchDir dir;
   make_directory(dir.file("inner"));
+  make_directory(dir.file("pub"));
   symlink(dir.file("inner").c_str(), dir.file("alias").c_str());
-  PasswordRules rules(parse("Password pw Area " + dir.file("alias") + "\n"));
-  std::string inner;
+  PasswordRules rules(parse("Password pw Area " + dir.file("alias") + "\n"
+                            "Password word File SECRET.TXT\n"));
+  std::string inner, pub;
   ASSERT_TRUE(platform::resolve_path(dir.file("inner"), &inner));
-  EXPECT_EQ(Access::kMissing, rules.linked_access(inner, CallerPassword{}));
-  EXPECT_EQ(Access::kGranted, rules.linked_access(inner, given("PW")));
-  EXPECT_EQ(Access::kUnprotected, rules.linked_access(dir.path(), CallerPassword{}));
+  ASSERT_TRUE(platform::resolve_path(dir.file("pub"), &pub));
+  const std::string sep(1, platform::kPathSeparator);
+  bool by_area = false;
+  EXPECT_EQ(Access::kMissing, rules.linked_access(inner + sep + "X", CallerPassword{}, &by_area));
+  EXPECT_TRUE(by_area);
+  EXPECT_EQ(Access::kGranted, rules.linked_access(inner + sep + "X", given("PW")));
+  EXPECT_EQ(Access::kUnprotected, rules.linked_access(pub + sep + "X", CallerPassword{}));
+  EXPECT_EQ(Access::kWrong, rules.linked_access(pub + sep + "secret.txt", given("pw"), &by_area));
+  EXPECT_FALSE(by_area);
+  // The area as the index lists it, under either name.
+  EXPECT_EQ(Access::kMissing, rules.file_access("X", dir.file("inner") + sep, CallerPassword{}));
+  EXPECT_EQ(Access::kMissing, rules.file_access("X", dir.file("alias") + sep, CallerPassword{}));
+  EXPECT_EQ(Access::kUnprotected, rules.file_access("X", dir.file("pub") + sep, CallerPassword{}));
 }
 #endif  // _WIN32
 

@@ -28,7 +28,7 @@ class AnswerTimeLooks : public FileLooks {
     return check_->check_magic(path);
   }
   bool newest_file(const std::string& target, std::string* path) override {
-    return find_newest_file(target, path);
+    return find_newest_file(target, *check_, path);
   }
 
  private:
@@ -80,6 +80,21 @@ bool open_index(const Session& session, bool busy_wait, IndexSnapshot* index, De
   return false;
 }
 
+// An Area rule that names none of the areas protects nothing: like a bad
+// line of the settings, it must never leave what it was meant to protect
+// open.  False, with the failure told to |decider|, when there is one.
+bool areas_named_by_passwords(const Session& session, const IndexSnapshot& index,
+                              const PasswordRules& passwords, Decider* decider) {
+  const PasswordRule* unlisted =
+      index.directories() ? passwords.unlisted_area(*index.directories()) : nullptr;
+  if (!unlisted) return true;
+  decider->fail(Failure{"", format("*** FATAL ***: %s line %d: %s",
+                                   printable(shared_file_path(session.BaseDir, kSettingsFileName))
+                                       .c_str(),
+                                   unlisted->Line, protects_nothing_text(*unlisted).c_str())});
+  return false;
+}
+
 void scan_index(IndexSnapshot& index, Decider& decider) {
   const LineFilter& filter = decider.line_filter();
   if (filter.accepts_no_line()) return;
@@ -110,7 +125,8 @@ int respond(Output& out, const Session& session, const RequestRules& rules,
   Decider decider(rules, passwords, looks);
   decider.read_request(lines);
   IndexSnapshot index;
-  if (open_index(session, busy_wait, &index, &decider)) {
+  if (open_index(session, busy_wait, &index, &decider) &&
+      areas_named_by_passwords(session, index, passwords, &decider)) {
     AreaRules areas;
     areas.Directories = index.directories();
     areas.HasStamp = index.has_stamp();

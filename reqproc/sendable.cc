@@ -40,7 +40,26 @@ FileCheck SendableCheck::check_magic(const std::string& path) {
   return verdict(Sendable::kYes, status.ModificationTime);
 }
 
-FileCheck SendableCheck::check_link(long number, const std::string& path) {
+FileCheck SendableCheck::check_magic_entry(const std::string& directory, std::string_view name) {
+  const std::string path = directory + std::string(name);
+  const platform::FileStatus status = platform::link_status(path);
+  if (status.Kind == FileKind::kRegular) return verdict(Sendable::kYes, status.ModificationTime);
+  if (status.Kind != FileKind::kLink) return verdict(by_kind(status.Kind));
+  FileCheck check = follow_link(path);
+  if (check.Verdict != Sendable::kYes) return check;
+  if (directory != magic_directory_) {
+    magic_directory_ = directory;
+    if (!platform::resolve_path(directory, &real_magic_directory_)) real_magic_directory_.clear();
+  }
+  const std::string target_directory(platform::directory_of_resolved(check.LeadsTo));
+  AreaPlace place = AreaPlace::kOpen;
+  if (target_directory != real_magic_directory_)
+    place = rules_.HasStamp ? place_of_resolved(target_directory) : AreaPlace::kOutside;
+  judge_link_place(place, &check);
+  return check;
+}
+
+FileCheck SendableCheck::follow_link(const std::string& path) {
   std::string target;
   if (!platform::resolve_path(path, &target)) return verdict(Sendable::kGone);
   const platform::FileStatus status = platform::file_status(target);
@@ -48,8 +67,13 @@ FileCheck SendableCheck::check_link(long number, const std::string& path) {
                                                               : by_kind(status.Kind),
                             status.ModificationTime);
   check.LeadsTo = target;
+  return check;
+}
+
+FileCheck SendableCheck::check_link(long number, const std::string& path) {
+  FileCheck check = follow_link(path);
   if (check.Verdict != Sendable::kYes) return check;
-  const std::string directory(platform::directory_of_resolved(target));
+  const std::string directory(platform::directory_of_resolved(check.LeadsTo));
   AreaPlace place;
   if (!rules_.HasStamp)
     place = directory == resolved_directory(number) ? AreaPlace::kOpen : AreaPlace::kOutside;
@@ -57,12 +81,18 @@ FileCheck SendableCheck::check_link(long number, const std::string& path) {
     place = is_secured_directory(number) ? AreaPlace::kSecured : AreaPlace::kOpen;
   else
     place = place_of_resolved(directory);
-  if (place == AreaPlace::kSecured && !rules_.SecuredSession) check.Verdict = Sendable::kSecuredArea;
-  if (place == AreaPlace::kOutside && !rules_.LinksOutOfAreas) check.Verdict = Sendable::kOutsideAreas;
+  judge_link_place(place, &check);
+  return check;
+}
+
+void SendableCheck::judge_link_place(AreaPlace place, FileCheck* check) const {
+  if (place == AreaPlace::kSecured && !rules_.SecuredSession)
+    check->Verdict = Sendable::kSecuredArea;
+  if (place == AreaPlace::kOutside && !rules_.LinksOutOfAreas)
+    check->Verdict = Sendable::kOutsideAreas;
   if (place == AreaPlace::kOutside && rules_.LinksOutOfAreas && !rules_.HasStamp &&
       !rules_.SecuredSession)
-    check.Verdict = Sendable::kUnknownArea;
-  return check;
+    check->Verdict = Sendable::kUnknownArea;
 }
 
 bool SendableCheck::is_secured_number(long number) const {

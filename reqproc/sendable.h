@@ -73,8 +73,21 @@ class SendableCheck {
   // A magic target: the operator offered it, wherever it lies.
   FileCheck check_magic(const std::string& path);
 
+  // The file |name| that a newest-file magic found in |directory|, the
+  // directory of its target (closing separator included).  The operator
+  // offered that directory, so its own files, links among them included,
+  // go to every caller; a link out of it is judged as a link out of an
+  // area, so that a link planted there carries nothing the caller could
+  // not have otherwise.  The modification time is always read.
+  FileCheck check_magic_entry(const std::string& directory, std::string_view name);
+
  private:
   FileCheck check_link(long number, const std::string& path);
+  // Where the link at |path| leads: kYes and its target when that is a
+  // regular file.
+  FileCheck follow_link(const std::string& path);
+  // Refuses |check| for a link whose target has |place|, as the rules say.
+  void judge_link_place(AreaPlace place, FileCheck* check) const;
   // Whether directory |number| of the index is secured-only, whatever its
   // path resolves to.
   bool is_secured_directory(long number);
@@ -95,6 +108,8 @@ class SendableCheck {
   std::vector<bool> resolved_known_;
   DirectoryKinds kinds_;
   AreaPlaces places_;
+  std::string magic_directory_;       // the last one asked for, and where it
+  std::string real_magic_directory_;  // resolves to
   bool secured_areas_known_ = false;
   bool open_areas_known_ = false;
 };

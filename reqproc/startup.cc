@@ -4,6 +4,7 @@
 
 #include "base_dir.h"
 #include "platform.h"
+#include "processor_call.h"
 #include "reply.h"
 #include "respond.h"
 #include "session_record.h"
@@ -41,7 +42,12 @@ ConfigRecord read_configuration_and_open_log(Output& out, const std::string& bas
   const std::string path = shared_file_path(base_dir, kConfigFileName);
   ConfigRecord config;
   const ConfigReadResult result = read_config(path, false, &config);
+  // A run tried by hand (fenwatry) logs beside its request, never into the
+  // node's log.
+  const char* own_log = platform::get_env(kLogVariable);
+  if (own_log && !*own_log) own_log = nullptr;
   if (result == ConfigReadResult::kRevision9) {
+    if (own_log) config.Logfile = own_log;
     std::printf("Logfile: %s\n", config.Logfile.c_str());
     out.open_log(config.Logfile, "at");
     out.log("--- ");
@@ -49,7 +55,7 @@ ConfigRecord read_configuration_and_open_log(Output& out, const std::string& bas
     return config;
   }
   config = fallback_configuration();
-  out.open_log("FENWA.LOG", "wt");
+  out.open_log(own_log ? own_log : "FENWA.LOG", "wt");
   out.log("? ");
   out.log(result == ConfigReadResult::kCannotOpen ? "ERROR: Could not open Config -"
                                                   : "ERROR: Wrong Revision of Config -",
