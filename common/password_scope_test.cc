@@ -92,7 +92,9 @@ TEST(PasswordScopeTest, AnAreaWrittenAnyWayProtectsOrIsTold) {
     const bool told = !scope.unlisted_areas(areas).empty();
     EXPECT_NE(protects, told) << way.written;
     // A file system blind to letter case finds the capitals, too.
-    if (way.written != upper) EXPECT_EQ(way.resolves, protects) << way.written;
+    if (way.written != upper) {
+      EXPECT_EQ(way.resolves, protects) << way.written;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include <sys/stat.h>
@@ -48,12 +49,16 @@ TEST(ReplacingFileTest, ReplacesAFileThatIsBeingRead) {
   platform::ReplacingFile f;
   ASSERT_TRUE(f.create(path));
   f.write("new");
+  // The reader reads and closes once the commit is under way; where the
+  // system cannot replace an open file, the commit waits for that.
   char got[4] = {};
-  std::thread reading([&] {
-    platform::sleep_ms(200);
+  std::promise<void> committing;
+  std::thread reading([&, started = committing.get_future()] {
+    started.wait();
     std::fread(got, 1, 3, reader);
     std::fclose(reader);
   });
+  committing.set_value();
   EXPECT_TRUE(f.commit()) << f.error();
   reading.join();
   EXPECT_STREQ("old", got);

@@ -8,7 +8,6 @@
 #endif
 
 #include <functional>
-#include <regex>
 
 #include "file_util.h"
 #include "platform.h"
@@ -75,7 +74,9 @@ TEST_F(FenwatryTest, ShowsWhatTheProcessorAnswersWithRelativePaths) {
   const std::size_t packet = r.out.find(packet_line);
   ASSERT_NE(std::string::npos, packet) << r.out;
   const std::string name = r.out.substr(packet + packet_line.size() - 2, 13);
-  EXPECT_TRUE(std::regex_match(name, std::regex("FE[0-9A-F]{6}\\.PKT\n"))) << name;
+  EXPECT_TRUE(name.compare(0, 2, "FE") == 0 && name.compare(8, 5, ".PKT\n") == 0 &&
+              name.find_first_not_of("0123456789ABCDEF", 2) == 8)
+      << name;
   r.out.replace(packet + packet_line.size() - 2, 12, "FE??????.PKT");
   EXPECT_EQ("==== Console ====\n"
             "Wyncrest RequestProcessor V0.995OS2\n\n"

@@ -1,11 +1,8 @@
 // What every program promises in its manual page about its command line
 // and its environment: a sole --help or --version is answered without
 // touching a file or needing WQ, anywhere else such a word is an ordinary
-// argument, and an empty WQ is no WQ at all.  The real programs, run side
-// by side where they wait.
+// argument, and an empty WQ is no WQ at all.  The real programs.
 #include <gtest/gtest.h>
-
-#include <thread>
 
 #include "file_util.h"
 #include "process.h"
@@ -128,6 +125,8 @@ TEST_F(ProgramsTest, ElsewhereHelpAndVersionAreOrdinaryArguments) {
 
 // An empty WQ once made kltset2 write /FENWA.CNF.  Each program, given what
 // gets it past its argument check, must answer an empty WQ as a missing one.
+// The processor, which waits ten seconds then, is tried in its own tests
+// (ProcessorTest.MissingOrEmptyWqWaitsAndEndsQuietly).
 TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
   for (const char* list : {"areas.lst", "magic.lst", "secure.lst", "request.req"})
     write_file(dir_.file(list), "");
@@ -158,32 +157,6 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
     EXPECT_EQ(want.err, got.err);
     expect_nothing_written("empty WQ");
   }
-}
-
-// The processor waits 10 seconds without WQ; both runs wait at once.
-TEST_F(ProgramsTest, AnEmptyWqIsNoWqForTheProcessor) {
-  write_file(dir_.file("request.req"), "README.TXT\r\n");
-  write_file(dir_.file("session.dat"), std::string(324, '\0'));
-  auto processor = [&](const std::string& response_list) {
-    return launch("fenwaos2", {"9600", "NORMAL", dir_.file(response_list), "0",
-                             dir_.file("request.req"), dir_.file("session.dat")});
-  };
-  ProcessLaunch unset = processor("unset.rsp");
-  ProcessLaunch empty = processor("empty.rsp");
-  empty.set_env("WQ", "");
-  ProcessResult want, got;
-  std::thread waiting([&] { want = run(unset); });
-  got = run(empty);
-  waiting.join();
-  EXPECT_EQ(0, want.status());
-  EXPECT_EQ(want.status(), got.status());
-  EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\n"
-            "*** ERROR *** WQ-Variable not found!!!!!!!!!!!!!\n\n",
-            got.out);
-  EXPECT_EQ(want.out, got.out);
-  EXPECT_EQ(read_file(dir_.file("unset.rsp")), read_file(dir_.file("empty.rsp")));
-  EXPECT_EQ("", read_file(dir_.file("empty.rsp")));
-  expect_nothing_written("empty WQ");
 }
 
 }  // namespace

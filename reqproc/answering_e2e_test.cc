@@ -27,11 +27,13 @@
 #include "directory.h"
 #include "file_status.h"
 #include "file_util.h"
+#include "index_writer.h"
 #include "mailer_standin.h"
 #include "platform.h"
 #include "process.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
+#include "stamp_writer.h"
 #include "text.h"
 
 namespace {
@@ -656,11 +658,13 @@ TEST_F(PasswordTest, ALinkIntoAProtectedAreaNeedsItsPassword) {
 }
 
 // kltidx2 renumbers the areas while requests are answered: the writer here
-// keeps replacing the index pair the way kltidx2 does, stamp first (odd),
-// then the directory index and the name index, then the stamp again
-// (even).  Each pair alone is right; a name index read with the other
-// pair's directory index sends an open file's number into the secured
-// area, where a file of the same name lies.
+// keeps replacing the index pair with kltidx2's own writers, stamp first
+// (odd), then the directory index and the name index, then the stamp
+// again (even).  Each pair alone is right; a name index read with the
+// other pair's directory index sends an open file's number into the
+// secured area, where a file of the same name lies.  A rebuild starts as
+// each request starts, so that the two overlap, and waits for the request
+// to end before the next, so that a complete index stands in between.
 TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
   const std::string extra = dir_.file("extra") + kSep;
   make_directory(extra);
@@ -676,44 +680,65 @@ TEST_F(AnsweringTest, AnIndexRebuiltWhileRequestsAreAnswered) {
       {"EXTRA.TXT;1;10 ;\r\nPUBFILE.TXT;2;10 ;\r\nSECRET.ZIP;3;10S;\r\n",
        extra + "\r\n" + pub_ + "\r\n" + sysop_ + "\r\n", 2},
   };
-  auto replace = [&](const std::string& name, const std::string& bytes) {
-    const std::string path = base_ + kSep + "" + name;
-    write_file(path + ".new", bytes);
-    std::rename((path + ".new").c_str(), path.c_str());
+  StampWriter stamp(base_ + kSep + "STAMP.KLT");
+  auto rebuild = [&](const Pair& pair) {
+    WriteFailure failure;
+    ReplacingOutput dirs(&failure), names(&failure);
+    if (!stamp.begin_replacement(pair.last_open)) return stamp.error();
+    dirs.create(base_ + kSep + "DIRS.KLT");
+    names.create(base_ + kSep + "NAMES.KLT");
+    dirs.write(pair.dirs);
+    names.write(pair.names);
+    if (!dirs.commit() || !names.commit()) return failure.Path + ": " + failure.Reason;
+    return stamp.complete_replacement() ? std::string() : stamp.error();
   };
-  std::uint64_t generation = 2;
-  replace("NAMES.KLT", pairs[0].names);
-  replace("DIRS.KLT", pairs[0].dirs);
-  replace("STAMP.KLT", "2 1\r\n");
-  std::atomic<bool> stop{false};
+  ASSERT_EQ("", rebuild(pairs[0]));
+  std::mutex mutex;
+  std::condition_variable changed;
+  int requests_started = 0;
+  bool stop = false;
+  std::string builder_error;
   std::atomic<int> rebuilds{0};
   std::thread builder([&] {
-    for (int i = 1; !stop; ++i) {
-      const Pair& pair = pairs[i % 2];
-      write_file(base_ + kSep + "NAMES.KLT.new", pair.names);
-      write_file(base_ + kSep + "DIRS.KLT.new", pair.dirs);
-      replace("STAMP.KLT", std::to_string(++generation) + " " +
-                               std::to_string(pair.last_open) + "\r\n");
-      std::rename((base_ + kSep + "DIRS.KLT.new").c_str(), (base_ + kSep + "DIRS.KLT").c_str());
-      std::rename((base_ + kSep + "NAMES.KLT.new").c_str(), (base_ + kSep + "NAMES.KLT").c_str());
-      replace("STAMP.KLT", std::to_string(++generation) + " " +
-                               std::to_string(pair.last_open) + "\r\n");
+    for (int seen = 0, built = 0;; ++seen) {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return stop || requests_started > seen; });
+      if (stop) return;
+      seen = requests_started - 1;
+      lock.unlock();
+      const std::string error = rebuild(pairs[++built % 2]);
+      if (!error.empty()) {
+        builder_error = error;
+        return;
+      }
       ++rebuilds;
-      // Far more often than any operator runs kltidx2, and still with a
-      // pause in which a complete index stands.
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
   });
   struct StopAndJoin {  // also when an assertion ends the test
-    std::atomic<bool>& stop;
+    std::mutex& mutex;
+    std::condition_variable& changed;
+    bool& stop;
     std::thread& thread;
     ~StopAndJoin() {
-      stop = true;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+      }
+      changed.notify_all();
       thread.join();
     }
-  } stop_and_join{stop, builder};
+  } stop_and_join{mutex, changed, stop, builder};
+  auto start_request = [&] {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      ++requests_started;
+    }
+    changed.notify_all();
+  };
   int runs = 0;
   for (; runs < 60 || rebuilds < 50; ++runs) {
+    ASSERT_LT(runs, 1000) << "the builder stopped: " << builder_error;
+    start_request();
     ProcessorRun r = run("*.*\r\n");
     ASSERT_EQ(0, r.exit_code) << r.console;
     ASSERT_EQ(std::string::npos, r.response_list.find(sysop_)) << "run " << runs;

@@ -12,6 +12,7 @@
 #endif
 
 #include "index_stamp.h"
+#include "stamp_writer.h"
 #include "file_util.h"
 #include "scratch_dir.h"
 
@@ -87,13 +88,17 @@ TEST_F(IndexSnapshotTest, MissingFiles) {
   EXPECT_EQ(0u, waits_);
 }
 
+// The index builder's own stamp writer replaces the pair while the reader
+// waits.
 TEST_F(IndexSnapshotTest, WaitsForAReplacementToEnd) {
-  write_stamp(5, 1);  // being replaced
+  write_stamp(4, 1);
+  StampWriter builder(paths_.Stamp);
+  ASSERT_TRUE(builder.begin_replacement(1)) << builder.error();
   IndexSnapshot snapshot;
   ASSERT_EQ(IndexSnapshot::Outcome::kOpened, open(&snapshot, [&](unsigned waits) {
               if (waits == 3) {
                 write_pair("B;1;1 ;\r\n", "/new/\r\n");
-                write_stamp(6, 1);
+                ASSERT_TRUE(builder.complete_replacement()) << builder.error();
               }
             }));
   EXPECT_EQ(3u, waits_);
@@ -106,11 +111,14 @@ TEST_F(IndexSnapshotTest, WaitsForAReplacementToEnd) {
 TEST_F(IndexSnapshotTest, TheFirstIndexAppearsDuringTheWait) {
   std::remove(paths_.NameIndex.c_str());
   std::remove(paths_.DirIndex.c_str());
-  write_stamp(1, 0);
+  StampWriter builder(paths_.Stamp);
+  ASSERT_TRUE(builder.begin_replacement(0)) << builder.error();
   IndexSnapshot snapshot;
   ASSERT_EQ(IndexSnapshot::Outcome::kOpened, open(&snapshot, [&](unsigned waits) {
               if (waits == 2) write_pair("B;1;1 ;\r\n", "/new/\r\n");
-              if (waits == 4) write_stamp(2, 0);
+              if (waits == 4) {
+                ASSERT_TRUE(builder.complete_replacement()) << builder.error();
+              }
             }));
   EXPECT_EQ("/new/", first_dir(snapshot));
 }

@@ -75,9 +75,13 @@ const PasswordRule* PasswordRules::unlisted_area(const DirectoryIndex& directori
     if (!directories.find(number, &path) || path == platform::kNoDirectory) continue;
     ListedArea area;
     area.Written = path;
-    if (!platform::resolve_path(path, &area.Real)) area.Real.clear();
     areas.push_back(std::move(area));
   }
+  // Most Area lines name their area as the lists do: then no directory
+  // needs to be resolved in a run.
+  if (scope_.unlisted_areas(areas).empty()) return nullptr;
+  for (ListedArea& area : areas)
+    if (!platform::resolve_path(area.Written, &area.Real)) area.Real.clear();
   const std::vector<const PasswordRule*> unlisted = scope_.unlisted_areas(areas);
   return unlisted.empty() ? nullptr : unlisted.front();
 }

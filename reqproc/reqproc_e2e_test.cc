@@ -1094,25 +1094,44 @@ TEST_F(ProcessorTest, HostileInputNeverBreaksTheRun) {
   request_.session_info.clear();
 }
 
-// Started without WQ, the processor says why, waits ten seconds and ends
-// with an empty response list, so that the mailer sends nothing.  Alone in
-// its test, so that ctest runs the wait beside the other tests.
-TEST_F(ProcessorTest, MissingWqWaitsAndEndsQuietly) {
-  request_.set_wq = false;
+// Started without WQ, or with an empty one, the processor says why, waits
+// ten seconds and ends with an empty response list, so that the mailer
+// sends nothing.  The only test that pays the wait: both runs wait at
+// once, alone in their test, so that ctest runs the wait beside the others.
+TEST_F(ProcessorTest, MissingOrEmptyWqWaitsAndEndsQuietly) {
+  const std::string empty_work = dir_.file("empty-wq");
+  make_directory(empty_work);
+  Request unset = request_;
+  unset.request_list = "A\r\n";
+  unset.wq = WqSetting::kUnset;
+  Request empty = unset;
+  empty.wq = WqSetting::kEmpty;
   const auto start = std::chrono::steady_clock::now();
-  ProcessorRun r = run("A\r\n");
+  ProcessorRun without;
+  std::thread waiting([&] { without = run_request(kBin, base_, work_, unset); });
+  const ProcessorRun with_empty = run_request(kBin, base_, empty_work, empty);
+  waiting.join();
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_GE(waited, std::chrono::milliseconds(9500))
       << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count() << " ms";
-  EXPECT_EQ(0, r.exit_code);
-  EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\n"
-            "*** ERROR *** WQ-Variable not found!!!!!!!!!!!!!\n\n",
-            r.console);
-  EXPECT_TRUE(r.response_list_exists);
-  EXPECT_EQ("", r.response_list);
-  EXPECT_EQ("", r.log);
-  EXPECT_EQ((std::vector<std::string>{"request.req", "response.rsp", "session.dat"}),
-            directory_entries(work_));
+  const struct {
+    const char* what;
+    const ProcessorRun& run;
+    const std::string& work;
+  } runs[] = {{"unset", without, work_}, {"empty", with_empty, empty_work}};
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(0, r.run.exit_code);
+    EXPECT_EQ("Wyncrest RequestProcessor V0.995OS2\n\n"
+              "*** ERROR *** WQ-Variable not found!!!!!!!!!!!!!\n\n",
+              r.run.console);
+    EXPECT_EQ("", r.run.errors);
+    EXPECT_TRUE(r.run.response_list_exists);
+    EXPECT_EQ("", r.run.response_list);
+    EXPECT_EQ("", r.run.log);
+    EXPECT_EQ((std::vector<std::string>{"request.req", "response.rsp", "session.dat"}),
+              directory_entries(r.work));
+  }
   EXPECT_TRUE(directory_entries(base_).empty());
 }
 

@@ -1,11 +1,9 @@
 #include "options.h"
 
+#include "report.h"
 #include "tables.h"
 
 namespace {
-
-// Longer spans than a few lifetimes of a store are typing errors.
-constexpr int kMostDays = 100000;
 
 bool parse_days(const std::string& text, int* days) {
   if (text.empty() || text.size() > 6) return false;

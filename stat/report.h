@@ -16,6 +16,10 @@ std::int64_t day_of(std::int64_t time);
 // "2026-12-17"
 std::string day_text(std::int64_t day);
 
+// The longest span a report covers: longer ones are typing errors, or a
+// clock that was wrong when a request was recorded.
+constexpr int kMostDays = 100000;
+
 // How many rows the tables of files and callers hold at most.
 constexpr int kTopRows = 20;
 
@@ -54,7 +58,11 @@ struct DayRow {
 };
 
 struct Report {
-  std::int64_t FirstDay = 0;  // the span the report covers, both days included
+  // The span the report covers, both days included: the days asked for, or
+  // from the first request recorded; up to today, or to a later request
+  // recorded by a clock set wrong.  At most kMostDays, today included; the
+  // totals count every request taken, the days only those of the span.
+  std::int64_t FirstDay = 0;
   std::int64_t LastDay = 0;
   std::int64_t Requests = 0;
   std::int64_t Files = 0;  // listed to send, magic targets included

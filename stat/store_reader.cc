@@ -188,12 +188,15 @@ class Reader {
     taken_.seal();
     const bool any = report->Requests > 0;
     report->FirstDay = query_.days > 0 ? first_day : any ? day_of(first_time) : today();
+    report->FirstDay = std::max(report->FirstDay, today() - kMostDays + 1);
     report->LastDay = std::max(today(), any ? day_of(last_time) : today());
+    report->LastDay = std::min(report->LastDay, report->FirstDay + kMostDays - 1);
     // Every day of the span gets a row, those without requests too, so
     // that the chart's days are evenly spaced.
     for (std::int64_t day = report->FirstDay; day <= report->LastDay; ++day) {
-      const DayRow& found = days[day];
-      report->Days.push_back({day, found.Requests, found.Files, found.Kb});
+      const auto found = days.find(day);
+      report->Days.push_back(found == days.end() ? DayRow{day, 0, 0, 0} : found->second);
+      report->Days.back().Day = day;
     }
     return true;
   }

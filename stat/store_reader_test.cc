@@ -82,7 +82,9 @@ Report plain_report(const std::vector<RequestRecord>& records, const ReportQuery
   const std::int64_t today = day_of(query.now);
   report.FirstDay = query.days > 0 ? today - query.days + 1
                                    : report.Requests ? day_of(first) : today;
+  report.FirstDay = std::max(report.FirstDay, today - kMostDays + 1);
   report.LastDay = std::max(today, report.Requests ? day_of(last) : today);
+  report.LastDay = std::min(report.LastDay, report.FirstDay + kMostDays - 1);
   for (std::int64_t d = report.FirstDay; d <= report.LastDay; ++d)
     report.Days.push_back(days.count(d) ? days[d] : DayRow{d, 0, 0, 0});
   for (const char* const* kind = kDenialKinds; *kind; ++kind) {
@@ -196,6 +198,23 @@ TEST_F(StoreReaderTest, AgreesWithThePlainRule) {
     SCOPED_TRACE("--days " + std::to_string(c.days) + " --caller " + c.mask);
     const ReportQuery query = query_of(c.days, c.mask);
     expect_same(plain_report(records, query), read(query));
+  }
+}
+
+// Times of a clock set wrong, far in the past and the future: counted in
+// the totals, and the span stays within its bound.
+TEST_F(StoreReaderTest, TimesOfAWrongClock) {
+  std::vector<RequestRecord> records = sample_store_records();
+  records[3].Time = -1;
+  records[4].Time = std::int64_t{1} << 60;
+  records[7].Time = -(std::int64_t{1} << 60);
+  record(records);
+  for (int days : {0, 3, kMostDays}) {
+    SCOPED_TRACE(days);
+    const ReportQuery query = query_of(days, "");
+    const Report got = read(query);
+    expect_same(plain_report(records, query), got);
+    EXPECT_LE(got.Days.size(), static_cast<std::size_t>(kMostDays));
   }
 }
 

@@ -21,10 +21,11 @@ ProcessorRun run_request(const std::string& bin_dir, const std::string& base_dir
                   ? processor_arguments(files, request.speed, request.kind)
                   : request.extra_args;
   launch.working_directory = work_dir;
-  if (request.set_wq)
-    launch.set_env("WQ", base_dir);
-  else
-    launch.unset_env("WQ");
+  switch (request.wq) {
+    case WqSetting::kBaseDir: launch.set_env("WQ", base_dir); break;
+    case WqSetting::kUnset: launch.unset_env("WQ"); break;
+    case WqSetting::kEmpty: launch.set_env("WQ", ""); break;
+  }
   const ProcessResult ran = run_process(launch);
 
   ProcessorRun run;

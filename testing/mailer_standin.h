@@ -9,6 +9,9 @@
 
 #include "processor_call.h"
 
+// What the processor finds in WQ.
+enum class WqSetting { kBaseDir, kUnset, kEmpty };
+
 // One request to hand the processor.
 struct Request {
   std::string program = "fenwaos2";  // name in the bin directory
@@ -20,7 +23,7 @@ struct Request {
   std::string session_info;          // bytes; empty: made from the fields above
   bool write_session_info = true;
   std::vector<std::string> extra_args;  // replaces the six arguments when not empty
-  bool set_wq = true;
+  WqSetting wq = WqSetting::kBaseDir;
 };
 
 // What the run left behind: the response list, the log in the working

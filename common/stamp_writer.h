@@ -2,8 +2,8 @@
 // the index with an odd generation and closes it with the even one after,
 // so that a request processor never pairs files of two runs (see
 // index_stamp.h).
-#ifndef FENWA_INDEXER_STAMP_WRITER_H_
-#define FENWA_INDEXER_STAMP_WRITER_H_
+#ifndef FENWA_COMMON_STAMP_WRITER_H_
+#define FENWA_COMMON_STAMP_WRITER_H_
 
 #include <string>
 
@@ -34,4 +34,4 @@ class StampWriter {
   std::string error_;
 };
 
-#endif  // FENWA_INDEXER_STAMP_WRITER_H_
+#endif  // FENWA_COMMON_STAMP_WRITER_H_
