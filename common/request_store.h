@@ -144,6 +144,7 @@ class RequestStore {
   bool begin(std::string* error);
   bool commit(std::string* error);
   void rollback();
+  bool in_transaction() const { return in_transaction_; }
 
   // What |address| took in the requests recorded at |since| or later.
   bool usage(const std::string& address, std::int64_t since, Usage* usage, std::string* error);

@@ -5,6 +5,7 @@
 #ifndef FENWA_REQPROC_ANSWER_H_
 #define FENWA_REQPROC_ANSWER_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,12 @@ enum class Verdict {
   kNotFound,       // the requested name selects nothing it may have
   kSummed,         // the denials or held-back files of a name past the first few
   kProtected,      // the log only: a protected entry the line may not have
+  kRefused,        // a Caller ... Deny rule refuses the caller
 };
 
 // Which limit denies a file, in the order they are checked.  A new limit
 // (a caller's quota) is one more value here, with its texts in decide.cc.
-enum class Limit { kNone, kFiles, kKilobytes, kTime };
+enum class Limit { kNone, kFiles, kKilobytes, kTime, kQuotaFiles, kQuotaKilobytes };
 
 // Why a found file cannot be sent.
 enum class Unavailable {
@@ -47,6 +49,23 @@ struct AnswerLine {
   std::string Console;  // bytes for the console
   std::string Reply;    // bytes for the reply text
   std::string Send;     // the path to send; empty when nothing is sent
+  // For the request store: the requested name (an index into
+  // Answer::Names) a result line answers, -1 for none; the bytes of a file
+  // sent; what denied it (a Quota or Caller line), when a rule did.
+  int Requested = -1;
+  std::uint64_t Bytes = 0;
+  std::string DeniedByRule;
+};
+
+// What became of one requested name beyond its lines, for the store.
+struct NameTally {
+  std::string Name;
+  bool Metacommand = false;
+  // The files past the first few of the name, summed: by Limit, and held
+  // back; protected entries past those the log names.
+  unsigned long long SummedDenials[6] = {};
+  unsigned long long SummedHeldBack = 0;
+  unsigned long long SummedRefusals = 0;
 };
 
 // A failure that ends the run: the answer stops where it happened.
@@ -62,6 +81,8 @@ struct Answer {
   std::vector<AnswerLine> ResultLines;
   bool Failed = false;
   Failure Fatal;  // when Failed: written behind the result lines
+  // Every requested name taken, in the order of the request.
+  std::vector<NameTally> Names;
 };
 
 #endif  // FENWA_REQPROC_ANSWER_H_

@@ -4,6 +4,7 @@
 
 #include "directory.h"
 #include "newest_file.h"
+#include "settings.h"
 #include "platform.h"
 #include "text.h"
 
@@ -31,7 +32,13 @@ const LimitTexts kLimitTexts[] = {
     {"exceeded maximum Files.", "Denied because number-limit reached.\r\n"},
     {"exceeded maximum Kilobytes.", "Denied because limit reached.\r\n"},
     {"exceeded maximum Time.", "Denied because time-limit reached.\r\n"},
+    // A quota's log text names the quota.
+    {"", "Denied because quota reached.\r\n"},
+    {"", "Denied because quota reached.\r\n"},
 };
+
+// What a Deny rule answers to every requested name.
+const char kRefusedText[] = "Denied to your system.";
 
 const LimitTexts& texts_of(Limit limit) { return kLimitTexts[static_cast<int>(limit)]; }
 
@@ -123,6 +130,20 @@ std::string summed_text(unsigned long long count, const char* what) {
 
 }  // namespace
 
+void apply_caller_rules(const CallerSettings& settings, const CallerFacts& caller,
+                        RequestRules* rules) {
+  rules->Caller = deciding_caller_rule(settings, caller);
+  if (rules->Caller && !rules->Caller->Deny) {
+    const auto replace = [](int value, std::uint16_t* limit) {
+      if (value != kKeepLimit) *limit = static_cast<std::uint16_t>(value);
+    };
+    replace(rules->Caller->Files, &rules->Limit.Files);
+    replace(rules->Caller->Kb, &rules->Limit.Kilobytes);
+    replace(rules->Caller->Minutes, &rules->Limit.Minutes);
+  }
+  rules->Quotas = quota_accounts(settings, caller);
+}
+
 std::uint16_t estimate_minutes(std::uint64_t size, std::uint16_t speed) {
   const std::uint64_t kCap = 65535;
   if (speed == 0 || size > std::numeric_limits<std::uint64_t>::max() / 171) return kCap;
@@ -155,6 +176,10 @@ void Decider::read_request(const std::vector<RequestLine>& lines) {
       read.Log += "? Unknown Metacommand.\n";
       read.Reply = result_text(line.Name, "Unknown Metacommand.\r\n");
       answer_.RequestLines.push_back(std::move(read));
+      NameTally tally;
+      tally.Name = line.Name;
+      tally.Metacommand = true;
+      answer_.Names.push_back(tally);
       continue;
     }
     if (line.TooLong)
@@ -176,6 +201,8 @@ void Decider::read_request(const std::vector<RequestLine>& lines) {
     requested.Password = password;
     requested.Update = line.Update;
     requested.UpdateTime = line.UpdateTime;
+    requested.Tally = static_cast<int>(answer_.Names.size());
+    answer_.Names.push_back(NameTally{line.Name});
     filter_.add(requested.Name);
     names_.push_back(std::move(requested));
   }
@@ -185,7 +212,7 @@ void Decider::read_request(const std::vector<RequestLine>& lines) {
 // it and may have it.  The other names that select it count the hit, so
 // that they are not reported as not found.
 bool Decider::take_index_line(const NameIndexLine& line, const DirectoryIndex* dirs) {
-  if (answer_.Failed) return false;
+  if (answer_.Failed || refused()) return false;
   line_name_.assign(line.Name);
   RequestedName* first = nullptr;
   for (RequestedName& requested : names_) {
@@ -234,6 +261,7 @@ bool Decider::may_have(const NameIndexLine& line, const DirectoryIndex* dirs,
     AnswerLine refused;
     refused.What = Verdict::kProtected;
     refused.Name = name;
+    refused.Requested = requested.Tally;
     refused.Log = "+ " + printable(name) + " is protected and was " + why + ": not found.\n";
     add(std::move(refused));
   }
@@ -257,6 +285,7 @@ bool Decider::answer_hit(const NameIndexLine& line, const DirectoryIndex* dirs,
     AnswerLine refused;
     refused.What = Verdict::kSecuredOnly;
     refused.Name = line_name_.text();
+    refused.Requested = requested.Tally;
     refused.Log = "+ " + printable(refused.Name) + " found, but SECURED only. \n";
     refused.Reply = result_text(refused.Name, "SECURED Sessions only.\r\n");
     add(std::move(refused));
@@ -310,6 +339,7 @@ bool Decider::held_back(RequestedName& requested, std::int64_t modification_time
 // pattern the newest file it selects.  Magic targets count against no limit.
 void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& requested) {
   AnswerLine line = found_line(Verdict::kSent);
+  line.Requested = requested.Tally;
   const std::string target(index_line.DirectoryOrTarget);
   line.Log += "It is Magic " + printable(to_capitals(target));
   std::string path = target;
@@ -323,14 +353,22 @@ void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& reque
     line.Log += ", the newest is " + printable(path);
   }
   const FileCheck check = looks_.look_at_magic(path);
+  std::string rule;  // a quota that denies it
   if (check.Verdict != Sendable::kYes) {
     make_not_available(line, unavailable_for(check.Verdict), refusal_reason(check, path));
   } else if (!first_time(path)) {
     return;
   } else if (held_back(requested, check.ModificationTime, line)) {
     if (line.What == Verdict::kSummed) return;
+  } else if (const Limit limit = quota_denial(check.Size / 1024, &rule);
+             limit != Limit::kNone) {
+    line.Log += ". ";
+    if (!deny(requested, limit, rule, line)) return;
   } else {
+    totals_.QuotaFiles += 1;
+    totals_.QuotaKilobytes += static_cast<std::int64_t>(check.Size / 1024);
     line.Send = path;
+    line.Bytes = check.Size;
     line.Reply += "\r\n";
   }
   line.Log += "\n";
@@ -358,25 +396,65 @@ Decider::FileEstimate Decider::estimate(const NameIndexLine& line,
   const long long size = leading_number(line.SizeAndFlag);
   const std::uint64_t bytes = size < 0 ? 0 : static_cast<std::uint64_t>(size);
   file.Kilobytes = bytes / 1024;
+  file.Bytes = bytes;
   file.Minutes = estimate_minutes(bytes, rules_.Speed);
   return file;
 }
 
 // The limits of the request in their order.  A budget beyond the request
-// (a caller's quota) is checked here, behind them, as one more Limit.
-Limit Decider::denied_by(const FileEstimate& file) const {
+// (a caller's quota) is checked here, behind them, as one more Limit;
+// |*rule| then names it.
+Limit Decider::denied_by(const FileEstimate& file, std::string* rule) const {
   const Limits& limit = rules_.Limit;
   if (limit.Files != 0 && !(totals_.Files < limit.Files)) return Limit::kFiles;
   if (limit.Kilobytes != 0 && !(totals_.Kilobytes + file.Kilobytes <= limit.Kilobytes))
     return Limit::kKilobytes;
   if (limit.Minutes != 0 && !(totals_.Minutes + file.Minutes <= limit.Minutes))
     return Limit::kTime;
-  return Limit::kNone;
+  return quota_denial(file.Kilobytes, rule);
+}
+
+// Every quota that applies, over what its address took before and what
+// this request lists.  A quota the store could not count denies every
+// file it governs: a failure never lifts it.
+Limit Decider::quota_denial(std::uint64_t kilobytes, std::string* rule) const {
+  if (rules_.Quotas.empty()) return Limit::kNone;
+  if (rules_.QuotasUncounted) {
+    *rule = "not counted: the request store failed.";
+    return Limit::kQuotaFiles;
+  }
+  bool by_kb = false;
+  const QuotaAccount* passed =
+      quota_passed(rules_.Quotas, totals_.QuotaFiles, totals_.QuotaKilobytes,
+                   static_cast<std::int64_t>(kilobytes), &by_kb);
+  if (!passed) return Limit::kNone;
+  const FidoAddress& a = passed->Address;
+  *rule = format("exceeded the Quota of %s line %d for %u:%u/%u.%u: %s", kSettingsFileName,
+                 passed->Rule->Line, a.zone, a.net, a.node, a.point,
+                 printable(passed->Rule->Text).c_str());
+  return by_kb ? Limit::kQuotaKilobytes : Limit::kQuotaFiles;
+}
+
+bool Decider::deny(RequestedName& requested, Limit limit, const std::string& rule,
+                   AnswerLine& line) {
+  if (requested.ShownDenials == kShownPerName) {
+    ++requested.SummedDenials;
+    ++answer_.Names[requested.Tally].SummedDenials[static_cast<int>(limit)];
+    return false;
+  }
+  ++requested.ShownDenials;
+  line.What = Verdict::kDenied;
+  line.DeniedBy = limit;
+  line.DeniedByRule = rule;
+  line.Log += rule.empty() ? std::string(texts_of(limit).Log) : rule;
+  line.Reply += texts_of(limit).Reply;
+  return true;
 }
 
 void Decider::answer_ordinary_file(const NameIndexLine& index_line, const DirectoryIndex& dirs,
                                    RequestedName& requested) {
   AnswerLine line = found_line(Verdict::kSent);
+  line.Requested = requested.Tally;
   const FileEstimate file = estimate(index_line, dirs);
   if (!file.InDirectoryIndex) {
     line.What = Verdict::kNotAvailable;
@@ -403,26 +481,22 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
     why = linked_area_refusal(requested, check, path);
     if (!why.empty()) reason = Unavailable::kLinkedPassword;
   }
+  std::string rule;  // a quota that denies it
   if (!why.empty()) {
     make_not_available(line, reason, why);
   } else if (!first_time(path)) {
     return;
   } else if (held_back(requested, check.ModificationTime, line)) {
     if (line.What == Verdict::kSummed) return;
-  } else if (const Limit limit = denied_by(file); limit != Limit::kNone) {
-    if (requested.ShownDenials == kShownPerName) {
-      ++requested.SummedDenials;
-      return;
-    }
-    ++requested.ShownDenials;
-    line.What = Verdict::kDenied;
-    line.DeniedBy = limit;
-    line.Log += texts_of(limit).Log;
-    line.Reply += texts_of(limit).Reply;
+  } else if (const Limit limit = denied_by(file, &rule); limit != Limit::kNone) {
+    if (!deny(requested, limit, rule, line)) return;
   } else {
     totals_.Files += 1;
     totals_.Kilobytes += file.Kilobytes;
     totals_.Minutes += file.Minutes;
+    totals_.QuotaFiles += 1;
+    totals_.QuotaKilobytes += static_cast<std::int64_t>(file.Kilobytes);
+    line.Bytes = file.Bytes;
     line.Send = path;
     line.Reply += "\r\n";
   }
@@ -437,13 +511,27 @@ void Decider::fail(const Failure& failure) {
 
 void Decider::finish() {
   if (answer_.Failed) return;
+  if (refused()) {
+    for (const RequestedName& requested : names_) {
+      AnswerLine line;
+      line.What = Verdict::kRefused;
+      line.Name = requested.Name.text();
+      line.Requested = requested.Tally;
+      line.Log = "+ " + printable(line.Name) + " " + kRefusedText + "\n";
+      line.Reply = result_text(line.Name, std::string(kRefusedText) + "\r\n");
+      add(std::move(line));
+    }
+    return;
+  }
   for (const RequestedName& requested : names_) {
     const std::string& name = requested.Name.text();
+    answer_.Names[requested.Tally].SummedHeldBack = requested.SummedHeldBack;
     const auto sum = [&](unsigned long long count, const char* what) {
       if (count == 0) return;
       AnswerLine line;
       line.What = Verdict::kSummed;
       line.Name = name;
+      line.Requested = requested.Tally;
       const std::string text = summed_text(count, what);
       line.Log = "+ " + printable(name) + " " + text + "\n";
       line.Reply = result_text(name, text + "\r\n");
@@ -457,6 +545,7 @@ void Decider::finish() {
   // The log only: the caller hears nothing of protected files.
   for (const RequestedName& requested : names_) {
     if (requested.Refusals <= kLoggedRefusals) continue;
+    answer_.Names[requested.Tally].SummedRefusals = requested.Refusals - kLoggedRefusals;
     AnswerLine line;
     line.What = Verdict::kProtected;
     line.Name = requested.Name.text();
@@ -469,6 +558,7 @@ void Decider::finish() {
     AnswerLine line;
     line.What = Verdict::kNotFound;
     line.Name = requested.Name.text();
+    line.Requested = requested.Tally;
     line.Log = "+ " + printable(line.Name) + " not found.\n";
     line.Reply = result_text(line.Name, "not found.\r\n");
     add(std::move(line));

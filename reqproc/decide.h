@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "answer.h"
+#include "caller_rules.h"
 #include "index_files.h"
 #include "match.h"
 #include "passwords.h"
@@ -57,7 +58,19 @@ struct RequestRules {
   Limits Limit;
   bool Secured = false;
   std::uint16_t Speed = 0;  // for the estimated minutes
+  // Rules by caller: the Caller line that decided (nullptr: none; its
+  // limits are already in Limit), the quotas that apply with what each
+  // address took before, and whether the store could not count them, so
+  // that every file they govern is denied.
+  const CallerRule* Caller = nullptr;
+  std::vector<QuotaAccount> Quotas = {};
+  bool QuotasUncounted = false;
 };
+
+// |rules| for a caller: the Caller line that decides, its limits in place
+// of the configuration's, and the quotas that apply (not yet counted).
+void apply_caller_rules(const CallerSettings& settings, const CallerFacts& caller,
+                        RequestRules* rules);
 
 class Decider {
  public:
@@ -96,11 +109,15 @@ class Decider {
     unsigned ShownHeldBack = 0;
     unsigned long long SummedHeldBack = 0;
     unsigned long long Refusals = 0;  // protected entries it may not have
+    int Tally = 0;                    // its entry in Answer::Names
   };
   struct Totals {
     std::uint64_t Files = 0;
     std::uint64_t Kilobytes = 0;
     std::uint64_t Minutes = 0;
+    // Listed to send, magic targets included, as the quotas count.
+    std::int64_t QuotaFiles = 0;
+    std::int64_t QuotaKilobytes = 0;
   };
   // An ordinary file as the limits see it.
   struct FileEstimate {
@@ -108,6 +125,7 @@ class Decider {
     long long Number = 0;
     std::string Directory;
     std::uint64_t Kilobytes = 0;
+    std::uint64_t Bytes = 0;
     std::uint16_t Minutes = 0;
   };
 
@@ -121,7 +139,11 @@ class Decider {
   bool first_time(const std::string& path);
   // Update requests: true when the file was held back, its line made or summed.
   bool held_back(RequestedName& requested, std::int64_t modification_time, AnswerLine& line);
-  Limit denied_by(const FileEstimate& file) const;
+  Limit denied_by(const FileEstimate& file, std::string* rule) const;
+  Limit quota_denial(std::uint64_t kilobytes, std::string* rule) const;
+  // A found line that a limit or quota denies: made or summed.
+  bool deny(RequestedName& requested, Limit limit, const std::string& rule, AnswerLine& line);
+  bool refused() const { return rules_.Caller && rules_.Caller->Deny; }
   FileEstimate estimate(const NameIndexLine& line, const DirectoryIndex& dirs) const;
   std::string linked_area_refusal(const RequestedName& requested, const FileCheck& check,
                                   const std::string& path);

@@ -504,3 +504,132 @@ TEST_F(DecideTest, WithoutTheDirectoryIndexTheFirstHitEndsTheAnswer) {
 }
 
 }  // namespace
+
+// The rules by caller of FENWA.SET, as apply_caller_rules() hands them to
+// the deciding step.
+class CallerRulesDecideTest : public DecideTest {
+ protected:
+  void use_rules(const std::string& text, const CallerFacts& caller) {
+    std::string problem;
+    ASSERT_TRUE(parse_settings(text, "FENWA.SET", &caller_settings_, &problem)) << problem;
+    rules_.Limit = Limits{5, 1000, 100};
+    rules_.Speed = 9600;
+    apply_caller_rules(caller_settings_.Callers, caller, &rules_);
+  }
+  static CallerFacts caller_at(std::uint16_t node, int listed = -1, bool protected_session = false) {
+    CallerFacts caller;
+    FidoAddress address;
+    address.zone = 2;
+    address.net = 5020;
+    address.node = node;
+    caller.Addresses = {address};
+    caller.Listed = listed;
+    caller.Protected = protected_session;
+    return caller;
+  }
+  Settings caller_settings_;
+};
+
+TEST_F(CallerRulesDecideTest, TheDecidingCallerLineReplacesTheLimitsItNames) {
+  struct Case {
+    const char* rules;
+    CallerFacts caller;
+    int line;  // of the deciding rule, 0 for none
+    Limits limits;
+  } cases[] = {
+      {"Caller 2:5020/1 Limit Files 0\n", caller_at(1), 1, {0, 1000, 100}},
+      {"Caller 2:5020/1 Limit Kb 7 Minutes 0 Files 9\n", caller_at(1), 1, {9, 7, 0}},
+      {"Caller 2:5020/1 Limit Files 0\n", caller_at(2), 0, {5, 1000, 100}},
+      {"Caller * Listed Limit Files 1\nCaller * Limit Files 2\n", caller_at(2), 2, {2, 1000, 100}},
+      {"Caller * Listed Limit Files 1\nCaller * Limit Files 2\n", caller_at(2, 1), 1, {1, 1000, 100}},
+      {"Caller * Unprotected Deny\nCaller * Limit Files 2\n", caller_at(2, -1, true), 2,
+       {2, 1000, 100}},
+  };
+  for (const Case& c : cases) {
+    rules_ = RequestRules{};
+    use_rules(c.rules, c.caller);
+    EXPECT_EQ(rules_.Caller ? rules_.Caller->Line : 0, c.line) << c.rules;
+    EXPECT_EQ(rules_.Limit.Files, c.limits.Files) << c.rules;
+    EXPECT_EQ(rules_.Limit.Kilobytes, c.limits.Kilobytes) << c.rules;
+    EXPECT_EQ(rules_.Limit.Minutes, c.limits.Minutes) << c.rules;
+  }
+}
+
+TEST_F(CallerRulesDecideTest, DenyAnswersEveryNameWithOneTextAndSendsNothing) {
+  use_rules("Caller 2:5020/666 Deny\n", caller_at(666));
+  files("A", 2);
+  const Answer answer = decide({"A0001", "NOTHERE", "%QUERY", "A*"});
+  EXPECT_EQ((Lines{row("%QUERY", "Unknown Metacommand."), row("A0001", "Denied to your system."),
+                   row("NOTHERE", "Denied to your system."), row("A*", "Denied to your system.")}),
+            replies(answer));
+  EXPECT_TRUE(sent(answer).empty());
+  EXPECT_TRUE(looks_.looked.empty());
+  EXPECT_NE(log(answer).find("+ NOTHERE Denied to your system.\n"), std::string::npos);
+}
+
+TEST_F(CallerRulesDecideTest, AFileThatWouldPassAQuotaIsDeniedAndSummed) {
+  const std::string quota = "found. Denied because quota reached.";
+  struct Case {
+    const char* what;
+    const char* rules;
+    std::int64_t used_files, used_kb;
+    bool uncounted;
+    std::vector<std::string> index;
+    Lines replies;
+    std::vector<Limit> denied_by;
+  } cases[] = {
+      {"files", "Quota * Day Files 3\n", 1, 0, false, {"A;1;10 ;", "B;1;10 ;", "C;1;10 ;"},
+       {row("A", "found. "), row("B", "found. "), row("C", quota)},
+       {Limit::kNone, Limit::kNone, Limit::kQuotaFiles}},
+      {"kilobytes, and a smaller file behind", "Quota * Week Kb 10\n", 0, 4, false,
+       {"A;1;4096 ;", "B;1;4096 ;", "C;1;2048 ;"},
+       {row("A", "found. "), row("B", quota), row("C", "found. ")},
+       {Limit::kNone, Limit::kQuotaKilobytes, Limit::kNone}},
+      {"magic targets count", "Quota * Day Kb 3\n", 0, 0, false,
+       {"M;/m/BIG;0; ", "A;1;2048 ;"}, {row("M", "found. "), row("A", quota)},
+       {Limit::kNone, Limit::kQuotaKilobytes}},
+      {"the request's own limits come first", "Quota * Day Files 1\n", 1, 0, false,
+       {"A;1;2000000 ;"}, {row("A", "found. Denied because limit reached.")}, {Limit::kKilobytes}},
+      {"a quota not counted denies every file it governs", "Quota * Month Files 1000\n", 0, 0,
+       true, {"A;1;10 ;", "M;/m/BIG;0; "}, {row("A", quota), row("M", quota)},
+       {Limit::kQuotaFiles, Limit::kQuotaFiles}},
+      {"without a quota that takes the caller nothing is governed", "Quota 1:*/* Day Files 1\n",
+       0, 0, true, {"A;1;10 ;"}, {row("A", "found. ")}, {Limit::kNone}},
+  };
+  for (const Case& c : cases) {
+    rules_ = RequestRules{};
+    use_rules(c.rules, caller_at(1));
+    for (QuotaAccount& account : rules_.Quotas) {
+      account.UsedFiles = c.used_files;
+      account.UsedKb = c.used_kb;
+    }
+    rules_.QuotasUncounted = c.uncounted;
+    FileCheck big;
+    big.Verdict = Sendable::kYes;
+    big.Size = 3 * 1024;
+    looks_.checks["/m/BIG"] = big;
+    index_ = c.index;
+    const Answer answer = decide({"*"});
+    EXPECT_EQ(c.replies, replies(answer)) << c.what;
+    std::vector<Limit> denied_by;
+    for (const AnswerLine& line : answer.ResultLines) denied_by.push_back(line.DeniedBy);
+    EXPECT_EQ(c.denied_by, denied_by) << c.what;
+  }
+}
+
+TEST_F(CallerRulesDecideTest, TheLogNamesTheQuotaAndTheSumCountsEveryDenial) {
+  use_rules("# quotas\nQuota 2:5020/* Day Files 1\n", caller_at(1));
+  files("F", 8);
+  const Answer answer = decide({"F*"});
+  EXPECT_EQ(sent(answer), Lines{"/a/F0001"});
+  const Lines got = replies(answer);
+  ASSERT_EQ(got.size(), 7u);
+  EXPECT_EQ(got.back(), row("F*", "and 2 more files denied because a limit was reached."));
+  EXPECT_NE(log(answer).find("+ F0002 found. It should be in /a/ and is 0kB/0 min.exceeded the "
+                             "Quota of FENWA.SET line 2 for 2:5020/1.0: Quota 2:5020/* Day "
+                             "Files 1\n"),
+            std::string::npos)
+      << log(answer);
+  ASSERT_EQ(answer.Names.size(), 1u);
+  EXPECT_EQ(answer.Names[0].SummedDenials[static_cast<int>(Limit::kQuotaFiles)], 2u);
+}

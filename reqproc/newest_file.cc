@@ -56,6 +56,8 @@ bool find_newest_file(const std::string& target, SendableCheck& check, std::stri
     newest_name = entry;
     newest_capitals = name.text();
   }
-  if (found) *path = directory + newest_name;
-  return found;
+  if (!found) return false;
+  check.chosen_by_pattern(directory, newest_name);
+  *path = directory + newest_name;
+  return true;
 }

@@ -111,6 +111,23 @@ TEST(NewestFileTest, LinksInTheDirectoryObeyTheLinkRules) {
     EXPECT_EQ(n + c.newest, path) << "secured " << c.secured << ", stamp " << c.stamp
                                   << ", links out " << c.links_out;
   }
+
+  // The look before sending keeps to the rules of the choice: a link put
+  // in the place of the chosen file since is judged as a link.
+  AreaRules rules;
+  rules.Directories = &dirs;
+  rules.HasStamp = true;
+  rules.LastOpenDirectory = 1;
+  SendableCheck check(rules);
+  std::string path;
+  ASSERT_TRUE(find_newest_file(n + "NODELIST.Z??", check, &path));
+  ASSERT_EQ(n + "NODELIST.Z70", path);
+  EXPECT_EQ(Sendable::kYes, check.check_magic(path).Verdict);
+  unlink(path.c_str());
+  symlink(dir.file("sysop/SECRET.ZIP").c_str(), path.c_str());
+  EXPECT_EQ(Sendable::kSecuredArea, check.check_magic(path).Verdict);
+  // A magic target the operator named is offered wherever it leads.
+  EXPECT_EQ(Sendable::kYes, check.check_magic(n + "NODELIST.Z90").Verdict);
 }
 #endif  // _WIN32
 

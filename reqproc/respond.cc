@@ -1,13 +1,17 @@
 #include "respond.h"
 
+#include <ctime>
 #include <memory>
 #include <vector>
 
 #include "base_dir.h"
+#include "caller_facts.h"
 #include "index_snapshot.h"
 #include "index_stamp.h"
 #include "newest_file.h"
 #include "passwords.h"
+#include "request_record.h"
+#include "request_store.h"
 #include "sendable.h"
 #include "settings.h"
 #include "text.h"
@@ -95,6 +99,70 @@ bool areas_named_by_passwords(const Session& session, const IndexSnapshot& index
   return false;
 }
 
+// How long a run waits for the store while another run holds it.
+constexpr int kStoreWaitMs = 10000;
+// Old requests removed by one run, at most: a store left alone for long is
+// trimmed over many runs.
+constexpr int kRemovedPerRun = 200;
+
+// The request store of one run.  A store that fails is logged once and then
+// left alone: the run answers without it.
+class StoreRun {
+ public:
+  StoreRun(Output& out, const std::string& base_dir)
+      : out_(out), path_(shared_file_path(base_dir, kRequestStoreFileName)) {}
+
+  bool open() {
+    std::string error;
+    if (store_.open(path_, kStoreWaitMs, &error)) return true;
+    failed(error);
+    return false;
+  }
+
+  // Counts what each address of |quotas| took in its span, inside a write
+  // transaction that lasts until record(): runs of one caller side by side
+  // decide one after another.
+  bool count(std::vector<QuotaAccount>* quotas, std::int64_t now) {
+    std::string error;
+    if (!store_.begin(&error)) return failed(error);
+    for (QuotaAccount& account : *quotas) {
+      Usage used;
+      if (!store_.usage(address_text(account.Address),
+                        now - days_in_seconds(account.Rule->Days), &used, &error))
+        return failed(error);
+      account.UsedFiles = used.Files;
+      account.UsedKb = used.Kb;
+    }
+    return true;
+  }
+
+  bool record(const RequestRecord& record, int keep_days) {
+    std::string error;
+    if (!store_.record(record, &error)) return failed(error);
+    if (store_.in_transaction() && !store_.commit(&error)) return failed(error);
+    int removed = 0;
+    if (!store_.remove_older(record.Time - days_in_seconds(keep_days), kRemovedPerRun, &removed,
+                             &error))
+      return failed(error);
+    return true;
+  }
+
+  bool ok() const { return ok_; }
+
+ private:
+  bool failed(const std::string& error) {
+    store_.rollback();
+    if (ok_) out_.log("? Request store " + printable(path_) + ": " + printable(error) + "\n");
+    ok_ = false;
+    return false;
+  }
+
+  Output& out_;
+  std::string path_;
+  RequestStore store_;
+  bool ok_ = true;
+};
+
 void scan_index(IndexSnapshot& index, Decider& decider) {
   const LineFilter& filter = decider.line_filter();
   if (filter.accepts_no_line()) return;
@@ -107,7 +175,7 @@ void scan_index(IndexSnapshot& index, Decider& decider) {
 
 }  // namespace
 
-int respond(Output& out, const Session& session, const RequestRules& rules,
+int respond(Output& out, const Session& session, const RequestRules& base_rules,
             const std::string& reply_end, bool busy_wait) {
   // A settings file that cannot be read whole ends the run: a typo must
   // never leave a protected file open.
@@ -120,22 +188,51 @@ int respond(Output& out, const Session& session, const RequestRules& rules,
   if (!read_request_list(session.RequestListPath, &lines))
     return out.fatal("*** FATAL ***: Could not get requestfiles!");
 
-  PasswordRules passwords(settings.Passwords);
-  AnswerTimeLooks looks;
-  Decider decider(rules, passwords, looks);
-  decider.read_request(lines);
-  IndexSnapshot index;
-  if (open_index(session, busy_wait, &index, &decider) &&
-      areas_named_by_passwords(session, index, passwords, &decider)) {
-    AreaRules areas;
-    areas.Directories = index.directories();
-    areas.HasStamp = index.has_stamp();
-    areas.LastOpenDirectory = index.last_open_directory();
-    areas.LinksOutOfAreas = settings.LinksOutOfAreas;
-    areas.SecuredSession = session.Secured;
-    looks.start(areas);
-    scan_index(index, decider);
+  std::string ignored;
+  const CallerFacts caller =
+      read_caller_facts(session.RemoteAddress, session.Secured, process_environment, &ignored);
+  if (!ignored.empty()) out.log("? Not addresses of the caller, ignored: " + ignored + "\n");
+  RequestRules rules = base_rules;
+  apply_caller_rules(settings.Callers, caller, &rules);
+  if (rules.Caller)
+    out.log(format(": Caller rule of %s line %d: %s\n", kSettingsFileName, rules.Caller->Line,
+                   printable(rules.Caller->Text).c_str()));
+
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  StoreRun store(out, session.BaseDir);
+  if (!store.open() || (!rules.Quotas.empty() && !store.count(&rules.Quotas, now)))
+    rules.QuotasUncounted = true;
+
+  const auto decide = [&](const RequestRules& with) {
+    PasswordRules passwords(settings.Passwords);
+    AnswerTimeLooks looks;
+    Decider decider(with, passwords, looks);
+    decider.read_request(lines);
+    IndexSnapshot index;
+    if (!(with.Caller && with.Caller->Deny) && open_index(session, busy_wait, &index, &decider) &&
+        areas_named_by_passwords(session, index, passwords, &decider)) {
+      AreaRules areas;
+      areas.Directories = index.directories();
+      areas.HasStamp = index.has_stamp();
+      areas.LastOpenDirectory = index.last_open_directory();
+      areas.LinksOutOfAreas = settings.LinksOutOfAreas;
+      areas.SecuredSession = session.Secured;
+      looks.start(areas);
+      scan_index(index, decider);
+    }
     decider.finish();
+    return decider.answer();
+  };
+  Answer answer = decide(rules);
+  if (!answer.Failed && store.ok() &&
+      !store.record(request_record(answer, session.RemoteName, caller, session.Secured,
+                                   rules.Caller, now),
+                    settings.Callers.KeepDays) &&
+      !rules.Quotas.empty()) {
+    // What was not recorded cannot be counted by the next run: the files
+    // the quotas govern are denied after all.
+    rules.QuotasUncounted = true;
+    answer = decide(rules);
   }
-  return write_answer(out, decider.answer(), reply_end);
+  return write_answer(out, answer, reply_end);
 }

@@ -8,10 +8,11 @@ namespace {
 using platform::FileKind;
 
 
-FileCheck verdict(Sendable sendable, std::int64_t modification_time = 0) {
+FileCheck verdict(Sendable sendable, std::int64_t modification_time = 0, std::uint64_t size = 0) {
   FileCheck check;
   check.Verdict = sendable;
   check.ModificationTime = modification_time;
+  check.Size = size;
   return check;
 }
 
@@ -31,13 +32,21 @@ FileCheck SendableCheck::check_file(long number, const std::string& directory,
   // A directory swapped for a link into a secured-only area turns up here.
   if (!rules_.SecuredSession && rules_.HasStamp && is_secured_directory(number))
     return verdict(Sendable::kSecuredArea);
-  return verdict(Sendable::kYes, status.ModificationTime);
+  return verdict(Sendable::kYes, status.ModificationTime, status.Size);
+}
+
+void SendableCheck::chosen_by_pattern(const std::string& directory, const std::string& name) {
+  pattern_choices_[directory + name] = directory.size();
 }
 
 FileCheck SendableCheck::check_magic(const std::string& path) {
+  const auto chosen = pattern_choices_.find(path);
+  if (chosen != pattern_choices_.end())
+    return check_magic_entry(path.substr(0, chosen->second),
+                             std::string_view(path).substr(chosen->second));
   const platform::FileStatus status = platform::file_status(path);
   if (status.Kind != FileKind::kRegular) return verdict(by_kind(status.Kind));
-  return verdict(Sendable::kYes, status.ModificationTime);
+  return verdict(Sendable::kYes, status.ModificationTime, status.Size);
 }
 
 FileCheck SendableCheck::check_magic_entry(const std::string& directory, std::string_view name) {
@@ -65,7 +74,7 @@ FileCheck SendableCheck::follow_link(const std::string& path) {
   const platform::FileStatus status = platform::file_status(target);
   FileCheck check = verdict(status.Kind == FileKind::kRegular ? Sendable::kYes
                                                               : by_kind(status.Kind),
-                            status.ModificationTime);
+                            status.ModificationTime, status.Size);
   check.LeadsTo = target;
   return check;
 }

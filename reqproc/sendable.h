@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "area_place.h"
@@ -49,6 +50,7 @@ struct FileCheck {
   // every magic target and wherever a link was followed; 0 otherwise.
   std::int64_t ModificationTime = 0;
   std::string LeadsTo;                // the resolved path of a link
+  std::uint64_t Size = 0;             // of a file that is sent, read with its time
 };
 
 struct AreaRules {
@@ -70,7 +72,10 @@ class SendableCheck {
   FileCheck check_file(long number, const std::string& directory, std::string_view name,
                        bool need_time);
 
-  // A magic target: the operator offered it, wherever it lies.
+  // A magic target: the operator offered it, wherever it lies.  A file
+  // that a newest-file magic chose (see chosen_by_pattern()) was not
+  // offered by name: it is looked at as check_magic_entry() looks, so that
+  // nothing put in its place since the choice slips through.
   FileCheck check_magic(const std::string& path);
 
   // The file |name| that a newest-file magic found in |directory|, the
@@ -80,6 +85,8 @@ class SendableCheck {
   // area, so that a link planted there carries nothing the caller could
   // not have otherwise.  The modification time is always read.
   FileCheck check_magic_entry(const std::string& directory, std::string_view name);
+  // Records that a newest-file magic chose |name| in |directory|.
+  void chosen_by_pattern(const std::string& directory, const std::string& name);
 
  private:
   FileCheck check_link(long number, const std::string& path);
@@ -108,6 +115,8 @@ class SendableCheck {
   std::vector<bool> resolved_known_;
   DirectoryKinds kinds_;
   AreaPlaces places_;
+  // The paths newest-file magics chose, with the length of their directory.
+  std::unordered_map<std::string, std::size_t> pattern_choices_;
   std::string magic_directory_;       // the last one asked for, and where it
   std::string real_magic_directory_;  // resolves to
   bool secured_areas_known_ = false;

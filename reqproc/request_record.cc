@@ -1,0 +1,117 @@
+#include "request_record.h"
+
+namespace {
+
+const char* denial_kind(Limit limit) {
+  switch (limit) {
+    case Limit::kFiles:
+      return "files";
+    case Limit::kKilobytes:
+      return "kb";
+    case Limit::kTime:
+      return "minutes";
+    case Limit::kQuotaFiles:
+      return "quota files";
+    case Limit::kQuotaKilobytes:
+      return "quota kb";
+    case Limit::kNone:
+      break;
+  }
+  return "files";
+}
+
+// How far a name got, from nothing to found: a name's result is the best
+// of what its files got.
+enum Outcome { kNothing, kUnavailable, kSecured, kDenied, kRefused, kFound };
+const char* const kOutcomeWords[] = {"not found", "not available", "secured only",
+                                     "denied", "refused", "found"};
+
+}  // namespace
+
+RequestRecord request_record(const Answer& answer, const std::string& sysop,
+                             const CallerFacts& caller, bool secured, const CallerRule* rule,
+                             std::int64_t time) {
+  RequestRecord record;
+  record.Time = time;
+  record.Sysop = sysop;
+  record.Address = address_text(caller.Addresses.front());
+  for (const FidoAddress& address : caller.Addresses)
+    record.Addresses.push_back(address_text(address));
+  record.Secured = secured;
+  record.Listed = caller.Listed;
+  record.CallerIp = caller.CallerId;
+  if (rule) record.Rule = rule->Text;
+
+  std::vector<Outcome> outcomes(answer.Names.size(), kNothing);
+  const auto reached = [&](int name, Outcome outcome) {
+    if (outcomes[name] < outcome) outcomes[name] = outcome;
+  };
+  const auto deny = [&](int name, const std::string& file, unsigned long long count,
+                        const char* kind, const std::string& detail) {
+    record.Denials.push_back(
+        {name + 1, file, static_cast<int>(count), kind, detail});
+  };
+  const std::string from_rule = rule ? rule->Text : std::string();
+  for (const AnswerLine& line : answer.ResultLines) {
+    const int name = line.Requested;
+    if (name < 0 || name >= static_cast<int>(answer.Names.size())) continue;
+    switch (line.What) {
+      case Verdict::kSent:
+        if (line.Send.empty()) break;
+        record.Files.push_back({name + 1, line.Send, line.Bytes});
+        reached(name, kFound);
+        break;
+      case Verdict::kDenied:
+        deny(name, line.Name, 1, denial_kind(line.DeniedBy),
+             line.DeniedByRule.empty() ? from_rule : line.DeniedByRule);
+        reached(name, kDenied);
+        break;
+      case Verdict::kSecuredOnly:
+        deny(name, line.Name, 1, "secured only", "");
+        reached(name, kSecured);
+        break;
+      case Verdict::kHeldBack:
+        deny(name, line.Name, 1, "held back", "");
+        reached(name, kUnavailable);
+        break;
+      case Verdict::kNotAvailable:
+        reached(name, kUnavailable);
+        break;
+      case Verdict::kProtected:
+        deny(name, line.Name, 1, "password", "");
+        break;
+      case Verdict::kRefused:
+        deny(name, "", 1, "deny", from_rule);
+        reached(name, kRefused);
+        break;
+      case Verdict::kSummed:
+      case Verdict::kRead:
+      case Verdict::kMetacommand:
+      case Verdict::kNotFound:
+        break;
+    }
+  }
+  for (std::size_t i = 0; i < answer.Names.size(); ++i) {
+    const NameTally& tally = answer.Names[i];
+    const int name = static_cast<int>(i);
+    for (int limit = 1; limit < 6; ++limit) {
+      if (tally.SummedDenials[limit] == 0) continue;
+      deny(name, "", tally.SummedDenials[limit], denial_kind(static_cast<Limit>(limit)),
+           limit >= static_cast<int>(Limit::kQuotaFiles) ? "" : from_rule);
+      reached(name, kDenied);
+    }
+    if (tally.SummedHeldBack) {
+      deny(name, "", tally.SummedHeldBack, "held back", "");
+      reached(name, kUnavailable);
+    }
+    if (tally.SummedRefusals) deny(name, "", tally.SummedRefusals, "password", "");
+  }
+  for (std::size_t i = 0; i < answer.Names.size(); ++i) {
+    RecordedName name;
+    name.Name = answer.Names[i].Name;
+    name.Result = answer.Names[i].Metacommand ? "metacommand" : kOutcomeWords[outcomes[i]];
+    record.Names.push_back(name);
+  }
+  for (const RecordedFile& file : record.Files) ++record.Names[file.Line - 1].Files;
+  return record;
+}
