@@ -23,6 +23,8 @@ class StampWriter {
   bool cancel_replacement();
 
   const std::string& error() const { return error_; }
+  // The generation last written.
+  std::uint64_t generation() const { return current_.Generation; }
 
  private:
   bool write(const IndexStamp& stamp);

@@ -61,14 +61,15 @@ bool FileLists::create(const std::string& all_path, const std::string& new_path,
   return ok();
 }
 
-void FileLists::add_directory(const std::string& path, std::vector<ListedFile>* files) {
+void FileLists::add_directory(const std::string& path, const DescriptionFiles& descriptions,
+                              std::vector<ListedFile>* files) {
   if (files->empty()) return;
   // Sorted by pointer: a file with its strings is costly to move.
   order_.clear();
   for (ListedFile& file : *files) order_.push_back(&file);
   std::sort(order_.begin(), order_.end(), lists_before);
-  describe_files(path + std::string(kFilesBbsName));
-  add_area(area_heading(path + std::string(kDirBbsName), path));
+  describe_files(descriptions.FilesBbs.empty() ? std::string() : path + descriptions.FilesBbs);
+  add_area(descriptions.DirBbs.empty() ? path : area_heading(path + descriptions.DirBbs, path));
 }
 
 // Gives the files of the directory the descriptions its FILES.BBS holds for
@@ -76,7 +77,7 @@ void FileLists::add_directory(const std::string& path, std::vector<ListedFile>* 
 void FileLists::describe_files(const std::string& files_bbs) {
   descriptions_.clear();
   FilesBbsReader reader;
-  if (!reader.open(files_bbs)) return;
+  if (files_bbs.empty() || !reader.open(files_bbs)) return;
   FilesBbsEntry entry;
   std::string name;
   // Most FILES.BBS list their files in order: the file after the last one

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "files_bbs.h"
 #include "index_writer.h"
 #include "list_format.h"
 #include "new_files.h"
@@ -44,8 +45,9 @@ class FileLists {
   bool create(const std::string& all_path, const std::string& new_path, const ListHeader& header);
   // The files of the directory at |path| (its closing separator included),
   // in any order: sorted, described from its FILES.BBS and headed by its
-  // DIR.BBS.
-  void add_directory(const std::string& path, std::vector<ListedFile>* files);
+  // DIR.BBS, as |descriptions| names them.
+  void add_directory(const std::string& path, const DescriptionFiles& descriptions,
+                     std::vector<ListedFile>* files);
   // Writes the new-files list and both ends, and pushes everything to the
   // disk; false when a write failed.
   bool finish();

@@ -32,7 +32,7 @@ class FileListsTest : public ::testing::Test {
     for (const std::string& name : names) files.push_back({name, to_capitals(name), 1, 0, 0, 0});
     FileLists lists;
     EXPECT_TRUE(lists.create(dir_.file("ALL"), dir_.file("NEW"), ListHeader{}));
-    lists.add_directory(area, &files);
+    lists.add_directory(area, DescriptionFiles{"FILES.BBS", ""}, &files);
     EXPECT_TRUE(lists.finish() && lists.commit()) << lists.failure();
     std::map<std::string, std::string> out;
     const std::string text = read_file(dir_.file("ALL"));

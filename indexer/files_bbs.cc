@@ -74,8 +74,8 @@ void append_without_cr(const char* bytes, std::size_t length, std::string* line)
 bool read_text_line(std::FILE* f, std::size_t max, std::string* line, bool* ended) {
   line->clear();
   if (*ended) return false;
-  for (;;) {
-    const int c = std::getc(f);
+  for (std::uint64_t read = 0;; ++read) {
+    const int c = read < kMaxDescriptionFileBytes ? std::getc(f) : EOF;
     if (c == EOF || c == kCtrlZ) {
       *ended = true;
       return !line->empty();
@@ -103,7 +103,10 @@ bool FilesBbsReader::open(const std::string& path) {
 bool FilesBbsReader::fill() {
   if (buffer_.empty()) buffer_.resize(1 << 16);
   begin_ = 0;
-  end_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+  const std::uint64_t room = kMaxDescriptionFileBytes - read_;
+  end_ = std::fread(buffer_.data(), 1,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(buffer_.size(), room)), file_);
+  read_ += end_;
   return end_ != 0;
 }
 

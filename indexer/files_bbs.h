@@ -15,14 +15,27 @@
 #ifndef FENWA_INDEXER_FILES_BBS_H_
 #define FENWA_INDEXER_FILES_BBS_H_
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Exact names, letter case included: only these two stay out of the index.
+// Their names; in any letter case they are read as these and stay out of
+// the index.
 constexpr std::string_view kFilesBbsName = "FILES.BBS";
 constexpr std::string_view kDirBbsName = "DIR.BBS";
+
+// The description files of one directory by the names they have there
+// ("files.bbs", say); empty when it has none.
+struct DescriptionFiles {
+  std::string FilesBbs;
+  std::string DirBbs;
+};
+
+// A description file is read up to this many bytes: a huge one (a sparse
+// 4 GB file, say) must not cost minutes of every run.
+constexpr std::uint64_t kMaxDescriptionFileBytes = 16 << 20;
 
 // Longest line kept; the rest of a longer one is dropped.
 constexpr std::size_t kMaxFilesBbsLine = 512;
@@ -59,6 +72,7 @@ class FilesBbsReader {
   std::vector<char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
+  std::uint64_t read_ = 0;
   bool ended_ = false;
   std::string pending_;
   bool has_pending_ = false;

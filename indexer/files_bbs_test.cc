@@ -75,6 +75,26 @@ TEST(FilesBbsTest, KeepsDescriptionsBounded) {
   EXPECT_EQ(kMaxFilesBbsLine - 6, got[0].second[0].size());
 }
 
+// A description file is read up to its cap, however big it is: what lies
+// behind the cap is never seen.
+TEST(FilesBbsTest, ReadsNoFurtherThanTheCap) {
+  ScratchDir dir;
+  const std::string path = dir.file("FILES.BBS");
+  write_file(path, "A.ZIP first\r\n");
+  std::FILE* f = std::fopen(path.c_str(), "r+b");
+  ASSERT_TRUE(f != nullptr);
+  // Sparse: the bytes between are NUL, a comment line.
+  ASSERT_EQ(0, std::fseek(f, static_cast<long>(kMaxDescriptionFileBytes) + 10, SEEK_SET));
+  std::fputs("\r\nB.ZIP beyond the cap\r\n", f);
+  std::fclose(f);
+  FilesBbsReader reader;
+  ASSERT_TRUE(reader.open(path));
+  std::vector<std::string> names;
+  FilesBbsEntry entry;
+  while (reader.next(&entry)) names.push_back(entry.Name);
+  EXPECT_EQ(std::vector<std::string>{"A.ZIP"}, names);
+}
+
 // Found by fuzz/files_bbs_fuzzer: CR bytes inside a long line were
 // counted against the line's 512 characters, so what was kept depended on
 // where the reader's buffer ended.  The line keeps 512 characters besides

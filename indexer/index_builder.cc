@@ -13,12 +13,15 @@
 #include "config.h"
 #include "directory.h"
 #include "file_lists.h"
+#include "file_status.h"
 #include "files_bbs.h"
 #include "index_writer.h"
+#include "list_checks.h"
 #include "list_reader.h"
 #include "platform.h"
 #include "process.h"
 #include "settings.h"
+#include "sources_record.h"
 #include "stamp_writer.h"
 #include "text.h"
 #include "version.h"
@@ -36,6 +39,7 @@ enum class ListEnd { kEndOfFile, kEmptyLine, kReadError };
 struct ListedLine {
   std::string Text;
   bool TooLong = false;
+  int Number = 0;  // its line in the list, from 1
 };
 
 // A directory list, read whole before the first directory is searched:
@@ -48,8 +52,16 @@ struct DirectoryList {
 };
 
 struct BuilderState {
+  explicit BuilderState(bool quiet, std::int64_t run_start) : Out(quiet), Sources(run_start) {}
+
+  Console Out;
   IndexWriter Writer;
   Settings Options;
+  std::string SettingsPath;
+  // What the run read, for the next --if-changed.
+  SourcesRecord Sources;
+  // What the Password lines of the settings found to protect.
+  std::unique_ptr<PasswordUse> Protected;
   std::unique_ptr<PasswordScope> Protection;  // of Options.Passwords
   AreaPlaces Areas;
   int DirectoryNumber = 1;
@@ -58,24 +70,31 @@ struct BuilderState {
   std::set<std::string> AliasNames;
   // Only when the settings ask for file lists.
   std::unique_ptr<FileLists> Lists;
-  // The open files of the directory being searched, for the lists.
+  // The open files of the directory being searched, for the lists, and
+  // its description files.
   std::vector<ListedFile> AreaFiles;
+  DescriptionFiles AreaDescriptions;
 };
 
-void print_banner() {
-  std::printf("KLTIDX V%s\n%s\nThis file is a part of FENWA.\n\n", kVersionText, kCreditLine);
+void print_banner(const Console& out) {
+  out.info(format("KLTIDX V%s\n%s\nThis file is a part of FENWA.\n\n", kVersionText, kCreditLine));
 }
 
-void print_fatal(const char* text) { std::printf("*** FATAL ***: %s\n\n", text); }
+void print_fatal(Console& out, const char* text) {
+  out.problem(format("*** FATAL ***: %s\n\n", text));
+}
 
 // A fatal message of the list or index file at |path|, with the system's
 // words for what went wrong.
-void print_fatal_about(const char* text, const std::string& path, const std::string& error) {
-  std::printf("*** FATAL ***: %s: %s: %s\n\n", text, printable(path).c_str(), error.c_str());
+void print_fatal_about(Console& out, const std::string& text, const std::string& path,
+                       const std::string& error) {
+  out.problem(format("*** FATAL ***: %s: %s: %s\n\n", text.c_str(), printable(path).c_str(),
+                     error.c_str()));
 }
 
-int report_write_failure(const IndexWriter& writer) {
-  print_fatal_about("Could not write an index-file", writer.failed_path(), writer.failure());
+int report_write_failure(BuilderState& state) {
+  print_fatal_about(state.Out, "Could not write an index-file", state.Writer.failed_path(),
+                    state.Writer.failure());
   return kExitIndexFile;
 }
 
@@ -86,28 +105,38 @@ ListEnd list_end(ListReader::Result result) {
 }
 
 // The one line that tells the operator a list lost its last line.
-void report_skipped_line(const ListReader& list, const char* role, const std::string& path) {
+void report_skipped_line(Console& out, const ListReader& list, const char* role,
+                         const std::string& path) {
   if (!list.skipped_last_line()) return;
-  std::printf("Skipped line %d of %s %s: the list ends before its line end.\n",
-              list.line_number(), role, printable(path).c_str());
+  out.problem(format("Skipped line %d of %s %s: the list ends before its line end.\n",
+                     list.line_number(), role, printable(path).c_str()));
 }
 
-void add_magic_name(BuilderState& state, const std::string& line, bool too_long) {
+void check_magic_target(Console& out, const std::string& list, int number,
+                        std::string_view target) {
+  const std::string problem = magic_target_problem(std::string(target));
+  if (!problem.empty()) out.warning(list, number, problem);
+}
+
+void add_magic_name(BuilderState& state, const std::string& list, int number,
+                    const std::string& line, bool too_long) {
   std::string_view name, target;
   const bool has_target = split_alias_line(line, &name, &target);
   if (too_long) {
-    std::printf("Refused magic name %s: the line is longer than %zu characters.\n",
-                printable(name).c_str(), kMaxAliasLine);
+    state.Out.problem(format("Refused magic name %s: the line is longer than %zu characters.\n",
+                             printable(name).c_str(), kMaxAliasLine));
     return;
   }
   Refusal refusal = has_target ? state.Writer.write_magic_line(name, target) : Refusal::kNoTarget;
   if (refusal != Refusal::kNone) {
-    std::printf("Refused magic name %s: %s.\n", printable(name).c_str(), refusal_text(refusal));
+    state.Out.problem(format("Refused magic name %s: %s.\n", printable(name).c_str(),
+                             refusal_text(refusal)));
     return;
   }
   state.AliasNames.insert(to_capitals(name));
-  std::printf("Magic %s", printable(name).c_str());
-  std::printf(" in %s.\n", printable(target).c_str());
+  if (state.Protected) state.Protected->add_magic(name);
+  state.Out.info(format("Magic %s in %s.\n", printable(name).c_str(), printable(target).c_str()));
+  check_magic_target(state.Out, list, number, target);
 }
 
 // Reads the Alias-File and writes its magic lines; the exit code when the
@@ -115,55 +144,75 @@ void add_magic_name(BuilderState& state, const std::string& line, bool too_long)
 int add_magic_names(BuilderState& state, const std::string& path) {
   ListReader aliases(kMaxAliasLine);
   if (!aliases.open(path)) {
-    print_fatal_about("Could not open Alias-File", path, aliases.error());
+    print_fatal_about(state.Out, "Could not open Alias-File", path, aliases.error());
     return kExitListFile;
   }
   std::string line;
   bool too_long;
   ListReader::Result result;
   while ((result = aliases.next(&line, &too_long)) == ListReader::kLine) {
-    add_magic_name(state, line, too_long);
-    if (!state.Writer.ok()) return report_write_failure(state.Writer);
+    add_magic_name(state, path, aliases.line_number(), line, too_long);
+    if (!state.Writer.ok()) return report_write_failure(state);
   }
   if (result == ListReader::kReadError) {
-    print_fatal_about("Could not read Alias-File", path, aliases.error());
+    print_fatal_about(state.Out, "Could not read Alias-File", path, aliases.error());
     return kExitListFile;
   }
-  report_skipped_line(aliases, "Alias-File", path);
+  report_skipped_line(state.Out, aliases, "Alias-File", path);
   return kExitDone;
 }
 
 // Reads a directory list whole into |list|; false, after its message, when
 // it cannot be opened or read.
-bool read_directory_list(DirectoryList* list) {
+bool read_directory_list(Console& out, DirectoryList* list) {
   ListReader reader(kMaxDirectoryPath);
   if (!reader.open(list->Path)) {
-    print_fatal_about((std::string("Could not open ") + list->Role).c_str(), list->Path,
+    print_fatal_about(out, std::string("Could not open ") + list->Role, list->Path,
                       reader.error());
     return false;
   }
   ListedLine line;
   ListReader::Result result;
-  while ((result = reader.next(&line.Text, &line.TooLong)) == ListReader::kLine)
+  while ((result = reader.next(&line.Text, &line.TooLong)) == ListReader::kLine) {
+    line.Number = reader.line_number();
     list->Lines.push_back(line);
+  }
   list->End = list_end(result);
   if (list->End == ListEnd::kReadError) {
-    print_fatal_about((std::string("Could not read ") + list->Role).c_str(), list->Path,
+    print_fatal_about(out, std::string("Could not read ") + list->Role, list->Path,
                       reader.error());
     return false;
   }
-  report_skipped_line(reader, list->Role, list->Path);
+  report_skipped_line(out, reader, list->Role, list->Path);
   return true;
 }
 
-void report_unopenable(const DirectoryList& list) {
+void report_unopenable(Console& out, const DirectoryList& list) {
   ListReader reader(kMaxDirectoryPath);
   if (!reader.open(list.Path))
-    print_fatal_about((std::string("Could not open ") + list.Role).c_str(), list.Path,
+    print_fatal_about(out, std::string("Could not open ") + list.Role, list.Path,
                       reader.error());
 }
 
-bool is_bulletin_file(const std::string& name) { return name == kFilesBbsName || name == kDirBbsName; }
+// Keeps the name a description file has in the directory; of two names for
+// one file (files.bbs and FILES.BBS) the one in capitals, then the first
+// in byte order, so that the choice never depends on the search.
+void note_description_file(const std::string& name, std::string* kept) {
+  if (kept->empty() || name == kFilesBbsName || name == kDirBbsName ||
+      (*kept != kFilesBbsName && *kept != kDirBbsName && name < *kept))
+    *kept = name;
+}
+
+// Whether the entry is a description file, which is never offered; one
+// that is a link is not read either.
+bool is_description_file(BuilderState& state, const platform::DirectoryEntry& entry) {
+  const bool files_bbs = is_files_bbs(entry.Name);
+  if (!files_bbs && !is_dir_bbs(entry.Name)) return false;
+  if (!entry.IsLink)
+    note_description_file(entry.Name, files_bbs ? &state.AreaDescriptions.FilesBbs
+                                                : &state.AreaDescriptions.DirBbs);
+  return true;
+}
 
 std::string directory_path(const std::string& line) {
   std::string path = line;
@@ -173,11 +222,13 @@ std::string directory_path(const std::string& line) {
 
 // Every directory of both lists, by the path it really has.  A directory
 // that cannot be resolved holds no file that could be found.
-void map_areas(const DirectoryList& list, bool secured, AreaPlaces* areas) {
+void map_areas(const DirectoryList& list, bool secured, AreaPlaces* areas, PasswordUse* use) {
   for (const ListedLine& line : list.Lines) {
     std::string real;
-    if (!line.TooLong && platform::resolve_path(directory_path(line.Text), &real))
-      areas->add(real, secured);
+    if (line.TooLong) continue;
+    const bool resolved = platform::resolve_path(directory_path(line.Text), &real);
+    if (resolved) areas->add(real, secured);
+    if (use) use->add_area(directory_path(line.Text), resolved ? real : std::string());
   }
 }
 
@@ -189,15 +240,15 @@ AreaPlace place_of_area(const BuilderState& state, const std::string& path, std:
   if (state.Secured || real->empty()) return AreaPlace::kSecured;
   const AreaPlace place = state.Areas.place_of_directory(*real);
   if (place == AreaPlace::kSecured)
-    std::printf("Secured only: directory #%3d lies in a secured-only directory.\n",
-                state.DirectoryNumber);
+    state.Out.info(format("Secured only: directory #%3d lies in a secured-only directory.\n",
+                          state.DirectoryNumber));
   return place;
 }
 
 // Whether the file found as |entry| in |path| goes into the index, and as
 // a secured-only entry; false, after a console line, when it is refused.
 // |real_link| is where a link leads, empty for a file that is no link.
-bool judge_entry(const BuilderState& state, const std::string& path, AreaPlace area_place,
+bool judge_entry(BuilderState& state, const std::string& path, AreaPlace area_place,
                  const platform::DirectoryEntry& entry, bool* secured, std::string* real_link) {
   *secured = area_place == AreaPlace::kSecured;
   real_link->clear();
@@ -207,16 +258,16 @@ bool judge_entry(const BuilderState& state, const std::string& path, AreaPlace a
   switch (state.Areas.place_of_file(real)) {
     case AreaPlace::kSecured:
       if (!*secured)
-        std::printf("Secured only: %s in %s leads into a secured-only directory.\n",
-                    printable(entry.Name).c_str(), printable(path).c_str());
+        state.Out.info(format("Secured only: %s in %s leads into a secured-only directory.\n",
+                              printable(entry.Name).c_str(), printable(path).c_str()));
       *secured = true;
       return true;
     case AreaPlace::kOpen:
       return true;
     case AreaPlace::kOutside:
       if (state.Options.LinksOutOfAreas) return true;
-      std::printf("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
-                  printable(path).c_str(), refusal_text(Refusal::kLinkLeavesAreas));
+      state.Out.problem(format("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
+                               printable(path).c_str(), refusal_text(Refusal::kLinkLeavesAreas)));
       return false;
   }
   return false;
@@ -242,14 +293,16 @@ void add_files(BuilderState& state, const std::string& path) {
   platform::DirectorySearch search(path);
   platform::DirectoryEntry entry;
   while (search.next(&entry)) {
-    if (is_bulletin_file(entry.Name)) continue;
+    if (is_description_file(state, entry)) continue;
     bool secured;
     if (!judge_entry(state, path, area_place, entry, &secured, &real_link)) continue;
     Refusal refusal =
         state.Writer.write_file_line(entry.Name, state.DirectoryNumber, entry.Size, secured);
+    if (refusal == Refusal::kNone && state.Protected) state.Protected->add_file(entry.Name);
     if (refusal != Refusal::kNone)
-      std::printf("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
-                  printable(path).c_str(), refusal_text(refusal));
+      state.Out.problem(format("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
+                               printable(path).c_str(), refusal_text(refusal)));
+    // A protected name in a public list would tell callers what to guess.
     else if (state.Lists && !secured &&
              !asks_password(state, path, real_area, entry.Name, real_link))
       state.AreaFiles.push_back(
@@ -258,20 +311,37 @@ void add_files(BuilderState& state, const std::string& path) {
   }
 }
 
+// The description file |name| of the directory at |path|, which the lists
+// are about to read: noted for the next --if-changed, and a warning when
+// only a part of it is read.
+void check_description_file(BuilderState& state, const std::string& path, const std::string& name) {
+  if (name.empty()) return;
+  state.Sources.add_status(path + name);
+  const std::string problem =
+      description_file_problem(platform::file_status(path + name).Size);
+  if (!problem.empty()) state.Out.warning(path + name, problem);
+}
+
 // Puts the open files of the directory just searched into the lists.
 void list_area(BuilderState& state, const std::string& path) {
+  const DescriptionFiles descriptions = state.AreaDescriptions;
+  state.AreaDescriptions = DescriptionFiles();
   if (!state.Lists) return;
-  state.Lists->add_directory(path, &state.AreaFiles);
+  if (!state.AreaFiles.empty()) {
+    check_description_file(state, path, descriptions.FilesBbs);
+    check_description_file(state, path, descriptions.DirBbs);
+  }
+  state.Lists->add_directory(path, descriptions, &state.AreaFiles);
   state.AreaFiles.clear();
 }
 
 void refuse_directory(BuilderState& state, const std::string& shown, Refusal refusal) {
-  std::printf("Refused directory #%3d: %s: %s.\n", state.DirectoryNumber, shown.c_str(),
-              refusal_text(refusal));
+  state.Out.problem(format("Refused directory #%3d: %s: %s.\n", state.DirectoryNumber,
+                           shown.c_str(), refusal_text(refusal)));
   state.Writer.write_placeholder_directory_line();
 }
 
-void add_directory(BuilderState& state, const ListedLine& line) {
+void add_directory(BuilderState& state, const DirectoryList& list, const ListedLine& line) {
   const std::string path = directory_path(line.Text);
   Refusal refusal = check_directory_entry(state.DirectoryNumber, path);
   if (line.TooLong) {
@@ -279,8 +349,12 @@ void add_directory(BuilderState& state, const ListedLine& line) {
   } else if (refusal != Refusal::kNone) {
     refuse_directory(state, printable(path), refusal);
   } else {
-    std::printf("Processing #%3d: %s%s\n", state.DirectoryNumber,
-                printable(path + "*.*").c_str(), kFlagMarks[state.Secured]);
+    state.Out.info(format("Processing #%3d: %s%s\n", state.DirectoryNumber,
+                          printable(path + "*.*").c_str(), kFlagMarks[state.Secured]));
+    const std::string problem = directory_problem(path);
+    if (!problem.empty()) state.Out.warning(list.Path, line.Number, problem);
+    // Taken before the search: a file added meanwhile changes it again.
+    state.Sources.add_status(path);
     add_files(state, path);
     state.Writer.write_directory_line(state.DirectoryNumber, path);
     list_area(state, path);
@@ -291,7 +365,7 @@ void add_directory(BuilderState& state, const ListedLine& line) {
 // Searches every directory of |list|; false when a write failed.
 bool add_directories(BuilderState& state, const DirectoryList& list) {
   for (const ListedLine& line : list.Lines) {
-    add_directory(state, line);
+    add_directory(state, list, line);
     if (!state.Writer.ok()) return false;
   }
   return true;
@@ -299,18 +373,18 @@ bool add_directories(BuilderState& state, const DirectoryList& list) {
 
 // The base directory and both index paths; false, with the reason on the
 // console, when no index can be made there.
-bool find_index_paths(const std::string* base_dir, std::string* names_path,
+bool find_index_paths(Console& out, const std::string* base_dir, std::string* names_path,
                       std::string* dirs_path) {
   if (!base_dir) {
-    print_fatal("WQ is not set; it must name the base directory");
+    print_fatal(out, "WQ is not set; it must name the base directory");
     return false;
   }
   *names_path = shared_file_path(*base_dir, kNameIndexFileName);
   *dirs_path = shared_file_path(*base_dir, kDirIndexFileName);
   if (names_path->size() > kMaxSharedPath || dirs_path->size() > kMaxSharedPath) {
-    std::printf("*** FATAL ***: WQ is too long: the paths of the index files must fit %zu "
-                "characters\n\n",
-                kMaxSharedPath);
+    out.problem(format("*** FATAL ***: WQ is too long: the paths of the index files must fit %zu "
+                       "characters\n\n",
+                       kMaxSharedPath));
     return false;
   }
   return true;
@@ -318,12 +392,10 @@ bool find_index_paths(const std::string* base_dir, std::string* names_path,
 
 // FENWA.SET, or the defaults without it; false, after the message, when it
 // cannot be used: a half-read file could open what the operator closed.
-bool load_settings(const std::string& base_dir, Settings* settings) {
+bool load_settings(Console& out, const std::string& path, Settings* settings) {
   std::string problem;
-  if (read_settings(shared_file_path(base_dir, kSettingsFileName), settings, &problem) !=
-      SettingsReadResult::kBad)
-    return true;
-  std::printf("*** FATAL ***: Could not use the settings: %s\n\n", problem.c_str());
+  if (read_settings(path, settings, &problem) != SettingsReadResult::kBad) return true;
+  out.problem(format("*** FATAL ***: Could not use the settings: %s\n\n", problem.c_str()));
   return false;
 }
 
@@ -355,7 +427,7 @@ bool create_file_lists(BuilderState& state, const std::string& base_dir) {
   if (state.Lists->create(shared_file_path(base_dir, kAllFilesListName),
                           shared_file_path(base_dir, kNewFilesListName), header))
     return true;
-  print_fatal_about("Could not open an index-file", state.Lists->failed_path(),
+  print_fatal_about(state.Out, "Could not open an index-file", state.Lists->failed_path(),
                     state.Lists->failure());
   return false;
 }
@@ -368,12 +440,15 @@ void add_list_names(BuilderState& state, const std::vector<std::string>& names,
   // The mailer sends the file by this path from its own directory.
   const std::string target = absolute_path(list_path);
   for (const std::string& name : names) {
+    if (state.Protected) state.Protected->add_magic(name);
     if (!state.AliasNames.insert(to_capitals(name)).second) continue;
     const Refusal refusal = state.Writer.write_magic_line(name, target);
     if (refusal != Refusal::kNone)
-      std::printf("Refused magic name %s: %s.\n", printable(name).c_str(), refusal_text(refusal));
+      state.Out.problem(format("Refused magic name %s: %s.\n", printable(name).c_str(),
+                               refusal_text(refusal)));
     else
-      std::printf("Magic %s in %s.\n", printable(name).c_str(), printable(target).c_str());
+      state.Out.info(
+          format("Magic %s in %s.\n", printable(name).c_str(), printable(target).c_str()));
   }
 }
 
@@ -381,16 +456,32 @@ void add_list_names(BuilderState& state, const std::vector<std::string>& names,
 int finish_file_lists(BuilderState& state) {
   if (!state.Lists) return kExitDone;
   if (!state.Lists->finish()) {
-    print_fatal_about("Could not write an index-file", state.Lists->failed_path(),
+    print_fatal_about(state.Out, "Could not write an index-file", state.Lists->failed_path(),
                       state.Lists->failure());
     return kExitIndexFile;
   }
-  std::printf("Listed %llu files in %s, %llu of them in %s.\n",
-              static_cast<unsigned long long>(state.Lists->all_count()),
-              printable(state.Lists->all_path()).c_str(),
-              static_cast<unsigned long long>(state.Lists->new_count()),
-              printable(state.Lists->new_path()).c_str());
+  state.Out.info(format("Listed %llu files in %s, %llu of them in %s.\n",
+                        static_cast<unsigned long long>(state.Lists->all_count()),
+                        printable(state.Lists->all_path()).c_str(),
+                        static_cast<unsigned long long>(state.Lists->new_count()),
+                        printable(state.Lists->new_path()).c_str()));
   return kExitDone;
+}
+
+// Records what this complete index was built from.  The index is in place
+// already: a record that cannot be written only makes the next
+// --if-changed build again.
+void record_sources(BuilderState& state, const std::string& base_dir, std::uint64_t generation) {
+  const std::string path = shared_file_path(base_dir, kSourcesFileName);
+  platform::ReplacingFile file;
+  std::string error;
+  if (create_replacing_file(path, &file, &error)) {
+    file.write(state.Sources.encode(generation));
+    if (file.commit()) return;
+    error = file.error();
+  }
+  state.Out.warning(path, "could not be written: " + error +
+                              "; the next run with --if-changed builds the index again");
 }
 
 // Puts the new files in the place of the old ones, framed by the stamp so
@@ -398,27 +489,28 @@ int finish_file_lists(BuilderState& state) {
 // has changed; a rename that fails after it leaves the stamp odd, which
 // readers refuse rather than mix two indexes.
 int publish_index(BuilderState& state, const std::string& base_dir, long last_open_directory) {
-  if (!state.Writer.sync()) return report_write_failure(state.Writer);
+  if (!state.Writer.sync()) return report_write_failure(state);
   const std::string stamp_path = shared_file_path(base_dir, kIndexStampFileName);
   StampWriter stamp(stamp_path);
   if (!stamp.begin_replacement(last_open_directory)) {
-    print_fatal_about("Could not write an index-file", stamp_path, stamp.error());
+    print_fatal_about(state.Out, "Could not write an index-file", stamp_path, stamp.error());
     return kExitIndexFile;
   }
   if (!state.Writer.commit_directory_index()) {
     stamp.cancel_replacement();
-    return report_write_failure(state.Writer);
+    return report_write_failure(state);
   }
-  if (!state.Writer.commit_name_index()) return report_write_failure(state.Writer);
+  if (!state.Writer.commit_name_index()) return report_write_failure(state);
   if (state.Lists && !state.Lists->commit()) {
-    print_fatal_about("Could not write an index-file", state.Lists->failed_path(),
+    print_fatal_about(state.Out, "Could not write an index-file", state.Lists->failed_path(),
                       state.Lists->failure());
     return kExitIndexFile;
   }
   if (!stamp.complete_replacement()) {
-    print_fatal_about("Could not write an index-file", stamp_path, stamp.error());
+    print_fatal_about(state.Out, "Could not write an index-file", stamp_path, stamp.error());
     return kExitIndexFile;
   }
+  record_sources(state, base_dir, stamp.generation());
   return kExitDone;
 }
 
@@ -429,14 +521,14 @@ int add_magic_lines(BuilderState& state, const std::string& alias_path,
   const int code = add_magic_names(state, alias_path);
   if (code == kExitListFile) {
     // Every list that cannot be opened is named, each by its own path.
-    report_unopenable(open);
-    report_unopenable(secured);
+    report_unopenable(state.Out, open);
+    report_unopenable(state.Out, secured);
   }
   if (code != kExitDone) return code;
   if (!state.Lists) return kExitDone;
   add_list_names(state, state.Options.AllFilesNames, state.Lists->all_path());
   add_list_names(state, state.Options.NewFilesNames, state.Lists->new_path());
-  return state.Writer.ok() ? kExitDone : report_write_failure(state.Writer);
+  return state.Writer.ok() ? kExitDone : report_write_failure(state);
 }
 
 // Reads both directory lists, then searches their directories in order
@@ -445,20 +537,202 @@ int add_magic_lines(BuilderState& state, const std::string& alias_path,
 int add_all_directories(BuilderState& state, DirectoryList* open, DirectoryList* secured,
                         long* last_open_directory) {
   // Both are tried, so that each bad list is named at once.
-  const bool open_read = read_directory_list(open);
-  const bool secured_read = read_directory_list(secured);
+  const bool open_read = read_directory_list(state.Out, open);
+  const bool secured_read = read_directory_list(state.Out, secured);
   if (!open_read || !secured_read) return kExitListFile;
-  map_areas(*open, false, &state.Areas);
-  map_areas(*secured, true, &state.Areas);
+  map_areas(*open, false, &state.Areas, state.Protected.get());
+  map_areas(*secured, true, &state.Areas, state.Protected.get());
 
-  if (!add_directories(state, *open)) return report_write_failure(state.Writer);
-  if (open->End == ListEnd::kEndOfFile) std::printf("\nDone unsecure.\n");
+  if (!add_directories(state, *open)) return report_write_failure(state);
+  if (open->End == ListEnd::kEndOfFile) state.Out.info("\nDone unsecure.\n");
   const int code = finish_file_lists(state);
   if (code != kExitDone) return code;
   *last_open_directory = std::min(state.DirectoryNumber - 1, kMaxDirectoryNumber);
 
   state.Secured = 1;
-  return add_directories(state, *secured) ? kExitDone : report_write_failure(state.Writer);
+  return add_directories(state, *secured) ? kExitDone : report_write_failure(state);
+}
+
+// One warning for each Password line of the settings that protects nothing.
+void warn_of_idle_passwords(Console& out, const std::string& settings_path,
+                            const PasswordUse* use) {
+  if (!use) return;
+  for (const auto& problem : use->problems())
+    out.warning(settings_path, problem.first, problem.second);
+}
+
+// What the command line asks for.
+struct Invocation {
+  bool Check = false;
+  bool IfChanged = false;
+  bool Quiet = false;
+  std::vector<std::string> Lists;  // Directory-File, Alias-File, Secure-Directory-File
+};
+
+bool parse_invocation(int argc, char** argv, Invocation* invocation) {
+  int i = 1;
+  for (; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--check")
+      invocation->Check = true;
+    else if (arg == "--if-changed")
+      invocation->IfChanged = true;
+    else if (arg == "--quiet")
+      invocation->Quiet = true;
+    else
+      break;
+  }
+  for (; i < argc; ++i) invocation->Lists.push_back(argv[i]);
+  return invocation->Lists.size() == 3 && !(invocation->Check && invocation->IfChanged);
+}
+
+// The whole run of a build: the exit code.
+int build_index(BuilderState& state, const std::string& base_dir, const Invocation& invocation) {
+  std::string names_path, dirs_path;
+  if (!find_index_paths(state.Out, &base_dir, &names_path, &dirs_path)) return kExitIndexFile;
+  const std::vector<std::string>& lists = invocation.Lists;
+  // Taken before any of them is read: a change meanwhile shows next time.
+  for (const std::string& list : lists) state.Sources.add_list(list);
+  state.SettingsPath = shared_file_path(base_dir, kSettingsFileName);
+  state.Sources.add_bytes(state.SettingsPath);
+  state.Sources.add_bytes(shared_file_path(base_dir, kConfigFileName));
+
+  if (!load_settings(state.Out, state.SettingsPath, &state.Options)) return kExitListFile;
+  state.Protection = std::make_unique<PasswordScope>(state.Options.Passwords);
+  if (!state.Options.Passwords.empty())
+    state.Protected = std::make_unique<PasswordUse>(*state.Protection);
+  if (!state.Writer.create(names_path, dirs_path)) {
+    print_fatal_about(state.Out, "Could not open an index-file", state.Writer.failed_path(),
+                      state.Writer.failure());
+    return kExitIndexFile;
+  }
+  if (!create_file_lists(state, base_dir)) return kExitIndexFile;
+
+  DirectoryList open{"Directory-File", lists[0], {}, ListEnd::kEndOfFile};
+  DirectoryList secured{"Secure-Directory-File", lists[2], {}, ListEnd::kEndOfFile};
+  int code = add_magic_lines(state, lists[1], open, secured);
+  if (code != kExitDone) return code;
+  long last_open_directory = 0;
+  code = add_all_directories(state, &open, &secured, &last_open_directory);
+  if (code != kExitDone) return code;
+  warn_of_idle_passwords(state.Out, state.SettingsPath, state.Protected.get());
+  const int published = publish_index(state, base_dir, last_open_directory);
+  if (published == kExitDone && secured.End == ListEnd::kEndOfFile) state.Out.info("\n\nDone.\n\n");
+  return published;
+}
+
+// --check: the directories of one list, as a build would search them.
+void check_directories(Console& out, const DirectoryList& list, bool open_list,
+                       const Settings& settings, const PasswordScope& scope, int* number,
+                       PasswordUse* use) {
+  for (const ListedLine& line : list.Lines) {
+    const int this_number = (*number)++;
+    const std::string path = directory_path(line.Text);
+    const Refusal refusal =
+        line.TooLong ? Refusal::kPathTooLong : check_directory_entry(this_number, path);
+    if (refusal != Refusal::kNone) {
+      out.warning(list.Path, line.Number, format("directory #%d is refused: %s", this_number,
+                                                 refusal_text(refusal)));
+      continue;
+    }
+    const std::string problem = directory_problem(path);
+    if (!problem.empty()) out.warning(list.Path, line.Number, problem);
+    std::string real_area;
+    if (!platform::resolve_path(path, &real_area)) real_area.clear();
+    platform::DirectorySearch search(path);
+    platform::DirectoryEntry entry;
+    bool has_files = false;
+    std::vector<std::pair<std::string, std::string>> too_large;  // name, problem
+    while (search.next(&entry)) {
+      if (is_files_bbs(entry.Name) || is_dir_bbs(entry.Name)) {
+        const std::string problem = entry.IsLink ? std::string() : description_file_problem(entry.Size);
+        if (!problem.empty()) too_large.emplace_back(entry.Name, problem);
+        continue;
+      }
+      const std::string capital_name = to_capitals(entry.Name);
+      ProtectedFileQuery file;
+      file.CapitalName = capital_name;
+      file.Directory = path;
+      file.RealArea = real_area;
+      has_files = has_files || !scope.protects(file);
+      use->add_file(entry.Name);
+    }
+    if (!open_list || !settings.FileLists || !has_files) continue;
+    for (const auto& file : too_large) out.warning(path + file.first, file.second);
+  }
+}
+
+// --check: the Alias-File, as a build would read it.
+void check_aliases(Console& out, const std::string& path, PasswordUse* use) {
+  ListReader aliases(kMaxAliasLine);
+  if (!aliases.open(path)) {
+    print_fatal_about(out, "Could not open Alias-File", path, aliases.error());
+    return;
+  }
+  std::string line;
+  bool too_long;
+  ListReader::Result result;
+  while ((result = aliases.next(&line, &too_long)) == ListReader::kLine) {
+    std::string_view name, target;
+    const bool has_target = split_alias_line(line, &name, &target);
+    const Refusal refusal = !has_target ? Refusal::kNoTarget : check_magic_entry(name, target);
+    if (too_long)
+      out.warning(path, aliases.line_number(),
+                  format("magic name %s is refused: the line is longer than %zu characters",
+                         printable(name).c_str(), kMaxAliasLine));
+    else if (refusal != Refusal::kNone)
+      out.warning(path, aliases.line_number(),
+                  format("magic name %s is refused: %s", printable(name).c_str(),
+                         refusal_text(refusal)));
+    else {
+      use->add_magic(name);
+      check_magic_target(out, path, aliases.line_number(), target);
+    }
+  }
+  if (result == ListReader::kReadError)
+    print_fatal_about(out, "Could not read Alias-File", path, aliases.error());
+  report_skipped_line(out, aliases, "Alias-File", path);
+}
+
+// --check: every finding a build would print about the lists and the
+// settings, and the settings' own problems, with nothing written.
+int check_lists(const Invocation& invocation) {
+  Console out(true);
+  std::string base_dir;
+  Settings settings;
+  std::string settings_path;
+  if (!lookup_base_dir(&base_dir)) {
+    print_fatal(out, "WQ is not set; it must name the base directory");
+  } else {
+    settings_path = shared_file_path(base_dir, kSettingsFileName);
+    load_settings(out, settings_path, &settings);
+  }
+  const PasswordScope scope(settings.Passwords);
+  PasswordUse use(scope);
+  check_aliases(out, invocation.Lists[1], &use);
+  if (settings.FileLists) {
+    for (const std::string& name : settings.AllFilesNames) use.add_magic(name);
+    for (const std::string& name : settings.NewFilesNames) use.add_magic(name);
+  }
+  DirectoryList open{"Directory-File", invocation.Lists[0], {}, ListEnd::kEndOfFile};
+  DirectoryList secured{"Secure-Directory-File", invocation.Lists[2], {}, ListEnd::kEndOfFile};
+  const bool open_read = read_directory_list(out, &open);
+  const bool secured_read = read_directory_list(out, &secured);
+  if (open_read && secured_read) {
+    AreaPlaces areas;
+    map_areas(open, false, &areas, &use);
+    map_areas(secured, true, &areas, &use);
+    int number = 1;
+    check_directories(out, open, true, settings, scope, &number, &use);
+    check_directories(out, secured, false, settings, scope, &number, &use);
+    warn_of_idle_passwords(out, settings_path, &use);
+  }
+  if (out.findings() == 0) {
+    std::printf("No problems found.\n");
+    return kExitDone;
+  }
+  std::printf("%d problem%s found.\n", out.findings(), out.findings() == 1 ? "" : "s");
+  return kExitCheckFound;
 }
 
 }  // namespace
@@ -474,36 +748,33 @@ bool split_alias_line(std::string_view line, std::string_view* name, std::string
 }
 
 int run_index_builder(int argc, char** argv) {
-  print_banner();
+  Invocation invocation;
+  const bool usable = parse_invocation(argc, argv, &invocation);
+  if (usable && invocation.Check) return check_lists(invocation);
+
+  BuilderState state(invocation.Quiet && usable, static_cast<std::int64_t>(std::time(nullptr)));
   std::string base_dir;
   const bool have_base_dir = lookup_base_dir(&base_dir);
-  if (argc != 4) {
-    std::printf("Bad args.\n\nUsage: %s [Directory-file] [Alias-file] [Secure-Directory-File]\n\n",
+  if (usable && invocation.IfChanged && have_base_dir) {
+    const std::string reason = reason_to_rebuild(
+        shared_file_path(base_dir, kSourcesFileName),
+        shared_file_path(base_dir, kIndexStampFileName), invocation.Lists);
+    if (reason.empty()) {
+      state.Out.info("The index is current: nothing it is built from has changed.\n");
+      return kExitDone;
+    }
+    state.Out.info("Building the index: " + reason + ".\n");
+  }
+  print_banner(state.Out);
+  if (!usable) {
+    std::printf("Bad args.\n\nUsage: %s [--check | --if-changed] [--quiet] [Directory-file] "
+                "[Alias-file] [Secure-Directory-File]\n\n",
                 argv[0]);
     return kExitArguments;
   }
-  std::string names_path, dirs_path;
-  if (!find_index_paths(have_base_dir ? &base_dir : nullptr, &names_path, &dirs_path))
-    return kExitIndexFile;
-
-  BuilderState state;
-  if (!load_settings(base_dir, &state.Options)) return kExitListFile;
-  state.Protection = std::make_unique<PasswordScope>(state.Options.Passwords);
-  if (!state.Writer.create(names_path, dirs_path)) {
-    print_fatal_about("Could not open an index-file", state.Writer.failed_path(),
-                      state.Writer.failure());
+  if (!have_base_dir) {
+    print_fatal(state.Out, "WQ is not set; it must name the base directory");
     return kExitIndexFile;
   }
-  if (!create_file_lists(state, base_dir)) return kExitIndexFile;
-
-  DirectoryList open{"Directory-File", argv[1], {}, ListEnd::kEndOfFile};
-  DirectoryList secured{"Secure-Directory-File", argv[3], {}, ListEnd::kEndOfFile};
-  int code = add_magic_lines(state, argv[2], open, secured);
-  if (code != kExitDone) return code;
-  long last_open_directory = 0;
-  code = add_all_directories(state, &open, &secured, &last_open_directory);
-  if (code != kExitDone) return code;
-  const int published = publish_index(state, base_dir, last_open_directory);
-  if (published == kExitDone && secured.End == ListEnd::kEndOfFile) std::printf("\n\nDone.\n\n");
-  return published;
+  return build_index(state, base_dir, invocation);
 }

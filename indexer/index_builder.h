@@ -9,8 +9,9 @@
 
 // Exit codes of kltidx2.
 constexpr int kExitDone = 0;
+constexpr int kExitCheckFound = 1;  // --check: there is something to mend
 constexpr int kExitListFile = 20;   // a list file cannot be opened or read, or FENWA.SET used
-constexpr int kExitArguments = 50;  // not three arguments
+constexpr int kExitArguments = 50;  // not three lists, or --check with --if-changed
 constexpr int kExitIndexFile = 100; // the index files or lists cannot be made or written
 
 // Runs one pass from the banner to the end; returns the exit code.

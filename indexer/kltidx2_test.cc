@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <atomic>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <regex>
 #include <thread>
 
@@ -82,6 +84,8 @@ class IndexBuilderTest : public ::testing::Test {
     work_ = dir_.file("work");
     for (const std::string& d : {base_, work_}) make_directory(d);
     write_file(settings_path(), "FileLists no\n");
+    magic_ = dir_.file("magic.txt");
+    write_file(magic_, "a file for magic names");
   }
 
   // A directory under the scratch directory with |files| (name and bytes).
@@ -181,19 +185,14 @@ class IndexBuilderTest : public ::testing::Test {
 
   ScratchDir dir_;
   std::string base_, work_;
+  std::string magic_;  // a file that magic names may name
 };
 
 TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
   const std::string a = area("a", {{"READ.ME", std::string(1234, 'r')}});
-  // Only the exact names are left out.  On Windows one name in two letter
-  // cases names one file.
-#ifndef _WIN32
-  const std::string b = area("b", {{"FILES.BBS", "x"}, {"DIR.BBS", "x"}, {"files.bbs", "xy"}});
-  const std::string small_letters = "files.bbs";
-#else
-  const std::string b = area("b", {{"FILES.BBS", "x"}, {"dir.bbs", "xy"}});
-  const std::string small_letters = "dir.bbs";
-#endif
+  // The description files are left out in any letter case.
+  const std::string b = area("b", {{"FILES.BBS", "x"}, {"DIR.BBS", "x"}, {"Files.Bbs", "xy"},
+                                   {"dir.bbs", "xyz"}});
   const std::string empty = area("empty");
   const std::string gone = dir_.file("gone");
   const std::string s1 = area("s1", {{"READ.ME", std::string(1234, 'r')}});
@@ -207,11 +206,17 @@ TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
   ASSERT_EQ(0, r.exit_code) << r.console;
   EXPECT_EQ(banner() + lf_lines({
                            "Magic FILES in /m/all files.lst.",
+                           "Warning: " + alias_list() + ":1: /m/all files.lst does not exist",
                            "Magic  in LEADING  /m/lead.",
+                           "Warning: " + alias_list() + ":2: LEADING  /m/lead is a relative "
+                           "path: the request processor looks for it relative to its own "
+                           "working directory",
                            "Magic TRAIL in /m/trail  .",
+                           "Warning: " + alias_list() + ":3: /m/trail   does not exist",
                            "Processing #  1: " + a + kSep + "*.*",
                            "Processing #  2: " + b + kSep + "*.*",
                            "Processing #  3: " + gone + kSep + "*.*",
+                           "Warning: " + dirs_list() + ":3: " + gone + kSep + " does not exist",
                            "Processing #  4: " + empty + kSep + "*.*",
                            "",
                            "Done unsecure.",
@@ -227,8 +232,7 @@ TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
       "FILES;/m/all files.lst;0; \r\n"
       ";LEADING  /m/lead;0; \r\n"
       "TRAIL;/m/trail  ;0; \r\n"
-      "READ.ME;1;1234 ;\r\n" +
-          small_letters + ";2;2 ;\r\n"
+      "READ.ME;1;1234 ;\r\n"
       "READ.ME;5;1234S;\r\n"
       "Zero.Txt;6;0S;\r\n",
       r.names);
@@ -237,7 +241,8 @@ TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
             r.dirs);
   // Directories 1 to 4 are open; the generation is even: complete.
   EXPECT_EQ("2 4\r\n", read_file(stamp_path()));
-  EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "NAMES.KLT", "STAMP.KLT"}),
+  EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "NAMES.KLT", "SOURCES.KLT",
+                                      "STAMP.KLT"}),
             directory_entries(base_));
   ASSERT_EQ(0, build().exit_code);
   EXPECT_EQ("4 4\r\n", read_file(stamp_path()));
@@ -309,8 +314,8 @@ TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
       {"empty line in the Secure-Directory-File", "", "", c + "\r\n\r\n" + d + "\r\n",
        {"", "Done unsecure.", "Processing #  1: " + c + kSep + "*.* (Secured only)"},
        "C;1;1S;\r\n", c + kSep + "\r\n"},
-      {"last lines without LF", a + "\n" + b, "M1 /m\nM2 /n", c + "\n" + d,
-       {"Magic M1 in /m.",
+      {"last lines without LF", a + "\n" + b, "M1 " + magic_ + "\nM2 /n", c + "\n" + d,
+       {"Magic M1 in " + magic_ + ".",
         "Skipped line 2 of Alias-File " + alias_list() + ": the list ends before its line end.",
         "Skipped line 2 of Directory-File " + dirs_list() +
             ": the list ends before its line end.",
@@ -318,16 +323,16 @@ TEST_F(IndexBuilderTest, ListsEndAtAnEmptyLineOrAtTheirLastLineFeed) {
             ": the list ends before its line end.",
         "Processing #  1: " + a + kSep + "*.*", "", "Done unsecure.",
         "Processing #  2: " + c + kSep + "*.* (Secured only)", "", "", "Done.", ""},
-       "M1;/m;0; \r\nA;1;1 ;\r\nC;2;1S;\r\n", a + kSep + "\r\n" + c + kSep + "\r\n"},
+       "M1;" + magic_ + ";0; \r\nA;1;1 ;\r\nC;2;1S;\r\n", a + kSep + "\r\n" + c + kSep + "\r\n"},
       {"Ctrl-Z ends a list", a + "\n" + b + "\x1a\n", "", "",
        {"Skipped line 2 of Directory-File " + dirs_list() +
             ": the list ends before its line end.",
         "Processing #  1: " + a + kSep + "*.*", "", "Done unsecure.", "", "", "Done.", ""},
        "A;1;1 ;\r\n", a + kSep + "\r\n"},
-      {"nothing lost at the end", a + "\n\x1a" + b + "\n", "M1 /m\n\r", "",
-       {"Magic M1 in /m.", "Processing #  1: " + a + kSep + "*.*", "", "Done unsecure.", "", "",
+      {"nothing lost at the end", a + "\n\x1a" + b + "\n", "M1 " + magic_ + "\n\r", "",
+       {"Magic M1 in " + magic_ + ".", "Processing #  1: " + a + kSep + "*.*", "", "Done unsecure.", "", "",
         "Done.", ""},
-       "M1;/m;0; \r\nA;1;1 ;\r\n", a + kSep + "\r\n"},
+       "M1;" + magic_ + ";0; \r\nA;1;1 ;\r\n", a + kSep + "\r\n"},
   };
   for (const Case& c : cases) {
     write_lists(c.directories, c.aliases, c.secured);
@@ -345,7 +350,8 @@ TEST_F(IndexBuilderTest, FailuresKeepThePreviousIndex) {
   const std::string a = area("a", {{"A", "a"}});
   const std::string usage = "Bad args.\n\nUsage: " + kBin + kSep + "kltidx2" +
                             kProgramSuffix +
-                            " [Directory-file] [Alias-file] [Secure-Directory-File]\n\n";
+                            " [--check | --if-changed] [--quiet] [Directory-file] [Alias-file] "
+                            "[Secure-Directory-File]\n\n";
   const std::string missing = dir_.file("missing.lst");
   const std::string no_file = ": No such file or directory\n\n";
   struct Case {
@@ -357,16 +363,18 @@ TEST_F(IndexBuilderTest, FailuresKeepThePreviousIndex) {
   } cases[] = {
       {"two arguments", {dirs_list(), alias_list()}, "", 50, usage},
       {"four arguments", {dirs_list(), alias_list(), secure_list(), "x"}, "", 50, usage},
+      {"--check with --if-changed",
+       {"--check", "--if-changed", dirs_list(), alias_list(), secure_list()}, "", 50, usage},
       {"no Alias-File", {dirs_list(), missing, secure_list()}, "", 20,
        "*** FATAL ***: Could not open Alias-File: " + missing + no_file},
       {"no Directory-File", {missing, alias_list(), secure_list()}, "", 20,
-       "Magic M in /m.\n*** FATAL ***: Could not open Directory-File: " + missing + no_file},
+       "Magic M in " + magic_ + ".\n*** FATAL ***: Could not open Directory-File: " + missing + no_file},
       {"no Secure-Directory-File", {dirs_list(), alias_list(), missing}, "", 20,
-       "Magic M in /m.\n*** FATAL ***: Could not open Secure-Directory-File: " + missing +
+       "Magic M in " + magic_ + ".\n*** FATAL ***: Could not open Secure-Directory-File: " + missing +
            no_file},
       // Each bad list is named, by its own path.
       {"neither directory list", {missing + "1", alias_list(), missing + "3"}, "", 20,
-       "Magic M in /m.\n*** FATAL ***: Could not open Directory-File: " + missing + "1" +
+       "Magic M in " + magic_ + ".\n*** FATAL ***: Could not open Directory-File: " + missing + "1" +
            no_file + "*** FATAL ***: Could not open Secure-Directory-File: " + missing + "3" +
            no_file},
       {"no list at all", {missing + "1", missing + "2", missing + "3"}, "", 20,
@@ -377,7 +385,7 @@ TEST_F(IndexBuilderTest, FailuresKeepThePreviousIndex) {
       {"an Alias-File that cannot be read", {dirs_list(), work_, secure_list()}, "", 20,
        "*** FATAL ***: Could not read Alias-File: " + work_ + ": Is a directory\n\n"},
       {"a Directory-File that cannot be read", {work_, alias_list(), secure_list()}, "", 20,
-       "Magic M in /m.\n*** FATAL ***: Could not read Directory-File: " + work_ +
+       "Magic M in " + magic_ + ".\n*** FATAL ***: Could not read Directory-File: " + work_ +
            ": Is a directory\n\n"},
 #endif
       {"bad settings", {}, "FileLists no\nBogus 1\n", 20,
@@ -385,7 +393,7 @@ TEST_F(IndexBuilderTest, FailuresKeepThePreviousIndex) {
            kSep + "FENWA.SET line 2: unknown keyword \"BOGUS\"\n\n"},
   };
   for (const Case& c : cases) {
-    write_lists(a + "\n", "M /m\n", "");
+    write_lists(a + "\n", "M " + magic_ + "\n", "");
     write_previous_index();
     write_file(settings_path(), c.settings.empty() ? "FileLists no\n" : c.settings);
     BuildResult r = build(c.args);
@@ -396,7 +404,7 @@ TEST_F(IndexBuilderTest, FailuresKeepThePreviousIndex) {
 }
 
 TEST_F(IndexBuilderTest, StopsWhenAnIndexFileCannotBeMadeOrWritten) {
-  write_lists(area("a", {{"A", "a"}}) + "\n", "M /m\n", "");
+  write_lists(area("a", {{"A", "a"}}) + "\n", "M " + magic_ + "\n", "");
 #ifndef _WIN32  // the message of a directory in the way is POSIX's
   // Directories in the place of the files: none can be renamed over.
   for (const std::string& blocked : {names_path(), dirs_path(), stamp_path()}) {
@@ -406,7 +414,7 @@ TEST_F(IndexBuilderTest, StopsWhenAnIndexFileCannotBeMadeOrWritten) {
     BuildResult r = build();
     EXPECT_EQ(100, r.exit_code) << blocked;
     const std::string verb = blocked == stamp_path() ? "write" : "open";
-    EXPECT_EQ(banner() + (blocked == stamp_path() ? "Magic M in /m.\nProcessing #  1: " +
+    EXPECT_EQ(banner() + (blocked == stamp_path() ? "Magic M in " + magic_ + ".\nProcessing #  1: " +
                                                         dir_.file("a") + kSep + "*.*\n\nDone unsecure.\n"
                                                   : "") +
                   "*** FATAL ***: Could not " + verb + " an index-file: " + blocked +
@@ -542,6 +550,7 @@ TEST_F(IndexBuilderTest, RefusesAliasLinesTheIndexCannotCarry) {
   ASSERT_EQ(0, r.exit_code) << r.console;
   EXPECT_EQ(banner() + lf_lines({
                            "Magic GOOD in /m/good.",
+                           "Warning: " + alias_list() + ":1: /m/good does not exist",
                            "Refused magic name SEMI;X: the name holds a \";\".",
                            "Refused magic name NOTARGET: the line has no target.",
                            "Refused magic name BLANKS: the target is empty.",
@@ -551,10 +560,12 @@ TEST_F(IndexBuilderTest, RefusesAliasLinesTheIndexCannotCarry) {
                            "Refused magic name DELTARGET: the target holds a control character.",
                            "Refused magic name LONG: the target is longer than 105 characters.",
                            "Magic EDGE in " + target_105 + ".",
+                           "Warning: " + alias_list() + ":10: " + target_105 + " does not exist",
                            "Refused magic name DIGIT: the target begins with a digit and would "
                            "read as a directory number.",
                            "Refused magic name HUGE: the line is longer than 252 characters.",
                            "Magic LAST in /m/last.",
+                           "Warning: " + alias_list() + ":13: /m/last does not exist",
                            "",
                            "Done unsecure.",
                            "",
@@ -884,8 +895,8 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
   const std::string sysop = area("sysop", {{"SECRET.ZIP", "s"}});
   write_file(sysop + kSep + "FILES.BBS", "SECRET.ZIP  The sysop's own\r\n");
   const std::string utils = area("utils", {{"util.lzh", "u"}, {"bad;name", "b"}});
-  write_file(utils + kSep + "files.bbs", "util.lzh  no: this is files.bbs, not FILES.BBS\n");
-  write_file(utils + kSep + "FILES.BBS", "UTIL.LZH\tTabbed, LF ends\n  and more\n");
+  // Read in any letter case, and never listed itself.
+  write_file(utils + kSep + "files.bbs", "UTIL.LZH\tTabbed, LF ends\n  and more\n");
   ASSERT_EQ(0, symlink((sysop + kSep + "SECRET.ZIP").c_str(), (utils + kSep + "SECRET.LNK").c_str()));
   for (const char* name : {"util.lzh", "files.bbs", "SECRET.LNK"})
     set_modified_time(utils + kSep + name, now - 2 * day);
@@ -913,7 +924,7 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
   EXPECT_NE(std::string::npos, r.console.find("\nRefused file bad;name in " + utils +
                                               "/: the name holds a \";\".\n"));
   EXPECT_NE(std::string::npos,
-            r.console.find("\nDone unsecure.\nListed 6 files in " + all_path + ", 4 of them in " +
+            r.console.find("\nDone unsecure.\nListed 5 files in " + all_path + ", 3 of them in " +
                            new_path + ".\nProcessing #  4: " + sysop +
                            "/*.* (Secured only)\n\n\nDone.\n\n"))
       << r.console;
@@ -933,7 +944,6 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
   const std::string util = "util.lzh              1 " + new_dates[1] +
                            " Tabbed, LF ends\r\n"
                            "                                   and more\r\n";
-  const std::string files_bbs = "files.bbs            47 " + new_dates[1] + "\r\n";
   EXPECT_EQ("All files of 2:240/1, Ada Lovelace\r\n"
             "Listed <time>\r\n"
             "\r\n"
@@ -944,19 +954,19 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
                 "OLD.ARJ               3 2001-02-03 [03] Old but good [2J]0;owned \x9f\xe0\xa8 !\r\n" +
                 readme +
                 "\r\n" + utils + kSep + "\r\n" + std::string(utils.size() + 1, '-') + "\r\n" +
-                files_bbs + util +
+                util +
                 "\r\n"
-                "6 files.\r\n",
+                "5 files.\r\n",
             without_run_time(read_file(all_path)));
   EXPECT_EQ("New files of 2:240/1, Ada Lovelace\r\n"
             "Files of the last 14 days, newest first, listed <time>\r\n"
             "\r\n" +
-                game + files_bbs + util + readme +
+                game + util + readme +
                 "\r\n"
-                "4 files.\r\n",
+                "3 files.\r\n",
             without_run_time(read_file(new_path)));
   EXPECT_EQ((std::vector<std::string>{"ALLFILES.TXT", "DIRS.KLT", "FENWA.CNF", "FENWA.SET",
-                                      "NAMES.KLT", "NEWFILES.TXT", "STAMP.KLT"}),
+                                      "NAMES.KLT", "NEWFILES.TXT", "SOURCES.KLT", "STAMP.KLT"}),
             directory_entries(base_));
 
   ProcessorRun got = request("FILES\r\nNEWFILES\r\nALLFILES\r\n");
@@ -1084,8 +1094,202 @@ TEST_F(IndexBuilderTest, PlantedDescriptionFilesAreNotRead) {
   EXPECT_NE(std::string::npos, all.find("The area's own heading")) << all;
   EXPECT_NE(std::string::npos, all.find("Described in a file of the area itself")) << all;
   EXPECT_EQ((std::vector<std::string>{"ALLFILES.TXT", "DIRS.KLT", "FENWA.SET", "NAMES.KLT",
-                                      "NEWFILES.TXT", "STAMP.KLT"}),
+                                      "NEWFILES.TXT", "SOURCES.KLT", "STAMP.KLT"}),
             directory_entries(base_));
+}
+#endif  // _WIN32
+
+#ifndef _WIN32  // relative paths, sparse files and file times: POSIX
+std::vector<std::string> warning_lines(const std::string& console) {
+  std::vector<std::string> lines;
+  std::size_t start = 0, end;
+  while ((end = console.find('\n', start)) != std::string::npos) {
+    const std::string line = console.substr(start, end - start);
+    if (line.rfind("Warning: ", 0) == 0) lines.push_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The base directory as the programs see it: every file and its bytes.
+std::map<std::string, std::string> base_files(const std::string& base) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : directory_entries(base))
+    files[name] = read_file(base + kSep + name);
+  return files;
+}
+
+// Every mistake of the operator is named by its file and line, and the
+// build goes on as before; --check says the same without writing, and
+// exits 1 until all is mended.
+TEST_F(IndexBuilderTest, WarnsOfWhatTheOperatorWrote) {
+  const std::string pub = area("pub", {{"OPEN.ZIP", "o"}, {"members.lst", "m"}});
+  // A description file too big to read whole: a sparse 4 GB one.
+  const std::string files_bbs = pub + kSep + "FILES.BBS";
+  write_file(files_bbs, "OPEN.ZIP  An open file\r\n");
+  ASSERT_EQ(0, truncate(files_bbs.c_str(), 4ll << 30));
+  const std::string nodelists = area("nodelist", {{"README", "r"}});
+  const std::string missing = dir_.file("fles");
+  const std::string inner = area("inner", {{"INNER.ZIP", "i"}});
+  write_lists(pub + "\n" + missing + "\n" + magic_ + "\nrelative/area\n" + inner + "\n",
+              "NODES " + nodelists + kSep + "NODELIST.Z??\n"
+              "GOOD " + magic_ + "\n"
+              "GONE " + dir_.file("gone.txt") + "\n"
+              "NEWEST " + pub + kSep + "*.ZIP\n"
+              "AREA " + pub + "\n",
+              "");
+  write_file(settings_path(),
+             "FileLists yes   # the lists, as by default\n"
+             "Password a Area " + dir_.file("club") + "\n"
+             "Password b File NOSUCH.ZIP\n"
+             "Password c File MEMBERS.LST\n"
+             "Password d Magic NOWHERE\n"
+             "Password e Magic FILES\n"
+             "Password f Area " + inner + "/./\n");
+  const std::vector<std::string> warnings = {
+      "Warning: " + alias_list() + ":1: " + nodelists + "/NODELIST.Z?? selects no file now",
+      "Warning: " + alias_list() + ":3: " + dir_.file("gone.txt") + " does not exist",
+      "Warning: " + alias_list() + ":5: " + pub + " is no file",
+      "Warning: " + files_bbs + ": larger than 16 MB: only its first 16 MB are read",
+      "Warning: " + dirs_list() + ":2: " + missing + "/ does not exist",
+      "Warning: " + dirs_list() + ":3: " + magic_ + "/ is no directory",
+      "Warning: " + dirs_list() + ":4: relative/area/ is a relative path: the request processor "
+          "looks for it relative to its own working directory",
+      "Warning: " + settings_path() + ":2: this Password protects nothing: Area " +
+          dir_.file("club") + "/ is no directory of the lists",
+      "Warning: " + settings_path() + ":3: this Password protects nothing: File NOSUCH.ZIP "
+          "names no file of the index",
+      "Warning: " + settings_path() + ":5: this Password protects nothing: Magic NOWHERE "
+          "names no magic name of the index",
+  };
+
+  const std::map<std::string, std::string> before = base_files(base_);
+  BuildResult r = build({"--check", dirs_list(), alias_list(), secure_list()});
+  EXPECT_EQ(1, r.exit_code);
+  EXPECT_EQ(lf_lines(warnings) + "10 problems found.\n", r.console);
+  EXPECT_EQ(before, base_files(base_)) << "--check writes nothing";
+
+  r = build();
+  EXPECT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ(warnings, warning_lines(r.console));
+  EXPECT_NE(std::string::npos, r.names.find("OPEN.ZIP;1;1 ;\r\n")) << r.names;
+  // The first 16 MB of the description file are read.
+  EXPECT_NE(std::string::npos, read_file(base_ + kSep + "ALLFILES.TXT").find(" An open file\r\n"));
+
+  // --quiet: the warnings alone.
+  r = build({"--quiet", dirs_list(), alias_list(), secure_list()});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(lf_lines(warnings), r.console);
+
+  // Mended, all is quiet; a bad FENWA.SET is a problem of its own.
+  ASSERT_EQ(0, truncate(files_bbs.c_str(), 100));
+  write_file(nodelists + kSep + "NODELIST.Z42", "n");
+  write_lists(pub + "\n", "NODES " + nodelists + kSep + "NODELIST.Z??\nGOOD " + magic_ + "\n", "");
+  write_file(settings_path(), "Password c File members.lst\nPassword e Magic FILES\n");
+  r = build({"--check", dirs_list(), alias_list(), secure_list()});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("No problems found.\n", r.console);
+  write_file(settings_path(), "FileLists yes\nPasword c File open.zip\n");
+  r = build({"--check", dirs_list(), alias_list(), secure_list()});
+  EXPECT_EQ(1, r.exit_code);
+  EXPECT_EQ("*** FATAL ***: Could not use the settings: " + settings_path() +
+                " line 2: unknown keyword \"PASWORD\"\n\n1 problem found.\n",
+            r.console);
+}
+
+// --if-changed builds only when a list, the settings, a listed directory
+// or a description file changed since the last complete index; otherwise
+// it changes no file and says so in one line.
+TEST_F(IndexBuilderTest, RebuildsOnlyWhenASourceChanged) {
+  const std::string pub = area("pub", {{"A.ZIP", "a"}});
+  write_file(pub + kSep + "files.bbs", "A.ZIP  the first\r\n");
+  write_lists(pub + "\n", "M " + magic_ + "\n", "");
+  write_file(settings_path(), "FileLists yes\n");
+  const std::vector<std::string> if_changed = {"--if-changed", dirs_list(), alias_list(),
+                                               secure_list()};
+  // Written in place: the directory stays as it was.
+  auto append = [](const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    ASSERT_TRUE(f != nullptr);
+    std::fputs(bytes.c_str(), f);
+    std::fclose(f);
+  };
+  const std::string current = "The index is current: nothing it is built from has changed.\n";
+  // What was read long before the run: changes within the second of the
+  // reading cannot be told apart, and are built again.
+  std::time_t past = kOldTime;
+  auto age_sources = [&] {
+    past += 10;
+    for (const std::string& path : {pub, pub + kSep + "files.bbs"}) {
+      struct stat status;
+      ASSERT_EQ(0, stat(path.c_str(), &status));
+      if (status.st_mtime > past + 1000) set_modified_time(path, past);
+    }
+  };
+  age_sources();
+  BuildResult r = build(if_changed);
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(0u, r.console.find("Building the index: no record of the last complete index.\n" +
+                               banner()))
+      << r.console;
+  EXPECT_EQ("2 1\r\n", read_file(stamp_path()));
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string reason;
+    std::vector<std::string> args;  // empty: if_changed
+  } cases[] = {
+      {"a file added", [&] { write_file(pub + kSep + "B.ZIP", "b"); }, pub + "/ has changed"},
+      {"a file renamed",
+       [&] { ASSERT_EQ(0, rename((pub + kSep + "B.ZIP").c_str(), (pub + kSep + "C.ZIP").c_str())); },
+       pub + "/ has changed"},
+      {"a description added", [&] { append(pub + kSep + "files.bbs", "C.ZIP  the third\r\n"); },
+       pub + "/files.bbs has changed"},
+      {"the alias list", [&] { write_file(alias_list(), "M " + magic_ + "\nN " + magic_ + "\n"); },
+       alias_list() + " has changed"},
+      {"the settings", [&] { write_file(settings_path(), "FileLists yes  # still\n"); },
+       settings_path() + " has changed"},
+      {"an index left half replaced", [&] { write_file(stamp_path(), "15 1\r\n"); },
+       "the index is not the one recorded"},
+      {"the record lost", [&] { std::remove((base_ + kSep + "SOURCES.KLT").c_str()); },
+       "no record of the last complete index"},
+      {"other lists", [&] { write_file(dir_.file("other.lst"), pub + "\n"); },
+       "other lists than last time",
+       {"--if-changed", dir_.file("other.lst"), alias_list(), secure_list()}},
+  };
+  std::vector<std::string> last_args = if_changed;
+  for (const Case& c : cases) {
+    const std::map<std::string, std::string> before = base_files(base_);
+    r = build(last_args);
+    EXPECT_EQ(0, r.exit_code) << c.what;
+    EXPECT_EQ(current, r.console) << c.what;
+    EXPECT_EQ(before, base_files(base_)) << c.what << ": a file was changed";
+    r = build({"--quiet", last_args[0], last_args[1], last_args[2], last_args[3]});
+    EXPECT_EQ("", r.console) << c.what;
+
+    last_args = c.args.empty() ? if_changed : c.args;
+    c.change();
+    age_sources();
+    const std::string stamp_before = read_file(stamp_path());
+    r = build(last_args);
+    EXPECT_EQ(0, r.exit_code) << c.what;
+    EXPECT_EQ(0u, r.console.find("Building the index: " + c.reason + ".\n" + banner()))
+        << c.what << "\n" << r.console;
+    EXPECT_NE(stamp_before, read_file(stamp_path())) << c.what;
+  }
+  EXPECT_NE(std::string::npos, read_file(names_path()).find("C.ZIP;1;1 ;\r\n"));
+  EXPECT_NE(std::string::npos, read_file(base_ + kSep + "ALLFILES.TXT").find("the third"));
+
+  // A directory changed in the second it was read is read again next time.
+  r = build(last_args);
+  EXPECT_EQ(current, r.console);
+  write_file(pub + kSep + "D.ZIP", "d");
+  r = build(last_args);
+  EXPECT_EQ(0u, r.console.find("Building the index: " + pub + "/ has changed.\n")) << r.console;
+  r = build(last_args);
+  EXPECT_EQ(0u, r.console.find("Building the index: " + pub + "/ changed while it was read.\n"))
+      << r.console;
 }
 #endif  // _WIN32
 

@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
   const ProgramAbout about{"kltidx2", kVersionText,
-                           "DIRECTORY-FILE ALIAS-FILE SECURE-DIRECTORY-FILE",
+                           "[--check | --if-changed] [--quiet] DIRECTORY-FILE ALIAS-FILE SECURE-DIRECTORY-FILE",
                            "Builds the name index and the directory index from the lists."};
   if (answer_help_or_version(argc, argv, about)) return 0;
   std::exit(run_index_builder(argc, argv));
