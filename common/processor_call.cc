@@ -32,6 +32,12 @@ std::string in_directory(const std::string& directory, const char* name) {
 
 }  // namespace
 
+const char kNoBlankPathsVariable[] = "FENWA_NO_BLANK_PATHS";
+
+bool path_survives_blank_cut(std::string_view path) {
+  return path.find_first_of(" \t") == std::string_view::npos;
+}
+
 CallFiles::CallFiles(const std::string& work)
     : work_dir(work),
       request_list(in_directory(work, "request.req")),

@@ -7,9 +7,19 @@
 #define FENWA_COMMON_PROCESSOR_CALL_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "packet_reader.h"
+
+// A bridge whose mailer cannot send a path that holds a blank or a tab
+// (binkd cuts a response-list path at its first blank) sets this variable
+// to "1" for the processor, which then answers such a file "found. Not
+// available." instead of promising it.
+extern const char kNoBlankPathsVariable[];  // "FENWA_NO_BLANK_PATHS"
+
+// Whether a mailer that cuts paths at a blank sends |path| whole.
+bool path_survives_blank_cut(std::string_view path);
 
 // The variable that names the log of a run in the place of the one the
 // configuration names: "FENWA_LOG".  A relative path is taken from the

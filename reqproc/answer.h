@@ -38,6 +38,7 @@ enum class Unavailable {
   kOutsideAreas,    // leads outside every area
   kUnknownArea,     // leads out of its directory, and no stamp tells where to
   kLinkedPassword,  // leads into a protected area, without its password
+  kBlankInPath,     // its path holds a blank, where the mailer cuts paths
 };
 
 struct AnswerLine {

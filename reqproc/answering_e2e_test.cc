@@ -260,6 +260,51 @@ TEST_F(AnsweringTest, AGoneFileBehindAFullLimitAndOneFileUnderTwoMagicNames) {
   }
 }
 
+// FENWA.SET may list further own addresses.  The reply comes from the one
+// in the caller's zone (and then net), in the packet header, the message
+// header, the control lines and the greeting alike; a point address gets an
+// FMPT line, as the caller's point gets TOPT.
+TEST_F(AnsweringTest, TheReplyComesFromTheOwnAddressOfTheCallersZone) {
+  write_index("README.TXT;1;1 ;\r\n");
+  put(pub_ + "README.TXT");
+  write_settings("Address 1:234/5\nAddress 21:1/100.7  # othernet\n");
+  struct Case {
+    FidoAddress caller, own;
+    std::vector<std::string> control_lines;
+  } cases[] = {
+      {{2, 240, 1, 0}, {2, 241, 5, 0}, {"\x01INTL 2:240/1 2:241/5", "\x01PID: FENWA 0.995OS2"}},
+      {{1, 234, 77, 3}, {1, 234, 5, 0},
+       {"\x01INTL 1:234/77 1:234/5", "\x01PID: FENWA 0.995OS2", "\x01TOPT 3"}},
+      {{21, 1, 200, 0}, {21, 1, 100, 7},
+       {"\x01INTL 21:1/200 21:1/100", "\x01PID: FENWA 0.995OS2", "\x01FMPT 7"}},
+      {{21, 3, 4, 5}, {21, 1, 100, 7},
+       {"\x01INTL 21:3/4 21:1/100", "\x01PID: FENWA 0.995OS2", "\x01FMPT 7", "\x01TOPT 5"}},
+      {{3, 634, 1, 0}, {2, 241, 5, 0}, {"\x01INTL 3:634/1 2:241/5", "\x01PID: FENWA 0.995OS2"}},
+  };
+  for (const Case& c : cases) {
+    const std::string own = format("%u:%u/%u.%u", c.own.zone, c.own.net, c.own.node, c.own.point);
+    SCOPED_TRACE(own);
+    request_.zone = c.caller.zone;
+    request_.net = c.caller.net;
+    request_.node = c.caller.node;
+    request_.point = c.caller.point;
+    ProcessorRun r = run("README.TXT\r\n");
+    ASSERT_EQ(0, r.exit_code) << r.console;
+    const ReplyPacket& p = r.packet;
+    ASSERT_TRUE(p.valid);
+    EXPECT_EQ(own, format("%u:%u/%u.%u", p.orig_zone, p.orig_net, p.orig_node, p.orig_point));
+    EXPECT_EQ(c.own.zone, p.orig_zone2);
+    EXPECT_EQ(c.own.net, p.msg_orig_net);
+    EXPECT_EQ(c.own.node, p.msg_orig_node);
+    EXPECT_EQ(c.caller.zone, p.dest_zone);
+    const auto greeting = std::find(p.lines.begin(), p.lines.end(), "");
+    EXPECT_EQ(c.control_lines, std::vector<std::string>(p.lines.begin(), greeting));
+    EXPECT_NE(p.lines.end(), std::find(p.lines.begin(), p.lines.end(),
+                                       "the following is a result of your filerequest at " +
+                                           own + ":"));
+  }
+}
+
 class PasswordTest : public AnsweringTest {
  protected:
   void SetUp() override {
@@ -567,6 +612,51 @@ TEST_F(AnsweringTest, FilesThatChangedAfterIndexing) {
                 "+ PLAIN.TXT found. " + in_pub + "\n"
                 "+ SECRET.ZIP found, but SECURED only. \n",
             answer_log(r));
+}
+
+// Where the mailer cuts every path at its first blank (the bridge for
+// binkd says so), a file whose path holds a blank is answered "Not
+// available." and not listed, before any limit counts it.  A mailer that
+// takes whole lines gets it.
+TEST_F(AnsweringTest, PathsWithABlankWhereTheMailerCutsThem) {
+  const std::string spaced = dir_.file("my files") + kSep;
+  const std::string magic = dir_.file("my magic.lst");
+  make_directory(spaced);
+  put(spaced + "SPACED.TXT");
+  put(pub_ + "PLAIN.TXT");
+  put(magic);
+  write_file(base_ + kSep + "NAMES.KLT",
+             "LIST;" + magic + ";0; \r\nSPACED.TXT;2;1 ;\r\nPLAIN.TXT;1;1 ;\r\n");
+  write_file(base_ + kSep + "DIRS.KLT", pub_ + "\r\n" + spaced + "\r\n" + sysop_ + "\r\n");
+  write_file(base_ + kSep + "STAMP.KLT", "2 2\r\n");
+  config_.Maxfiles = 1;  // a file not sent takes no place
+  write_config();
+
+  for (const bool cut : {true, false}) {
+    SCOPED_TRACE(cut ? "binkd" : "a mailer that takes whole lines");
+    request_.env.clear();
+    if (cut) request_.env.emplace_back("FENWA_NO_BLANK_PATHS", "1");
+    ProcessorRun r = run("LIST\r\nSPACED.TXT\r\nPLAIN.TXT\r\n");
+    ASSERT_EQ(0, r.exit_code) << r.console;
+    if (cut) {
+      EXPECT_EQ((std::vector<std::string>{"LIST           found. Not available.",
+                                          "SPACED.TXT     found. Not available.",
+                                          "PLAIN.TXT      found. "}),
+                result_lines(r));
+      EXPECT_EQ("+" + pub_ + "PLAIN.TXT\r\n", listed(r));
+      const std::string why = ", at which the mailer would cut it.\n";
+      EXPECT_NE(std::string::npos,
+                answer_log(r).find(" Not available: " + spaced + "SPACED.TXT holds a blank" + why))
+          << answer_log(r);
+      EXPECT_NE(std::string::npos,
+                answer_log(r).find(" Not available: " + magic + " holds a blank" + why))
+          << answer_log(r);
+    } else {
+      EXPECT_EQ((std::vector<std::string>{"LIST           found. ", "SPACED.TXT     found. ",
+                                          "PLAIN.TXT      found. Denied because number-limit reached."}),
+                result_lines(r));
+    }
+  }
 }
 
 TEST_F(AnsweringTest, AnOpenAreaSwappedForALinkIntoTheSecuredOne) {

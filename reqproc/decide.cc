@@ -1,11 +1,13 @@
 #include "decide.h"
 
+#include <functional>
 #include <limits>
 
 #include "directory.h"
 #include "newest_file.h"
-#include "settings.h"
 #include "platform.h"
+#include "processor_call.h"
+#include "settings.h"
 #include "text.h"
 
 namespace {
@@ -306,8 +308,35 @@ bool Decider::answer_hit(const NameIndexLine& line, const DirectoryIndex* dirs,
 // A file is the path the mailer is given: two magic names with one target
 // are one file.  A link under another name is a file of its own, since it
 // reaches the caller under that name.
-bool Decider::first_time(const std::string& path) {
-  return answered_files_.insert(path).second;
+bool Decider::first_time(const std::string& path) { return answered_files_.first_time(path); }
+
+bool AnsweredPaths::first_time(std::string_view path) {
+  std::uint64_t hash = std::hash<std::string_view>()(path);
+  if (hash == 0) hash = 1;
+  // At most three quarters full: short probes, few pages.
+  if (4 * (used_ + 1) > 3 * slots_.size()) grow();
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    if (slots_[i] == hash) return false;
+    if (slots_[i] == 0) {
+      slots_[i] = hash;
+      ++used_;
+      return true;
+    }
+  }
+}
+
+void AnsweredPaths::grow() {
+  std::vector<std::uint64_t> old;
+  old.swap(slots_);
+  slots_.assign(old.empty() ? 64 : 2 * old.size(), 0);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::uint64_t hash : old) {
+    if (hash == 0) continue;
+    std::size_t i = hash & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = hash;
+  }
 }
 
 bool Decider::held_back(RequestedName& requested, std::int64_t modification_time,
@@ -356,6 +385,8 @@ void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& reque
   std::string rule;  // a quota that denies it
   if (check.Verdict != Sendable::kYes) {
     make_not_available(line, unavailable_for(check.Verdict), refusal_reason(check, path));
+  } else if (const std::string why = blank_refusal(path); !why.empty()) {
+    make_not_available(line, Unavailable::kBlankInPath, why);
   } else if (!first_time(path)) {
     return;
   } else if (held_back(requested, check.ModificationTime, line)) {
@@ -373,6 +404,13 @@ void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& reque
   }
   line.Log += "\n";
   add(std::move(line));
+}
+
+// A mailer that cuts every path at its first blank would send another file
+// or none: such a file is never promised.  Empty when the path goes whole.
+std::string Decider::blank_refusal(const std::string& path) const {
+  if (!rules_.NoBlankPaths || path_survives_blank_cut(path)) return std::string();
+  return printable(path) + " holds a blank, at which the mailer would cut it";
 }
 
 // A file reached through a link into a protected area, or to a file of a
@@ -480,6 +518,10 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
   } else {
     why = linked_area_refusal(requested, check, path);
     if (!why.empty()) reason = Unavailable::kLinkedPassword;
+  }
+  if (why.empty()) {
+    why = blank_refusal(path);
+    if (!why.empty()) reason = Unavailable::kBlankInPath;
   }
   std::string rule;  // a quota that denies it
   if (!why.empty()) {

@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "answer.h"
@@ -58,6 +57,7 @@ struct RequestRules {
   Limits Limit;
   bool Secured = false;
   std::uint16_t Speed = 0;  // for the estimated minutes
+  bool NoBlankPaths = false;  // the mailer cuts every path at its first blank
   // Rules by caller: the Caller line that decided (nullptr: none; its
   // limits are already in Limit), the quotas that apply with what each
   // address took before, and whether the store could not count them, so
@@ -71,6 +71,21 @@ struct RequestRules {
 // of the configuration's, and the quotas that apply (not yet counted).
 void apply_caller_rules(const CallerSettings& settings, const CallerFacts& caller,
                         RequestRules* rules);
+
+// The paths a request has answered: one file is answered once.  Only a
+// 64-bit hash of each path is kept, in one flat table, so that a request of
+// many hits touches few pages of memory; two paths of one hash, a chance of
+// about one in 10^7 among a million files, would be taken for one file.
+class AnsweredPaths {
+ public:
+  // False when |path| was answered before.
+  bool first_time(std::string_view path);
+
+ private:
+  void grow();
+  std::vector<std::uint64_t> slots_;  // 0: empty
+  std::size_t used_ = 0;
+};
 
 class Decider {
  public:
@@ -147,6 +162,7 @@ class Decider {
   FileEstimate estimate(const NameIndexLine& line, const DirectoryIndex& dirs) const;
   std::string linked_area_refusal(const RequestedName& requested, const FileCheck& check,
                                   const std::string& path);
+  std::string blank_refusal(const std::string& path) const;
   AnswerLine found_line(Verdict what) const;
   void add(AnswerLine line) { answer_.ResultLines.push_back(std::move(line)); }
 
@@ -156,7 +172,7 @@ class Decider {
   std::vector<RequestedName> names_;
   LineFilter filter_;
   Totals totals_;
-  std::unordered_set<std::string> answered_files_;
+  AnsweredPaths answered_files_;
   CapitalName line_name_;  // the name of the index line being answered
   Answer answer_;
 };

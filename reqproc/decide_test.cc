@@ -488,6 +488,46 @@ TEST_F(DecideTest, WhatTheLookRefusesIsNotAvailable) {
             why);
 }
 
+// Where the mailer cuts every path at its first blank, a file whose path
+// holds one would never arrive: it is not available, before any limit
+// counts it.  A mailer that takes whole paths gets it.
+TEST_F(DecideTest, APathWithABlankWhereTheMailerCutsIt) {
+  index_ = {"LIST;/m/my list.txt;0; ", "MY FILE.TXT;1;10 ;", "PLAIN.TXT;1;10 ;"};
+  rules_.Limit.Files = 1;
+  struct Case {
+    bool cut;
+    Lines replies, sent;
+    std::vector<Unavailable> why;
+  } cases[] = {
+      {true,
+       {row("LIST", "found. Not available."), row("MY FILE.TXT", "found. Not available."),
+        row("PLAIN.TXT", "found. ")},
+       {"/a/PLAIN.TXT"},
+       {Unavailable::kBlankInPath, Unavailable::kBlankInPath, Unavailable::kNone}},
+      {false,
+       {row("LIST", "found. "), row("MY FILE.TXT", "found. "),
+        row("PLAIN.TXT", "found. Denied because number-limit reached.")},
+       {"/m/my list.txt", "/a/MY FILE.TXT"},
+       {Unavailable::kNone, Unavailable::kNone, Unavailable::kNone}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cut ? "cut at a blank" : "whole paths");
+    rules_.NoBlankPaths = c.cut;
+    const Answer answer = decide({"LIST", "*.TXT"});
+    EXPECT_EQ(c.replies, replies(answer));
+    EXPECT_EQ(c.sent, sent(answer));
+    std::vector<Unavailable> why;
+    for (const AnswerLine& line : answer.ResultLines) why.push_back(line.Why);
+    EXPECT_EQ(c.why, why);
+    if (c.cut) {
+      EXPECT_NE(std::string::npos,
+                log(answer).find(" Not available: /a/MY FILE.TXT holds a blank, at which the "
+                                 "mailer would cut it.\n"))
+          << log(answer);
+    }
+  }
+}
+
 TEST_F(DecideTest, WithoutTheDirectoryIndexTheFirstHitEndsTheAnswer) {
   index_ = {"S;3;10S;", "A;1;10 ;", "B;1;10 ;"};
   missing_dirs_ = true;

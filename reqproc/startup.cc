@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "base_dir.h"
+#include "fido_address.h"
 #include "platform.h"
 #include "processor_call.h"
 #include "reply.h"
 #include "respond.h"
 #include "session_record.h"
+#include "settings.h"
 #include "text.h"
 #include "writer.h"
 
@@ -82,6 +84,24 @@ int refuse_for_speed(Output& out, const ReplyParties& parties) {
   return out.deliver("   FENWA down.\n\n");
 }
 
+// The own address the reply comes from: FENWA.SET may list further ones.
+// A settings file that cannot be read ends the run when the request is
+// answered; until then the main address stands.
+FidoAddress reply_address(const Session& session, const ConfigRecord& config) {
+  Settings settings;
+  std::string problem;
+  if (read_settings(shared_file_path(session.BaseDir, kSettingsFileName), &settings, &problem) !=
+      SettingsReadResult::kRead)
+    return config.OwnAddress;
+  return own_address_for(session.RemoteAddress, config.OwnAddress, settings.Addresses);
+}
+
+// A bridge says so when its mailer cuts paths at a blank.
+bool mailer_cuts_paths_at_blanks() {
+  const char* value = platform::get_env(kNoBlankPathsVariable);
+  return value && std::string(value) == "1";
+}
+
 }  // namespace
 
 std::uint16_t parse_speed(const char* text) {
@@ -123,11 +143,12 @@ int run_request_processor(int argc, char** argv, const BuildFlavor& build) {
   rules.Limit = limits_for(config, session.Secured);
   rules.Secured = session.Secured;
   rules.Speed = session.Speed;
+  rules.NoBlankPaths = mailer_cuts_paths_at_blanks();
 
   if (!out.create_packet(session.BaseDir))
     return out.fatal("*** FATAL ***: Could not create Reply-Packet " + out.packet_path());
-  const ReplyParties parties{config.OwnAddress, config.SysopName, session.RemoteAddress,
-                             session.RemoteName, build.VersionText};
+  const ReplyParties parties{reply_address(session, config), config.SysopName,
+                             session.RemoteAddress, session.RemoteName, build.VersionText};
   out.put(reply_start(parties, platform::local_now()));
   if (config.Minbps > session.Speed) return refuse_for_speed(out, parties);
   return respond(out, session, rules, reply_end(parties, true), build.BusyWait);

@@ -103,15 +103,26 @@ bool Output::create_packet(const std::string& base_dir) {
   return false;
 }
 
-bool Output::write_packet(std::string* error) {
+// Written as it comes, so that a reply of many lines holds no memory.
+void Output::put(const std::string& bytes) {
+  if (!packet_ || !packet_error_.empty()) return;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), packet_) != bytes.size())
+    packet_error_ = platform::last_error();
+}
+
+bool Output::close_packet(std::string* error) {
   if (!packet_) return true;
   std::FILE* packet = packet_;
   packet_ = nullptr;
   errno = 0;
-  const bool written =
-      std::fwrite(packet_text_.data(), 1, packet_text_.size(), packet) == packet_text_.size() &&
-      std::fflush(packet) == 0 && !std::ferror(packet);
-  if (!written) *error = platform::last_error();
+  bool written = packet_error_.empty();
+  if (!written) {
+    *error = packet_error_;
+  } else if (std::fflush(packet) != 0 || std::ferror(packet)) {
+    written = false;
+    *error = platform::last_error();
+  }
   errno = 0;
   if (std::fclose(packet) != 0 && written) {
     *error = platform::last_error();
@@ -165,7 +176,7 @@ int Output::fatal(const std::string& message, const std::string& log_before) {
   report_fatal(message);
   std::fflush(stdout);
   std::string ignored;
-  write_packet(&ignored);
+  close_packet(&ignored);
   if (!put_response_list_in_place(&ignored)) leave_empty_response_list();
   close_log();
   return 50;
@@ -195,7 +206,7 @@ int Output::end_without_answer(int exit_code) {
 int Output::deliver(const char* down_text) {
   std::fflush(stdout);
   std::string error;
-  if (!write_packet(&error)) return fatal_write("Reply-Packet", packet_path_, error);
+  if (!close_packet(&error)) return fatal_write("Reply-Packet", packet_path_, error);
   if (!put_response_list_in_place(&error))
     return fatal_write("RequestResponseFile", response_list_path_, error);
   log("--- ");
@@ -206,27 +217,33 @@ int Output::deliver(const char* down_text) {
 
 namespace {
 
-// False when the response list could not be written.
+// False when the packet or the response list could not be written.
 bool write_lines(Output& out, const std::vector<AnswerLine>& lines) {
   for (const AnswerLine& line : lines) {
     out.log(line.Log);
     out.show(line.Console);
     out.put(line.Reply);
+    if (!out.packet_error().empty()) return false;
     if (!line.Send.empty() && !out.list_for_sending(line.Send)) return false;
   }
   return true;
 }
 
+int write_failed(Output& out) {
+  if (!out.packet_error().empty())
+    return out.fatal_write("Reply-Packet", out.packet_path(), out.packet_error());
+  return out.fatal_write("RequestResponseFile", out.response_list_path(),
+                         out.response_list_error());
+}
+
 }  // namespace
 
 int write_answer(Output& out, const Answer& answer, const std::string& reply_end) {
-  write_lines(out, answer.RequestLines);
+  if (!write_lines(out, answer.RequestLines)) return write_failed(out);
   if (!out.start_response_list())
     return out.fatal("*** FATAL ***: Could not open RequestResponseFile",
                      "? ERROR opening RR-File\n\n");
-  if (!write_lines(out, answer.ResultLines))
-    return out.fatal_write("RequestResponseFile", out.response_list_path(),
-                           out.response_list_error());
+  if (!write_lines(out, answer.ResultLines)) return write_failed(out);
   if (answer.Failed) return out.fatal(answer.Fatal.Message, answer.Fatal.LogBefore);
   out.put(reply_end);
   return out.deliver();

@@ -4,8 +4,7 @@
 // the process.
 //
 // The reply packet is the run's own, "FE" and six hex digits ".PKT" in the
-// base directory, created where no file is; its bytes are collected and
-// written when the run ends.  The response list names the packet ("-") and
+// base directory, created where no file is.  The response list names the packet ("-") and
 // every file to send ("+"), each line ending in CR LF.  It is written under
 // a private name beside the path the mailer gave and renamed over that path
 // when the run ends, so that the mailer finds this run's list whole or an
@@ -45,8 +44,11 @@ class Output {
   // creates this run's packet; false when it cannot be created.
   bool create_packet(const std::string& base_dir);
   const std::string& packet_path() const { return packet_path_; }
-  // Bytes of the reply.
-  void put(const std::string& bytes) { packet_text_ += bytes; }
+  // Bytes of the reply.  The first write that fails is remembered.
+  void put(const std::string& bytes);
+  // The system's words for the first write to the packet that failed;
+  // empty while none failed.
+  const std::string& packet_error() const { return packet_error_; }
 
   // Creates the response list and enters the packet in it; false when the
   // list cannot be created.
@@ -75,9 +77,9 @@ class Output {
   void give_up_log(const std::string& error);
   void close_log();
   void report_fatal(const std::string& message);
-  // Writes the packet's bytes and closes it; false, with the system's words
-  // in |error|, when they did not reach the file whole.
-  bool write_packet(std::string* error);
+  // Closes the packet; false, with the system's words in |error|, when
+  // what was written did not reach the file whole.
+  bool close_packet(std::string* error);
   // Puts the list in place as it stands; a run that never started it
   // leaves an empty one.
   bool put_response_list_in_place(std::string* error);
@@ -90,7 +92,7 @@ class Output {
   std::FILE* packet_ = nullptr;
   bool packet_created_ = false;  // the file at packet_path_ is this run's own
   std::string packet_path_;
-  std::string packet_text_;
+  std::string packet_error_;
   std::string response_list_path_;
   platform::ReplacingFile response_list_;
   bool response_list_started_ = false;

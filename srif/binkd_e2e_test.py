@@ -8,9 +8,11 @@ polls once; the answering node's binkd runs fenwasrif, which runs fenwaos2.
 The test then looks at what arrived in the calling node's inbound, and
 tosses the reply packet with crashmail into a *.MSG netmail area and reads
 the message back.  One round asks as today's callers do: a long name,
-update requests, passwords and the newest nodelist by its magic name.  Then
-the open and the protected caller poll at the same moment, and each must get
-its own reply.  Last, kltidx2 builds the index with its file lists, and a
+update requests, passwords, the newest nodelist by its magic name, and a
+file whose path holds a blank, which binkd could not send.  A caller of a
+second network (zone 21) gets its reply from the node's address there.
+Then the open and the protected caller poll at the same moment, and each
+must get its own reply.  Last, kltidx2 builds the index with its file lists, and a
 caller asks for them by their built-in magic names.
 
 Usage: binkd_e2e_test.py BIN-DIR   (the directory holding fenwasrif and fenwaos2)
@@ -31,6 +33,10 @@ SESSION_TIMEOUT = 60  # seconds for one poll, request processing included
 LISTEN_TIMEOUT = 15   # seconds for the answering binkd to listen
 
 ANSWER_ADDRESS = "2:241/5"
+# The answering node's address in a second network, listed in FENWA.SET; a
+# caller from there gets its reply from this one.
+OTHERNET_ADDRESS = "21:1/100"
+OTHERNET_CALLER = "21:1/200"
 OPEN_CALLER = "2:240/1"
 PROTECTED_CALLER = "2:240/2"
 PASSWORD = "Sesam42"
@@ -50,6 +56,9 @@ LONG_NAME = "a-long-file-name-from-a-unix-area.tar.gz"
 LONG_CONTENT = b"long names are read whole\n"
 PROTECTED_FILES = {"MEMBERS.LST": (b"for those who know the word\n", "Members"),
                    "PRIVATE.LST": (b"not for guessers\n", "Private")}
+# A file in an area whose path holds a blank: binkd would cut the path, so
+# the caller reads "Not available." and gets nothing for it.
+SPACED_AREA, SPACED_NAME, SPACED_CONTENT = "my files", "SPACED.TXT", b"never sent\n"
 NODELISTS = {"NODELIST.Z35": (b"nodelist, issue 35\n", 1701388800),
              "NODELIST.Z42": (b"nodelist, issue 42\n", 1702598400)}
 
@@ -100,12 +109,13 @@ def fenwa_cnf(zone, net, node, point, sysop, logfile):
 
 
 def binkd_config(root, name, address, port, extra):
+    zone = address.split()[0].split(":")[0]
     return "\n".join([
         'sysname "%s"' % name,
         'sysop "%s"' % name,
         'location "Loopback"',
         "nodeinfo 115200,TCP,BINKP",
-        "domain fidonet %s/out 2" % root,
+        "domain fidonet %s/out %s" % (root, zone),
         "address %s@fidonet" % address,
         "inbound %s/in" % root,
         "inbound-nonsecure %s/in" % root,
@@ -151,7 +161,9 @@ class Scene:
         names += "NODELIST;%s;0; \r\n" % os.path.join(root, "nodelist", "NODELIST.Z??")
         write(pub + LONG_NAME, LONG_CONTENT)
         names += "%s;1;%d ;\r\n" % (LONG_NAME, len(LONG_CONTENT))
-        settings = ""
+        settings = "Address %s\n" % OTHERNET_ADDRESS
+        spaced = os.path.join(root, SPACED_AREA) + "/"
+        write(spaced + SPACED_NAME, SPACED_CONTENT)
         for name, (data, password) in PROTECTED_FILES.items():
             write(pub + name, data)
             names += "%s;1;%d ;\r\n" % (name, len(data))
@@ -161,13 +173,16 @@ class Scene:
             names += "%s;1;%d ;\r\n" % (name, len(data))
         for name, data in SECRET_FILES.items():
             names += "%s;2;%dS;\r\n" % (name, len(data))
+        names += "%s;3;%d ;\r\n" % (SPACED_NAME, len(SPACED_CONTENT))
         write(os.path.join(self.base, "NAMES.KLT"), names.encode())
-        write(os.path.join(self.base, "DIRS.KLT"), (pub + "\r\n" + secret + "\r\n").encode())
+        write(os.path.join(self.base, "DIRS.KLT"),
+              (pub + "\r\n" + secret + "\r\n" + spaced + "\r\n").encode())
         write(os.path.join(self.base, "FENWA.CNF"),
               fenwa_cnf(2, 241, 5, 0, "Ann Swer", "FENWA.LOG"))
 
         self.answer_port = free_port()
-        config = binkd_config(root, "Ann Swer", ANSWER_ADDRESS, self.answer_port, [
+        config = binkd_config(root, "Ann Swer", "%s@fidonet %s" % (ANSWER_ADDRESS, OTHERNET_ADDRESS),
+                              self.answer_port, [
             "node %s@fidonet - %s" % (PROTECTED_CALLER, PASSWORD),
             'exec "%s *S" *.req' % os.path.join(self.bin_dir, "fenwasrif"),
         ])
@@ -198,18 +213,19 @@ class Scene:
                                 self.start_poll(round_name, caller, password, request_bytes))
 
     def start_poll(self, round_name, caller, password, request_bytes):
+        answer = answering_address(caller)
         root = os.path.join(self.scratch, round_name)
         for d in ("out", "in", "tin"):
             os.makedirs(os.path.join(root, d))
         config = binkd_config(root, "Cal Ler", caller, free_port(), [
-            "node %s@fidonet 127.0.0.1:%d %s" % (ANSWER_ADDRESS, self.answer_port,
-                                                 password or "-"),
+            "node %s@fidonet 127.0.0.1:%d %s" % (answer, self.answer_port, password or "-"),
         ])
         write(os.path.join(root, "binkd.cfg"), config.encode())
-        # BSO: net 241 and node 5 as four hex digits each.
-        write(os.path.join(root, "out", "00f10005.req"), request_bytes)
+        # BSO: net and node as four hex digits each, in the caller's own zone.
+        net, node = (int(n) for n in answer.split(":")[1].split("/"))
+        write(os.path.join(root, "out", "%04x%04x.req" % (net, node)), request_bytes)
         caller_process = subprocess.Popen(
-            [self.binkd, "-p", "-P", ANSWER_ADDRESS + "@fidonet", os.path.join(root, "binkd.cfg")],
+            [self.binkd, "-p", "-P", answer + "@fidonet", os.path.join(root, "binkd.cfg")],
             cwd=root, stdout=open(os.path.join(root, "binkd.out"), "wb"),
             stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, start_new_session=True)
         self.daemons.append(caller_process)
@@ -292,7 +308,7 @@ class Scene:
               "%s: from, to, subject are %s" % (round_name, got))
         text = msg[190:].split(b"\0")[0].decode("latin-1")
         lines = [l for l in re.split(r"\r\n|\r|\n", text)]
-        intl = "\x01INTL %s %s" % (caller, ANSWER_ADDRESS)
+        intl = "\x01INTL %s %s" % (caller, answering_address(caller))
         check(intl in lines, "%s: no line %r in %r" % (round_name, intl, lines))
         for line in result_lines:
             check(line in lines, "%s: no result line %r in %r" % (round_name, line, lines))
@@ -319,6 +335,11 @@ class Scene:
             return "(no %s)" % path
 
 
+def answering_address(caller):
+    """The node answers a caller of the other network from its address there."""
+    return OTHERNET_ADDRESS if caller.startswith("21:") else ANSWER_ADDRESS
+
+
 def crlf(lines):
     return "".join(l + "\r\n" for l in lines).encode()
 
@@ -332,14 +353,16 @@ def today_round():
     and a wrong password, and the newest nodelist by its magic name."""
     future = int(time.time()) + 86400  # the files were all written before
     request = ["%s -%d" % (LONG_NAME, future), "README.TXT +1000000000", "A.ZIP +%d" % future,
-               "B.ZIP -1000000000", "MEMBERS.LST !members", "PRIVATE.LST !Members", "NODELIST"]
+               "B.ZIP -1000000000", "MEMBERS.LST !members", "PRIVATE.LST !Members", "NODELIST",
+               SPACED_NAME]
     expected = {LONG_NAME: LONG_CONTENT, "README.TXT": OPEN_FILES["README.TXT"],
                 "MEMBERS.LST": PROTECTED_FILES["MEMBERS.LST"][0],
                 "NODELIST.Z42": NODELISTS["NODELIST.Z42"][0]}
     result_lines = [LONG_NAME.upper() + " found. ", "README.TXT     found. ",
                     "A.ZIP          found. Not newer than yours.",
                     "B.ZIP          found. Newer than asked for.", "MEMBERS.LST    found. ",
-                    "NODELIST       found. ", "PRIVATE.LST    not found."]
+                    "NODELIST       found. ", "PRIVATE.LST    not found.",
+                    SPACED_NAME + "     found. Not available."]
     return ("today", OPEN_CALLER, None, crlf(request), expected, result_lines)
 
 
@@ -390,6 +413,8 @@ def run_rounds(scene):
         ("unix-lines", OPEN_CALLER, None, lf(REQUEST), open_reply,
          found + ["SECRET.ARC     SECURED Sessions only."]),
         today_round(),
+        ("othernet", OTHERNET_CALLER, None, crlf(REQUEST), open_reply,
+         found + ["SECRET.ARC     SECURED Sessions only."]),
     ]
     def check_round(name, inbound, caller, expected, result_lines):
         packet = scene.check_inbound(name, inbound, expected)

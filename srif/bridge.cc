@@ -7,10 +7,13 @@
 #include "base_dir.h"
 #include "bridge_system.h"
 #include "config.h"
+#include "file_status.h"
 #include "log_stamp.h"
 #include "platform.h"
 #include "process.h"
+#include "processor_call.h"
 #include "processor_input.h"
+#include "regular_file.h"
 #include "replacing_file.h"
 #include "response_list.h"
 #include "srif_file.h"
@@ -155,13 +158,24 @@ int Bridge::serve(const SrifSession& session, const SrifNumbers& numbers, const 
                             processor_list_path, "0", request_path, record_path});
 }
 
+// What binkd names is read only when it is a regular file, opened without
+// waiting: a FIFO or a device there would hold the bridge or feed it
+// without end.  |*problem| says why not, naming |what|.
+std::FILE* open_named_file(const std::string& path, const std::string& what,
+                           std::string* problem) {
+  if (std::FILE* file = platform::open_regular_file(path, platform::Links::kFollow)) return file;
+  const platform::FileKind kind = platform::file_status(path).Kind;
+  *problem = kind == platform::FileKind::kMissing || kind == platform::FileKind::kRegular
+                 ? "cannot read the " + what + " " + path
+                 : "the " + what + " is not a regular file: " + path;
+  return nullptr;
+}
+
 // The mailer writes a few lines; more than this is no SRIF file.
 int Bridge::read_srif_file(const std::string& path, std::string* text) {
-  bool not_regular = false;
-  std::FILE* in = open_regular_file(path, &not_regular);
-  if (!in)
-    return fail(kBridgeExitBadInput, (not_regular ? "the SRIF file is not a regular file: "
-                                                  : "cannot read the SRIF file ") + path);
+  std::string problem;
+  std::FILE* in = open_named_file(path, "SRIF file", &problem);
+  if (!in) return fail(kBridgeExitBadInput, problem);
   text->resize(kMaxSrifFileBytes + 1);
   text->resize(std::fread(&(*text)[0], 1, text->size(), in));
   const bool read_error = std::ferror(in) != 0;
@@ -177,11 +191,9 @@ int Bridge::read_srif_file(const std::string& path, std::string* text) {
 // device or a list without end can neither hold the bridge nor fill the
 // disk.
 int Bridge::copy_requests(const std::string& from, const std::string& to) {
-  bool not_regular = false;
-  std::FILE* in = open_regular_file(from, &not_regular);
-  if (!in)
-    return fail(kBridgeExitBadInput,
-                (not_regular ? "the request list is not a regular file: " : "cannot read the request list ") + from);
+  std::string problem;
+  std::FILE* in = open_named_file(from, "request list", &problem);
+  if (!in) return fail(kBridgeExitBadInput, problem);
   std::FILE* out = platform::open_file(to, "wb");
   CopyResult result = out ? copy_request_list(in, out) : CopyResult::kWriteError;
   std::fclose(in);
@@ -220,6 +232,8 @@ int Bridge::run_processor(const std::vector<std::string>& args, const std::strin
   launch.args = args;
   launch.working_directory = base_dir_;
   for (const auto& change : caller_environment(caller_)) launch.env_changes.push_back(change);
+  // binkd cuts every path of the response list at its first blank.
+  launch.set_env(kNoBlankPathsVariable, "1");
   // The processor talks to whoever runs the mailer, as the bridge does.
   launch.input_from = ProcessLaunch::Input::kInherit;
   launch.capture_output = false;

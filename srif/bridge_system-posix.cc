@@ -5,8 +5,6 @@
 #include <cstdlib>
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,22 +18,6 @@ std::string temp_root() {
 
 bool set_environment(const char* name, const std::string& value) {
   return setenv(name, value.c_str(), 1) == 0;
-}
-
-std::FILE* open_regular_file(const std::string& path, bool* not_regular) {
-  *not_regular = false;
-  // O_NONBLOCK: opening a FIFO without a writer would wait for one.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct stat status;
-  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    *not_regular = true;
-    close(fd);
-    return nullptr;
-  }
-  std::FILE* file = fdopen(fd, "rb");
-  if (!file) close(fd);
-  return file;
 }
 
 PrivateDirectory::~PrivateDirectory() {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <io.h>
 #include <windows.h>
 
 namespace {
@@ -30,21 +29,6 @@ bool set_environment(const char* name, const std::string& value) {
   // Both the C runtime's copy, which getenv reads, and the system's, which
   // programs started later inherit.
   return _putenv_s(name, value.c_str()) == 0 && SetEnvironmentVariableA(name, value.c_str());
-}
-
-// A directory does not open here; a device (CON, NUL, COM1) or a pipe does,
-// and its handle says what it is.
-std::FILE* open_regular_file(const std::string& path, bool* not_regular) {
-  *not_regular = false;
-  std::FILE* file = platform::open_file(path, "rb");
-  if (!file) return nullptr;
-  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-  if (GetFileType(handle) != FILE_TYPE_DISK) {
-    *not_regular = true;
-    std::fclose(file);
-    return nullptr;
-  }
-  return file;
 }
 
 PrivateDirectory::~PrivateDirectory() {

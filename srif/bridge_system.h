@@ -5,7 +5,6 @@
 #ifndef FENWA_SRIF_BRIDGE_SYSTEM_H_
 #define FENWA_SRIF_BRIDGE_SYSTEM_H_
 
-#include <cstdio>
 #include <string>
 
 #include "platform.h"
@@ -32,11 +31,5 @@ class PrivateDirectory {
 
 // Sets an environment variable for this process and the programs it starts.
 bool set_environment(const char* name, const std::string& value);
-
-// Opens |path| for reading when it is a regular file, without waiting on
-// the way: a FIFO or a device named there would hold the bridge or feed it
-// without end.  Null when it is not; |*not_regular| then tells whether the
-// path names something else (true) or cannot be opened at all (false).
-std::FILE* open_regular_file(const std::string& path, bool* not_regular);
 
 #endif  // FENWA_SRIF_BRIDGE_SYSTEM_H_

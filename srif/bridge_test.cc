@@ -225,19 +225,47 @@ TEST_F(BridgeTest, ListsInAFolderWithABlank) {
             read_file(responses));
 }
 
-TEST_F(BridgeTest, APathWithABlankIsLeftOutAndLogged) {
+// binkd cuts every path at its first blank.  The bridge tells the
+// processor so, and a caller never reads "found." for a file that binkd
+// would not send.
+TEST_F(BridgeTest, AFileWithABlankInItsPathIsNeverPromised) {
   make_directory(dir_.file("my files"));
   write_file(dir_.file("my files") + kSep + "README.TXT", "x");
   write_file(dir_.file("my files") + kSep + "A.ZIP", "x");
   write_file(base_ + "/DIRS.KLT", dir_.file("my files") + "/\r\n" + secret_ + "\r\n");
   ProcessResult r = run(base_);
-  ASSERT_EQ(0, r.status());
+  ASSERT_EQ(0, r.status()) << r.err;
   std::string packet;
   EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n", response_list_with(&packet));
-  const std::string message =
-      "fenwasrif: left out " + dir_.file("my files") + "/README.TXT: the mailer cannot send a path with a blank";
-  EXPECT_NE(std::string::npos, r.err.find(message + "\n")) << r.err;
-  EXPECT_NE(std::string::npos, log().find(message + "\n")) << log();
+  const ReplyPacket reply = read_reply(packet);
+  for (const char* name : {"README.TXT", "A.ZIP"}) {
+    EXPECT_NE(std::string::npos,
+              reply.text.find(std::string(name) + std::string(15 - std::strlen(name), ' ') +
+                              "found. Not available.\r\n"))
+        << reply.text;
+    EXPECT_NE(std::string::npos, log().find(" Not available: " + dir_.file("my files") + "/" +
+                                            name + " holds a blank, at which the mailer would "
+                                                   "cut it.\n"))
+        << log();
+  }
+  EXPECT_EQ("", r.err);
+}
+
+// A reply packet in a base directory with a blank in its path cannot be
+// sent either: the bridge leaves it out and says so.
+TEST_F(BridgeTest, APacketPathWithABlankIsLeftOutAndLogged) {
+  const std::string base = dir_.file("my base");
+  make_directory(base);
+  for (const char* file : {"NAMES.KLT", "DIRS.KLT", "FENWA.CNF"})
+    write_file(base + kSep + file, read_file(base_ + kSep + file));
+  ProcessResult r = run(base);
+  ASSERT_EQ(0, r.status()) << r.err;
+  EXPECT_EQ("+" + pub_ + "README.TXT\r\n+" + pub_ + "A.ZIP\r\n", read_file(response_list_));
+  const std::string message = "fenwasrif: left out " + base + kSep;
+  EXPECT_EQ(0u, r.err.find(message)) << r.err;
+  EXPECT_NE(std::string::npos, r.err.find(".PKT: the mailer cannot send a path with a blank\n"))
+      << r.err;
+  EXPECT_TRUE(packets_in(base).empty());
 }
 
 TEST_F(BridgeTest, BadInputSendsNothing) {

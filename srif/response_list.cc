@@ -1,6 +1,7 @@
 #include "response_list.h"
 
 #include "base_dir.h"
+#include "processor_call.h"
 
 namespace {
 
@@ -18,17 +19,13 @@ std::string_view without_line_end(std::string_view line) {
   return line;
 }
 
-bool holds_blank(std::string_view path) {
-  return path.find_first_of(" \t") != std::string_view::npos;
-}
-
 // A line is its mark and a path; one that holds neither names nothing to
 // send and is dropped.
 void add_line(std::string_view line, ResponseListRewrite* result) {
   const std::string_view entry = without_line_end(line);
   if (entry.empty()) return;
   const std::string_view path = entry.substr(1);
-  if (holds_blank(path))
+  if (!path_survives_blank_cut(path))
     result->LeftOut.emplace_back(path);
   else
     result->Text += line;

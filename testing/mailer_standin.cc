@@ -26,6 +26,7 @@ ProcessorRun run_request(const std::string& bin_dir, const std::string& base_dir
     case WqSetting::kUnset: launch.unset_env("WQ"); break;
     case WqSetting::kEmpty: launch.set_env("WQ", ""); break;
   }
+  for (const auto& variable : request.env) launch.set_env(variable.first, variable.second);
   const ProcessResult ran = run_process(launch);
 
   ProcessorRun run;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "processor_call.h"
@@ -24,6 +25,7 @@ struct Request {
   bool write_session_info = true;
   std::vector<std::string> extra_args;  // replaces the six arguments when not empty
   WqSetting wq = WqSetting::kBaseDir;
+  std::vector<std::pair<std::string, std::string>> env;  // further variables, as a bridge sets them
 };
 
 // What the run left behind: the response list, the log in the working
