@@ -135,6 +135,10 @@ bool RequestStore::open(const std::string& path, int wait_ms, std::string* error
   }
   db_ = db;
   sqlite3_busy_timeout(db_, wait_ms);
+  // A run is one short connection: a checkpoint at every close would sync
+  // the database each time.  The write-ahead log stays and is checkpointed
+  // as it grows, as every commit to it is safe in it.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_extended_result_codes(db_, 1);
 
   // The first statement reads the file: a file that is no database fails here.

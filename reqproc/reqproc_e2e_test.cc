@@ -1045,7 +1045,8 @@ TEST_F(ProcessorTest, PacketsOlderThanADayAreRemoved) {
   const std::string own = r.packet_path.substr(base_.size() + 1);
   left.erase(std::find(left.begin(), left.end(), own));
   EXPECT_EQ((std::vector<std::string>{"0A0B0C0D.PKT", "DIRS.KLT", "FE0A0B0C.ZIP", "FE0A0B0D.PKT",
-                                      "FE0A0B0E.PKT", "FENWA.CNF", "FENWA.DB", "NAMES.KLT", "target"}),
+                                      "FE0A0B0E.PKT", "FENWA.CNF", "FENWA.DB", "FENWA.DB-shm",
+                                      "FENWA.DB-wal", "NAMES.KLT", "target"}),
             left);
 }
 #endif  // _WIN32
