@@ -6,10 +6,12 @@
 #include <ctime>
 
 #include "file_util.h"
+#include "mailer_standin.h"
 #include "platform.h"
 #include "process.h"
 #include "report.h"
 #include "request_store.h"
+#include "sample_config.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -238,6 +240,58 @@ TEST_F(FenwastatTest, ProblemsAndTheirExitCodes) {
     if (!c.store) {
       EXPECT_TRUE(directory_entries(base_).empty()) << "no store is made";
     }
+  }
+}
+
+// The whole road: the real processor answers two callers and records them;
+// fenwastat reports what it recorded.
+TEST_F(FenwastatTest, ReportsWhatTheProcessorRecorded) {
+  ConfigRecord config = sample_config();
+  config.Maxfiles = 1;
+  write_sample_config(base_, config);
+  const std::string work = dir_.file("work");
+  const std::string pub = dir_.file("pub") + kSep;
+  make_directory(work);
+  make_directory(pub);
+  write_file(base_ + kSep + "NAMES.KLT", "A.ZIP;1;3000 ;\r\nB.ZIP;1;5000 ;\r\n");
+  write_file(base_ + kSep + "DIRS.KLT", pub + "\r\n");
+  write_file(pub + "A.ZIP", std::string(3000, 'a'));  // 2 kB as the limits count
+  write_file(pub + "B.ZIP", std::string(5000, 'b'));  // 4 kB
+  Request first;  // Joe_Sample of 2:240/1: B.ZIP passes the files limit
+  first.request_list = "A.ZIP\r\nB.ZIP\r\nNONE\r\n";
+  Request second;
+  second.node = 2;
+  second.sysop_name = "Eve_<b>";
+  second.request_list = "B.ZIP\r\n";
+  for (const Request& request : {first, second}) {
+    ProcessorRun r = run_request(kBin, base_, work, request);
+    ASSERT_EQ(0, r.exit_code) << r.console;
+  }
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string csv;
+  } cases[] = {
+      {{"--csv", "totals"},
+       "what,count\nRequests,2\nFiles sent,2\nKilobytes sent,6\n"
+       "Files refused: files limit,1\nFiles refused: kilobytes limit,0\n"
+       "Files refused: minutes limit,0\nFiles refused: files quota,0\n"
+       "Files refused: kilobytes quota,0\nFiles refused: caller denied,0\n"
+       "Files refused: secured only,0\nFiles refused: password,0\n"
+       "Files refused: held back by time,0\n"},
+      {{"--csv", "callers"},
+       "address,sysop,requests,files,kilobytes\n2:240/2.0,Eve_<b>,1,1,4\n"
+       "2:240/1.0,Joe_Sample,1,1,2\n"},
+      {{"--csv", "files"}, "file,times,kilobytes\n" + pub + "B.ZIP,1,4\n" + pub + "A.ZIP,1,2\n"},
+      {{"--csv", "days", "--days", "1", "--caller", "2:240/1"},
+       "day,requests,files,kilobytes\n" + day(0) + ",1,1,2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[1]);
+    StatRun r = fenwastat(c.args);
+    EXPECT_EQ(0, r.exit_code) << r.err;
+    EXPECT_EQ(c.csv, r.out);
+    EXPECT_EQ("", r.err);
   }
 }
 

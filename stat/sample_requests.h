@@ -22,8 +22,8 @@ struct SampleShape {
 // number, followed by its number when it is past them.
 extern const std::vector<std::string> kSampleSysops;
 
-// Request |n| of |shape|'s count: later than request n - 1, of one of the
-// callers, asking for one to three names of which some are found, some
+// Request |n| of |shape|'s count: no earlier than request n - 1, of one of
+// the callers, asking for one to three names of which some are found, some
 // denied and some not found.
 RequestRecord sample_request(std::int64_t n, const SampleShape& shape);
 
