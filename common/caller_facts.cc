@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "fido_address.h"
 #include "text.h"
 
 const char kCallerAkasVariable[] = "FENWA_CALLER_AKAS";
@@ -43,18 +44,6 @@ std::vector<std::pair<std::string, std::optional<std::string>>> caller_environme
 
 const char* process_environment(const char* name) { return std::getenv(name); }
 
-bool parse_caller_address(std::string_view text, FidoAddress* address) {
-  const std::size_t at = text.find('@');
-  if (at != std::string_view::npos) text = text.substr(0, at);
-  AddressMask mask;
-  if (text.find('*') != std::string_view::npos || !parse_address_mask(text, &mask)) return false;
-  address->zone = static_cast<std::uint16_t>(mask.Zone);
-  address->net = static_cast<std::uint16_t>(mask.Net);
-  address->node = static_cast<std::uint16_t>(mask.Node);
-  address->point = static_cast<std::uint16_t>(mask.Point == kAnyPart ? 0 : mask.Point);
-  return true;
-}
-
 CallerFacts read_caller_facts(const FidoAddress& session_address, bool secured,
                               const EnvironmentLookup& lookup, std::string* ignored) {
   ignored->clear();
@@ -70,7 +59,7 @@ CallerFacts read_caller_facts(const FidoAddress& session_address, bool secured,
       if (i == start) break;
       const std::string_view word = text.substr(start, i - start);
       FidoAddress address;
-      if (!parse_caller_address(word, &address)) {
+      if (!parse_fido_address(word, &address)) {
         *ignored += (ignored->empty() ? "" : " ") + printable(word.substr(0, 40));
         continue;
       }

@@ -58,7 +58,4 @@ const char* process_environment(const char* name);
 CallerFacts read_caller_facts(const FidoAddress& session_address, bool secured,
                               const EnvironmentLookup& lookup, std::string* ignored);
 
-// "zone:net/node[.point][@domain]", each number 0 to 65535.
-bool parse_caller_address(std::string_view text, FidoAddress* address);
-
 #endif  // FENWA_COMMON_CALLER_FACTS_H_

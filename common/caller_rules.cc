@@ -1,5 +1,6 @@
 #include "caller_rules.h"
 
+#include "fido_address.h"
 #include "text.h"
 
 namespace {
@@ -37,9 +38,9 @@ bool parse_part(std::string_view text, int* part) {
     *part = kAnyPart;
     return true;
   }
-  std::int64_t number = 0;
-  if (!parse_number(text, 65535, &number)) return false;
-  *part = static_cast<int>(number);
+  std::uint16_t number = 0;
+  if (!parse_address_part(text, &number)) return false;
+  *part = number;
   return true;
 }
 

@@ -3,18 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "settings.h"
+#include "make_address.h"
 
 namespace {
-
-FidoAddress address(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                    std::uint16_t point = 0) {
-  FidoAddress a;
-  a.zone = zone;
-  a.net = net;
-  a.node = node;
-  a.point = point;
-  return a;
-}
 
 CallerSettings parsed(const std::string& text) {
   Settings settings;

@@ -26,6 +26,14 @@ bool take_char(std::string_view text, std::size_t* pos, char c) {
 
 }  // namespace
 
+bool parse_address_part(std::string_view text, std::uint16_t* part) {
+  std::size_t pos = 0;
+  std::uint16_t value = 0;
+  if (!take_number(text, &pos, &value) || pos != text.size()) return false;
+  *part = value;
+  return true;
+}
+
 bool parse_fido_address(std::string_view text, FidoAddress* address) {
   const std::string_view numbers = text.substr(0, text.find('@'));
   FidoAddress a;

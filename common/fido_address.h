@@ -5,6 +5,7 @@
 #ifndef FENWA_COMMON_FIDO_ADDRESS_H_
 #define FENWA_COMMON_FIDO_ADDRESS_H_
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -13,6 +14,11 @@
 // "zone:net/node[.point][@domain]", each number 0 to 65535.  False when the
 // text is anything else.
 bool parse_fido_address(std::string_view text, FidoAddress* address);
+
+// One part of an address, the whole of |text|: a decimal number from 0 to
+// 65535.  Address masks take their parts with it, so that a mask part and
+// an address part are the same numbers.
+bool parse_address_part(std::string_view text, std::uint16_t* part);
 
 // The own address a reply to |caller| comes from: the first of |main| and
 // then |further| in the caller's zone and net, else the first in its zone,

@@ -2,17 +2,10 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "caller_rules.h"
+#include "make_address.h"
 
-FidoAddress address(std::uint16_t zone, std::uint16_t net, std::uint16_t node,
-                    std::uint16_t point = 0) {
-  FidoAddress a;
-  a.zone = zone;
-  a.net = net;
-  a.node = node;
-  a.point = point;
-  return a;
-}
+namespace {
 
 std::string text(const FidoAddress& a) {
   return std::to_string(a.zone) + ":" + std::to_string(a.net) + "/" + std::to_string(a.node) +
@@ -47,6 +40,23 @@ TEST(FidoAddressTest, FourAndFiveDimensions) {
     EXPECT_EQ(c.net, a.net) << c.text;
     EXPECT_EQ(c.node, a.node) << c.text;
     EXPECT_EQ(c.point, a.point) << c.text;
+  }
+}
+
+// Address masks take their parts with the address parser's rule: a mask
+// part other than "*" is good exactly where an address part is.
+TEST(FidoAddressTest, MaskPartsAreAddressParts) {
+  const char* parts[] = {"0", "1", "65535", "00065535", "000000000000001", "65536",
+                         "99999999999", "", "-1", "+1", "1x", " 1"};
+  for (const char* part : parts) {
+    std::uint16_t value = 0;
+    FidoAddress a;
+    AddressMask mask;
+    const bool ok = parse_address_part(part, &value);
+    EXPECT_EQ(ok, parse_fido_address(std::string("2:240/") + part, &a)) << part;
+    EXPECT_EQ(ok, parse_address_mask(std::string("2:240/") + part, &mask)) << part;
+    EXPECT_EQ(ok, parse_address_mask(std::string("2:") + part + "/1", &mask)) << part;
+    if (ok) EXPECT_EQ(value, a.node) << part;
   }
 }
 

@@ -12,6 +12,11 @@ namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
 const std::string kManDir = FENWA_MAN_DIR;
+const std::string kMadeManDir = FENWA_MADE_MAN_DIR;  // fenwa.1 is made at build time
+
+std::string page_of(const std::string& program) {
+  return read_file((program == "fenwa" ? kMadeManDir : kManDir) + "/" + program + ".1");
+}
 
 struct Program {
   const char* name;
@@ -83,12 +88,14 @@ TEST_F(ProgramsTest, ASoleHelpOrVersionIsAnswered) {
     EXPECT_EQ("", r.err);
     expect_nothing_written("--help");
 
-    // The page it names tells of both.
-    const std::string man = read_file(kManDir + "/" + p.name + ".1");
+    // The page it names tells of both, and gives the version text.
+    const std::string man = page_of(p.name);
     const std::size_t options = man.find("\n.SH OPTIONS\n");
     ASSERT_NE(std::string::npos, options);
     EXPECT_NE(std::string::npos, man.find("\\-\\-help", options));
     EXPECT_NE(std::string::npos, man.find("\\-\\-version", options));
+    EXPECT_NE(std::string::npos,
+              man.find("\"" + std::string(p.name) + " " + p.version + "\"", options));
   }
 }
 

@@ -13,6 +13,7 @@
 namespace {
 
 const std::string kSourceDir = FENWA_SOURCE_DIR;
+const std::string kMadeManDir = FENWA_MADE_MAN_DIR;  // fenwa.1, made at build time
 
 struct Example {
   std::string where;  // file and line of the marker
@@ -77,17 +78,22 @@ std::vector<Example> page_examples(const std::string& path) {
 
 TEST(SettingsExamplesTest, EveryExampleIsAccepted) {
   std::vector<Example> examples = readme_examples(kSourceDir + "/README.md");
-  // The two the README shows today: the passwords and the file lists.
-  EXPECT_GE(examples.size(), 2u) << "a marker was lost";
+  // The one the README shows today; the pages hold the others.
+  EXPECT_GE(examples.size(), 1u) << "a marker was lost";
   std::size_t pages = 0;
-  for (const char* page : {"fenwaos2.1", "fenwa.1", "kltidx2.1", "kltset2.1", "fenwasrif.1",
-                           "fenwatry.1"}) {
-    for (const Example& example : page_examples(kSourceDir + "/man/" + page)) {
+  for (const std::string page : {"man/fenwaos2.1", "man/kltidx2.1", "man/kltset2.1",
+                                 "man/fenwasrif.1", "man/fenwatry.1", "man/fenwastat.1"}) {
+    for (const Example& example : page_examples(kSourceDir + "/" + page)) {
       examples.push_back(example);
       ++pages;
     }
   }
-  EXPECT_GE(pages, 1u) << "a marker was lost";
+  for (const Example& example : page_examples(kMadeManDir + "/fenwa.1")) {
+    examples.push_back(example);
+    ++pages;
+  }
+  // fenwaos2's passwords (twice: fenwa's page is made from it), kltidx2's lists.
+  EXPECT_GE(pages, 3u) << "a marker was lost";
   for (const Example& example : examples) {
     EXPECT_NE("", example.text) << example.where;
     Settings settings;

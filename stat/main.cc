@@ -8,6 +8,7 @@
 #include "base_dir.h"
 #include "caller_facts.h"
 #include "caller_rules.h"
+#include "fido_address.h"
 #include "html_page.h"
 #include "options.h"
 #include "replacing_file.h"
@@ -58,7 +59,7 @@ int run(const StatOptions& options) {
                               "*, or * alone; not \"" + printable(options.caller_mask) + "\"");
     query.caller = [mask](const std::string& text) {
       FidoAddress address;
-      return parse_caller_address(text, &address) && mask_takes(mask, address);
+      return parse_fido_address(text, &address) && mask_takes(mask, address);
     };
   }
   std::string base_dir;

@@ -12,6 +12,7 @@
 
 #include "caller_facts.h"
 #include "caller_rules.h"
+#include "fido_address.h"
 #include "file_util.h"
 #include "request_store.h"
 #include "sample_requests.h"
@@ -31,7 +32,7 @@ ReportQuery query_of(int days, const std::string& mask) {
     EXPECT_TRUE(parse_address_mask(mask, &parsed)) << mask;
     query.caller = [parsed](const std::string& text) {
       FidoAddress address;
-      return parse_caller_address(text, &address) && mask_takes(parsed, address);
+      return parse_fido_address(text, &address) && mask_takes(parsed, address);
     };
   }
   return query;

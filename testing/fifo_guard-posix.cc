@@ -3,9 +3,22 @@
 #include <chrono>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Only a FIFO can hold a reader up; opening anything else for writing
+// (a link to /dev/zero, say) would be taken for a reader let go.
+bool is_fifo(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode);
+}
+
+}  // namespace
+
 FifoGuard::FifoGuard(const std::string& path, unsigned grace_ms) : path_(path) {
+  if (!is_fifo(path)) return;
   thread_ = std::thread([this, grace_ms] {
     const auto step = std::chrono::milliseconds(20);
     const auto start = std::chrono::steady_clock::now();

@@ -11,7 +11,8 @@
 // reading is let go again and again (a writer comes and goes), so that the
 // fault fails the test instead of hanging it.  Give more grace than the
 // code may rightly take, so that a reader that merely passes by is not
-// taken for one that waits.
+// taken for one that waits.  A path that is no FIFO when the guard starts
+// holds nobody up, and the guard leaves it alone.
 class FifoGuard {
  public:
   FifoGuard(const std::string& path, unsigned grace_ms);
