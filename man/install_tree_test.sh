@@ -2,10 +2,11 @@
 # Installs the build tree into a scratch prefix and checks that it is
 # complete: every program in bin, every manual page in share/man/man1, and
 # an installed fenwasrif and fenwatry that find the installed fenwaos2
-# beside themselves.
-# Usage: install_tree_test.sh CMAKE BUILD-DIR "PROGRAMS" "MAN-PAGES"
+# beside themselves; the README, the license and every example under
+# share/doc/fenwa as they are in the sources.
+# Usage: install_tree_test.sh CMAKE BUILD-DIR "PROGRAMS" "MAN-PAGES" SOURCE-DIR "EXAMPLES"
 set -u
-cmake=$1 build=$2 programs=$3 pages=$4
+cmake=$1 build=$2 programs=$3 pages=$4 source=$5 examples=$6
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/fenwa-install.XXXXXX") || exit 1
 trap 'rm -rf "$prefix"' EXIT INT TERM
 failures=0
@@ -39,6 +40,15 @@ done
 # Every program has its page.
 for program in $programs; do
   [ -s "$prefix/share/man/man1/$program.1" ] || fail "no manual page for $program"
+done
+
+# The documents a sysop follows, byte for byte.
+for doc in README.md LICENSE; do
+  cmp -s "$source/$doc" "$prefix/share/doc/fenwa/$doc" || fail "share/doc/fenwa/$doc is missing or differs"
+done
+for example in $examples; do
+  cmp -s "$source/man/$example" "$prefix/share/doc/fenwa/$example" ||
+    fail "share/doc/fenwa/$example is missing or differs"
 done
 
 # The installed bridge runs the installed processor.

@@ -73,6 +73,16 @@ ELSEWHERE = {
     'exec "C:\\\\FIDO\\\\FENWA\\\\fenwasrif.exe *S" *.req': "binkd_readme_examples",
     "Caller 2:5020/666 Deny                          # a deny list: one line a caller":
         "settings_examples_test (parsed)",
+    "scripts/package-deb           # build-deb/fenwa_<version>_<arch>.deb":
+        "scripts/test-package-deb (.ci/run)",
+    "sudo runuser -u ftn -- env WQ=/var/spool/ftn/fenwa kltset2":
+        "scripts/test-package-deb (the sysop's steps, as ftn)",
+    'exec "WQ=/var/spool/ftn/fenwa /usr/bin/fenwasrif *S" *.req':
+        "scripts/test-package-deb (the packaged binkd example)",
+    "kltidx2 --check /etc/fenwa/areas.lst /etc/fenwa/magic.lst /etc/fenwa/secure.lst":
+        "scripts/test-package-deb (the index unit's own commands)",
+    "scripts/package-windows       # build-win/fenwa-<version>-win64.zip":
+        "scripts/test-package-windows (.ci/run)",
 }
 
 # Blocks that cannot run on a test machine, by their first line.
