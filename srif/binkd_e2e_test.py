@@ -12,8 +12,11 @@ update requests, passwords, the newest nodelist by its magic name, and a
 file whose path holds a blank, which binkd could not send.  A caller of a
 second network (zone 21) gets its reply from the node's address there.
 Then the open and the protected caller poll at the same moment, and each
-must get its own reply.  Last, kltidx2 builds the index with its file lists, and a
-caller asks for them by their built-in magic names.
+must get its own reply, and a caller presents two addresses.  Last, kltidx2
+builds the index with its file lists, and a caller asks for them by their
+built-in magic names.  The request store then holds, for every session, what
+binkd said of the caller: its addresses, a protected session or not, listed
+or not, and its IP.
 
 Usage: binkd_e2e_test.py BIN-DIR   (the directory holding fenwasrif and fenwaos2)
 """
@@ -23,6 +26,7 @@ import re
 import shutil
 import signal
 import socket
+import sqlite3
 import struct
 import subprocess
 import sys
@@ -39,6 +43,8 @@ OTHERNET_ADDRESS = "21:1/100"
 OTHERNET_CALLER = "21:1/200"
 OPEN_CALLER = "2:240/1"
 PROTECTED_CALLER = "2:240/2"
+# Its binkd presents both addresses; the reply goes to the first.
+TWO_AKAS_CALLER = "2:240/3@fidonet 1:234/7"
 PASSWORD = "Sesam42"
 
 # What the answering node offers: name -> contents.
@@ -440,12 +446,46 @@ def run_rounds(scene):
     inbounds = [scene.finish_poll(r[0], process) for r, process in zip(together, started)]
     for (name, caller, _, _, expected, result_lines), inbound in zip(together, inbounds):
         check_round(name, inbound, caller, expected, result_lines)
+    # A caller that presents two addresses: the bridge hands both to the
+    # processor, which records them (check_store).
+    inbound = scene.poll("two-akas", TWO_AKAS_CALLER, None, crlf(["README.TXT"]))
+    scene.check_inbound("two-akas", inbound, {"README.TXT": OPEN_FILES["README.TXT"]})
+    print("ok: two-akas")
     # Last, as it replaces the index the rounds above were answered from.
     name, caller, password, request, expected, result_lines = lists_round(scene)
     check_round(name, scene.poll(name, caller, password, request), caller, expected, result_lines)
 
     log = Scene.text(os.path.join(scene.base, "FENWA.LOG"))
     check("fenwasrif:" not in log, "the bridge reported a problem:\n" + log)
+    check_store(scene)
+
+
+def check_store(scene):
+    """What binkd said of each caller reached the request store through the
+    bridge: the caller's address, whether its session was protected, that
+    binkd did not find it listed (no nodelist here), and its IP."""
+    db = sqlite3.connect("file:%s?mode=ro" % os.path.join(scene.base, "FENWA.DB"), uri=True)
+    try:
+        rows = db.execute(
+            "SELECT r.address, r.secured, r.listed, r.caller_ip,"
+            " (SELECT group_concat(address, ' ') FROM caller_addresses WHERE request_id = r.id)"
+            " FROM requests r ORDER BY r.id").fetchall()
+    finally:
+        db.close()
+    def caller(address, secured, listed, addresses):
+        return (address, secured, listed, "127.0.0.1", " ".join(sorted(addresses)))
+    open_caller = caller("2:240/1.0", 0, 0, ["2:240/1.0"])
+    # binkd counts a node of its configuration as listed.
+    protected_caller = caller("2:240/2.0", 1, 1, ["2:240/2.0"])
+    expected = [open_caller, protected_caller, open_caller, open_caller,
+                caller("21:1/200.0", 0, 0, ["21:1/200.0"]), open_caller, protected_caller,
+                caller("2:240/3.0", 0, 0, ["2:240/3.0", "1:234/7.0"]), open_caller]
+    got = [row[:4] + (" ".join(sorted(row[4].split())),) for row in rows]
+    # The two sessions at once may be recorded in either order.
+    check(sorted(got[5:7]) == sorted(expected[5:7]) and got[:5] + got[7:] ==
+          expected[:5] + expected[7:],
+          "the store recorded the callers as\n  %r\nexpected\n  %r" % (got, expected))
+    print("ok: store")
 
 
 def stop_on_signal(number, frame):
