@@ -84,6 +84,11 @@ struct Answer {
   Failure Fatal;  // when Failed: written behind the result lines
   // Every requested name taken, in the order of the request.
   std::vector<NameTally> Names;
+  // What the quotas count of this answer: the files listed to send and
+  // their kilobytes, and whether a quota denied a file.
+  std::int64_t QuotaFiles = 0;
+  std::int64_t QuotaKilobytes = 0;
+  bool QuotaReached = false;
 };
 
 #endif  // FENWA_REQPROC_ANSWER_H_

@@ -551,7 +551,23 @@ void Decider::fail(const Failure& failure) {
   answer_.Fatal = failure;
 }
 
+bool quota_denied_a_file(const Answer& answer) {
+  const auto by_quota = [](Limit limit) {
+    return limit == Limit::kQuotaFiles || limit == Limit::kQuotaKilobytes;
+  };
+  for (const AnswerLine& line : answer.ResultLines)
+    if (by_quota(line.DeniedBy)) return true;
+  for (const NameTally& name : answer.Names)
+    if (name.SummedDenials[static_cast<int>(Limit::kQuotaFiles)] != 0 ||
+        name.SummedDenials[static_cast<int>(Limit::kQuotaKilobytes)] != 0)
+      return true;
+  return false;
+}
+
 void Decider::finish() {
+  answer_.QuotaFiles = totals_.QuotaFiles;
+  answer_.QuotaKilobytes = totals_.QuotaKilobytes;
+  answer_.QuotaReached = quota_denied_a_file(answer_);
   if (answer_.Failed) return;
   if (refused()) {
     for (const RequestedName& requested : names_) {

@@ -177,4 +177,7 @@ class Decider {
   Answer answer_;
 };
 
+// Whether a file of |answer| was denied by a quota.
+bool quota_denied_a_file(const Answer& answer);
+
 #endif  // FENWA_REQPROC_DECIDE_H_

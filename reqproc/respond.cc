@@ -119,12 +119,14 @@ class StoreRun {
     return false;
   }
 
-  // Counts what each address of |quotas| took in its span, inside a write
-  // transaction that lasts until record(): runs of one caller side by side
-  // decide one after another.
-  bool count(std::vector<QuotaAccount>* quotas, std::int64_t now) {
+  // Counts what each address of |quotas| took in its span.  With |lock|,
+  // inside a write transaction that lasts until record(): what runs of one
+  // caller side by side record is counted, decided and recorded one run
+  // after another.  Without, a first count to decide with while other runs
+  // go on.
+  bool count(std::vector<QuotaAccount>* quotas, std::int64_t now, bool lock) {
     std::string error;
-    if (!store_.begin(&error)) return failed(error);
+    if (lock && !store_.begin(&error)) return failed(error);
     for (QuotaAccount& account : *quotas) {
       Usage used;
       if (!store_.usage(address_text(account.Address),
@@ -163,6 +165,20 @@ class StoreRun {
   bool ok_ = true;
 };
 
+// Whether |answer|, decided with the counts taken before the lock, is the
+// answer the counts |locked| read under it would give: no quota denied it a
+// file, and what it lists fits every quota on top of those counts.  A run
+// side by side that recorded meanwhile changes nothing else.
+bool answer_stands(const Answer& answer, const std::vector<QuotaAccount>& locked) {
+  if (answer.QuotaReached) return false;
+  for (const QuotaAccount& account : locked) {
+    const QuotaRule& rule = *account.Rule;
+    if (rule.Files != 0 && account.UsedFiles + answer.QuotaFiles > rule.Files) return false;
+    if (rule.Kb != 0 && account.UsedKb + answer.QuotaKilobytes > rule.Kb) return false;
+  }
+  return true;
+}
+
 void scan_index(IndexSnapshot& index, Decider& decider) {
   const LineFilter& filter = decider.line_filter();
   if (filter.accepts_no_line()) return;
@@ -200,7 +216,10 @@ int respond(Output& out, const Session& session, const RequestRules& base_rules,
 
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   StoreRun store(out, session.BaseDir);
-  if (!store.open() || (!rules.Quotas.empty() && !store.count(&rules.Quotas, now)))
+  // The quotas are counted once before the answer is decided, without
+  // holding the store, so that runs side by side scan the index at once,
+  // and once more under the lock in which the request is recorded.
+  if (!store.open() || (!rules.Quotas.empty() && !store.count(&rules.Quotas, now, false)))
     rules.QuotasUncounted = true;
 
   const auto decide = [&](const RequestRules& with) {
@@ -224,6 +243,16 @@ int respond(Output& out, const Session& session, const RequestRules& base_rules,
     return decider.answer();
   };
   Answer answer = decide(rules);
+  if (!answer.Failed && store.ok() && !rules.Quotas.empty()) {
+    std::vector<QuotaAccount> locked = rules.Quotas;
+    if (!store.count(&locked, now, true)) {
+      rules.QuotasUncounted = true;
+      answer = decide(rules);
+    } else if (!answer_stands(answer, locked)) {
+      rules.Quotas = locked;
+      answer = decide(rules);
+    }
+  }
   if (!answer.Failed && store.ok() &&
       !store.record(request_record(answer, session.RemoteName, caller, session.Secured,
                                    rules.Caller, now),
