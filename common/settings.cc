@@ -117,7 +117,9 @@ bool parse_password(std::string_view value, PasswordRule* rule, std::string* pro
   if (kind == "AREA") {
     rule->What = PasswordRule::kArea;
     rule->Target = std::string(target);
-    if (rule->Target.back() != platform::kPathSeparator) rule->Target += platform::kPathSeparator;
+    // Windows takes "/" for a separator as well: "C:/files/" ends in one.
+    if (rule->Target.back() != platform::kPathSeparator && rule->Target.back() != '/')
+      rule->Target += platform::kPathSeparator;
     return true;
   }
   *problem = "a password protects a File, an Area or a Magic name, not \"" +
