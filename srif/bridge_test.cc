@@ -21,6 +21,7 @@
 #include "packet_reader.h"
 #include "platform.h"
 #include "process.h"
+#include "program_run.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "stamp_matcher.h"
@@ -46,14 +47,6 @@ ProcessLaunch bridge_launch(const std::string& program, const std::string& srif,
   launch.set_env("TMPDIR", tmp);
   launch.set_env("TMP", tmp);  // Windows' name for it
   return launch;
-}
-
-// The bridge and the processor write their messages in text mode.
-ProcessResult run_text_mode(const ProcessLaunch& launch) {
-  ProcessResult r = run_process(launch);
-  r.out = from_text_mode(r.out);
-  r.err = from_text_mode(r.err);
-  return r;
 }
 
 ProcessResult run_bridge(const std::string& program, const std::string& srif,
