@@ -101,10 +101,13 @@ bool RequestStore::open(const std::string& path, int wait_ms, std::string* error
   }
   db_ = db;
   sqlite3_busy_timeout(db_, wait_ms);
-  // A run is one short connection: a checkpoint at every close would sync
-  // the database each time.  The write-ahead log stays and is checkpointed
-  // as it grows, as every commit to it is safe in it.
-  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  // The run that closes the store last checkpoints it and empties the
+  // write-ahead log: a log kept from run to run is read whole by every run
+  // that opens the store, and grows with each.  The log and its index stay
+  // as empty files, so that a reader who may not create files beside the
+  // store (fenwastat run by another user) can still open it.
+  int persist = 1;
+  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
   sqlite3_extended_result_codes(db_, 1);
 
   // The first statement reads the file: a file that is no database fails here.
@@ -119,6 +122,7 @@ bool RequestStore::open(const std::string& path, int wait_ms, std::string* error
   // transaction to a power cut loses nothing a caller relies on: a
   // write-ahead log synced at checkpoints is enough, and cheap.
   if (!execute("PRAGMA synchronous=NORMAL", error)) return false;
+  if (!execute("PRAGMA journal_size_limit=0", error)) return false;
   if (found == 0 && !create_schema(error)) return false;
   return true;
 }

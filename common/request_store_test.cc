@@ -166,6 +166,38 @@ TEST_F(StoreTest, AnAbandonedTransactionLeavesNothing) {
   EXPECT_EQ(usage("2:5020/1.0", 0).Files, 0);
 }
 
+// Every run is a connection of its own.  The write-ahead log must not keep
+// what earlier runs wrote: it would grow with every run, and every run
+// would read all of it when it opens the store.
+TEST(RequestStoreRuns, TheWriteAheadLogDoesNotGrowFromRunToRun) {
+  ScratchDir dir;
+  const std::string path = dir.file(kRequestStoreFileName);
+  const auto log_size = [&] {
+    std::FILE* f = std::fopen((path + "-wal").c_str(), "rb");
+    if (!f) return 0L;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    return size;
+  };
+  const std::vector<std::uint64_t> sizes(2000, 4096);
+  long after_first = 0;
+  for (int run = 1; run <= 10; ++run) {
+    {
+      RequestStore store;
+      std::string error;
+      ASSERT_TRUE(store.open(path, kWaitMs, &error)) << error;
+      ASSERT_TRUE(store.record(request_at(run, "2:5020/1.0", sizes), &error)) << error;
+    }
+    if (run == 1) after_first = log_size();
+    EXPECT_LE(log_size(), after_first) << "after run " << run;
+  }
+  RequestStore store;
+  std::string error;
+  ASSERT_TRUE(store.open(path, kWaitMs, &error)) << error;
+  EXPECT_EQ(query(store.handle(), "SELECT COUNT(*) FROM sent_files"), "20000");
+}
+
 TEST(RequestStoreOpen, RefusesWhatIsNoStoreOfItsOwn) {
   ScratchDir dir;
   const std::string path = dir.file(kRequestStoreFileName);

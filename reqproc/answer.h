@@ -6,7 +6,10 @@
 #define FENWA_REQPROC_ANSWER_H_
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 enum class Verdict {
@@ -41,21 +44,66 @@ enum class Unavailable {
   kBlankInPath,     // its path holds a blank, where the mailer cuts paths
 };
 
+// The texts of an answer, in blocks that never move: a request of many
+// hits costs a few large allocations, and the answer can grow and be moved
+// without copying what it already holds.
+class AnswerTexts {
+ public:
+  AnswerTexts() = default;
+  AnswerTexts(AnswerTexts&&) = default;
+  AnswerTexts& operator=(AnswerTexts&&) = default;
+  AnswerTexts(const AnswerTexts&) = delete;
+  AnswerTexts& operator=(const AnswerTexts&) = delete;
+
+  // A copy of |text| that lives as long as these texts.
+  std::string_view keep(std::string_view text);
+
+ private:
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::size_t used_ = 0;      // in the last block
+  std::size_t capacity_ = 0;  // of the last block
+};
+
+// One line of the answer.  Its texts live in the answer's AnswerTexts.
 struct AnswerLine {
   Verdict What = Verdict::kRead;
   Limit DeniedBy = Limit::kNone;
   Unavailable Why = Unavailable::kNone;
-  std::string Name;     // the requested name or the index name, in capitals
-  std::string Log;      // bytes for the log
-  std::string Console;  // bytes for the console
-  std::string Reply;    // bytes for the reply text
-  std::string Send;     // the path to send; empty when nothing is sent
   // For the request store: the requested name (an index into
   // Answer::Names) a result line answers, -1 for none; the bytes of a file
-  // sent; what denied it (a Quota or Caller line), when a rule did.
+  // sent.
   int Requested = -1;
   std::uint64_t Bytes = 0;
+  std::string_view Name;     // the requested name or the index name, in capitals
+  std::string_view Log;      // bytes for the log
+  std::string_view Console;  // bytes for the console
+  std::string_view Reply;    // bytes for the reply text
+  std::string_view Send;     // the path to send; empty when nothing is sent
+  // For the request store: what denied it (a Quota or Caller line), when a
+  // rule did.
+  std::string_view DeniedByRule;
+};
+
+// A deque, so that an answer of many hits grows without moving what it
+// holds.
+using AnswerLines = std::deque<AnswerLine>;
+
+// An answer line as the deciding step makes it, before its texts are kept.
+struct LineDraft {
+  Verdict What = Verdict::kRead;
+  Limit DeniedBy = Limit::kNone;
+  Unavailable Why = Unavailable::kNone;
+  int Requested = -1;
+  std::uint64_t Bytes = 0;
+  std::string Name;
+  std::string Log;
+  std::string Console;
+  std::string Reply;
+  std::string Send;
   std::string DeniedByRule;
+
+  // Empty again, its texts' room kept for the next line.
+  void clear();
 };
 
 // What became of one requested name beyond its lines, for the store.
@@ -75,11 +123,23 @@ struct Failure {
   std::string Message;    // "*** FATAL ***: ..."
 };
 
+// Moved, never copied: its lines point into its texts.
 struct Answer {
+  Answer() = default;
+  Answer(Answer&&) = default;
+  Answer& operator=(Answer&&) = default;
+  Answer(const Answer&) = delete;
+  Answer& operator=(const Answer&) = delete;
+
+  // Keeps |draft| as the next request line or result line.
+  void add_request_line(const LineDraft& draft);
+  void add_result_line(const LineDraft& draft);
+
+  AnswerTexts Texts;
   // From the request list, before the response list is started.
-  std::vector<AnswerLine> RequestLines;
+  AnswerLines RequestLines;
   // From the scan of the index and the summaries behind it.
-  std::vector<AnswerLine> ResultLines;
+  AnswerLines ResultLines;
   bool Failed = false;
   Failure Fatal;  // when Failed: written behind the result lines
   // Every requested name taken, in the order of the request.

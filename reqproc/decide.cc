@@ -44,10 +44,16 @@ const char kRefusedText[] = "Denied to your system.";
 
 const LimitTexts& texts_of(Limit limit) { return kLimitTexts[static_cast<int>(limit)]; }
 
-// |name|, blanks up to the verdict column, and |verdict|.
-std::string result_text(const std::string& name, const std::string& verdict) {
+// |name|, blanks up to the verdict column, and |verdict|, behind |text|.
+void append_result_text(const std::string& name, std::string_view verdict, std::string* text) {
   const int pad = kResultColumn - static_cast<int>(name.size());
-  return name + " " + std::string(pad > 0 ? pad : 0, ' ') + verdict;
+  text->append(name).append(1, ' ').append(pad > 0 ? pad : 0, ' ').append(verdict);
+}
+
+std::string result_text(const std::string& name, std::string_view verdict) {
+  std::string text;
+  append_result_text(name, verdict, &text);
+  return text;
 }
 
 // The decimal number at the start of |text| after blanks and a sign;
@@ -119,7 +125,7 @@ std::string refusal_reason(const FileCheck& check, const std::string& path) {
 }
 
 // Completes a found line that cannot be sent.
-void make_not_available(AnswerLine& line, Unavailable why, const std::string& reason) {
+void make_not_available(LineDraft& line, Unavailable why, const std::string& reason) {
   line.What = Verdict::kNotAvailable;
   line.Why = why;
   line.Log += " Not available: " + reason + ".";
@@ -162,10 +168,10 @@ void Decider::read_request(const std::vector<RequestLine>& lines) {
   PasswordGuard guard(passwords_);
   int taken = 0;
   for (const RequestLine& line : lines) {
-    AnswerLine read;
+    LineDraft read;
     if (taken == kMaxRequestLines) {
       read.Log = format("? More than %d names requested, the rest is ignored.\n", kMaxRequestLines);
-      answer_.RequestLines.push_back(std::move(read));
+      answer_.add_request_line(read);
       break;
     }
     ++taken;
@@ -177,7 +183,7 @@ void Decider::read_request(const std::vector<RequestLine>& lines) {
       read.What = Verdict::kMetacommand;
       read.Log += "? Unknown Metacommand.\n";
       read.Reply = result_text(line.Name, "Unknown Metacommand.\r\n");
-      answer_.RequestLines.push_back(std::move(read));
+      answer_.add_request_line(read);
       NameTally tally;
       tally.Name = line.Name;
       tally.Metacommand = true;
@@ -193,7 +199,7 @@ void Decider::read_request(const std::vector<RequestLine>& lines) {
       read.Log += format(
           "? %d wrong passwords: the rest of this request opens no protected file.\n",
           kMaxWrongPasswords);
-    answer_.RequestLines.push_back(std::move(read));
+    answer_.add_request_line(read);
     bool again = false;
     for (const RequestedName& requested : names_) again = again || requested.Name.text() == line.Name;
     if (again) continue;
@@ -260,23 +266,27 @@ bool Decider::may_have(const NameIndexLine& line, const DirectoryIndex* dirs,
       break;
   }
   if (++requested.Refusals <= kLoggedRefusals) {
-    AnswerLine refused;
+    LineDraft refused;
     refused.What = Verdict::kProtected;
     refused.Name = name;
     refused.Requested = requested.Tally;
     refused.Log = "+ " + printable(name) + " is protected and was " + why + ": not found.\n";
-    add(std::move(refused));
+    add(refused);
   }
   return false;
 }
 
-AnswerLine Decider::found_line(Verdict what) const {
-  AnswerLine line;
+// The line of a hit, in the one draft the hits share: a request of many
+// hits makes its texts without an allocation each.
+LineDraft& Decider::found_line(Verdict what) {
+  LineDraft& line = draft_;
+  line.clear();
   line.What = what;
   line.Name = line_name_.text();
-  line.Log = "+ " + printable(line.Name) + " found. ";
-  line.Console = "+ " + printable(line.Name) + "\n";
-  line.Reply = result_text(line.Name, "found. ");
+  const std::string shown = printable(line.Name);
+  line.Log.append("+ ").append(shown).append(" found. ");
+  line.Console.append("+ ").append(shown).append("\n");
+  append_result_text(line.Name, "found. ", &line.Reply);
   return line;
 }
 
@@ -284,13 +294,13 @@ bool Decider::answer_hit(const NameIndexLine& line, const DirectoryIndex* dirs,
                          RequestedName& requested) {
   ++requested.Hits;
   if (is_secured_only(line) && !rules_.Secured) {
-    AnswerLine refused;
+    LineDraft refused;
     refused.What = Verdict::kSecuredOnly;
     refused.Name = line_name_.text();
     refused.Requested = requested.Tally;
     refused.Log = "+ " + printable(refused.Name) + " found, but SECURED only. \n";
     refused.Reply = result_text(refused.Name, "SECURED Sessions only.\r\n");
-    add(std::move(refused));
+    add(refused);
     return true;
   }
   if (!dirs) {
@@ -340,7 +350,7 @@ void AnsweredPaths::grow() {
 }
 
 bool Decider::held_back(RequestedName& requested, std::int64_t modification_time,
-                        AnswerLine& line) {
+                        LineDraft& line) {
   const bool newer = modification_time > requested.UpdateTime;
   const bool not_newer_than_yours = requested.Update == UpdateTest::kNewerThan && !newer;
   const bool newer_than_asked = requested.Update == UpdateTest::kNotNewerThan && newer;
@@ -367,7 +377,7 @@ bool Decider::held_back(RequestedName& requested, std::int64_t modification_time
 // A magic hit: the operator's target, or for a target that ends in a
 // pattern the newest file it selects.  Magic targets count against no limit.
 void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& requested) {
-  AnswerLine line = found_line(Verdict::kSent);
+  LineDraft& line = found_line(Verdict::kSent);
   line.Requested = requested.Tally;
   const std::string target(index_line.DirectoryOrTarget);
   line.Log += "It is Magic " + printable(to_capitals(target));
@@ -376,7 +386,7 @@ void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& reque
     if (!looks_.newest_file(target, &path)) {
       make_not_available(line, Unavailable::kNoNewestFile, "no file matches");
       line.Log += "\n";
-      add(std::move(line));
+      add(line);
       return;
     }
     line.Log += ", the newest is " + printable(path);
@@ -403,7 +413,7 @@ void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& reque
     line.Reply += "\r\n";
   }
   line.Log += "\n";
-  add(std::move(line));
+  add(line);
 }
 
 // A mailer that cuts every path at its first blank would send another file
@@ -474,7 +484,7 @@ Limit Decider::quota_denial(std::uint64_t kilobytes, std::string* rule) const {
 }
 
 bool Decider::deny(RequestedName& requested, Limit limit, const std::string& rule,
-                   AnswerLine& line) {
+                   LineDraft& line) {
   if (requested.ShownDenials == kShownPerName) {
     ++requested.SummedDenials;
     ++answer_.Names[requested.Tally].SummedDenials[static_cast<int>(limit)];
@@ -491,7 +501,7 @@ bool Decider::deny(RequestedName& requested, Limit limit, const std::string& rul
 
 void Decider::answer_ordinary_file(const NameIndexLine& index_line, const DirectoryIndex& dirs,
                                    RequestedName& requested) {
-  AnswerLine line = found_line(Verdict::kSent);
+  LineDraft& line = found_line(Verdict::kSent);
   line.Requested = requested.Tally;
   const FileEstimate file = estimate(index_line, dirs);
   if (!file.InDirectoryIndex) {
@@ -499,7 +509,7 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
     line.Why = Unavailable::kNoDirectory;
     line.Log += format("? Directory %lld is not in the Dir-Index.\n", file.Number);
     line.Reply += "Not available.\r\n";
-    add(std::move(line));
+    add(line);
     return;
   }
   line.Log += format("It should be in %s and is %llukB/%u min.", file.Directory.c_str(),
@@ -543,7 +553,7 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
     line.Reply += "\r\n";
   }
   line.Log += "\n";
-  add(std::move(line));
+  add(line);
 }
 
 void Decider::fail(const Failure& failure) {
@@ -571,13 +581,13 @@ void Decider::finish() {
   if (answer_.Failed) return;
   if (refused()) {
     for (const RequestedName& requested : names_) {
-      AnswerLine line;
+      LineDraft line;
       line.What = Verdict::kRefused;
       line.Name = requested.Name.text();
       line.Requested = requested.Tally;
       line.Log = "+ " + printable(line.Name) + " " + kRefusedText + "\n";
       line.Reply = result_text(line.Name, std::string(kRefusedText) + "\r\n");
-      add(std::move(line));
+      add(line);
     }
     return;
   }
@@ -586,14 +596,14 @@ void Decider::finish() {
     answer_.Names[requested.Tally].SummedHeldBack = requested.SummedHeldBack;
     const auto sum = [&](unsigned long long count, const char* what) {
       if (count == 0) return;
-      AnswerLine line;
+      LineDraft line;
       line.What = Verdict::kSummed;
       line.Name = name;
       line.Requested = requested.Tally;
       const std::string text = summed_text(count, what);
       line.Log = "+ " + printable(name) + " " + text + "\n";
       line.Reply = result_text(name, text + "\r\n");
-      add(std::move(line));
+      add(line);
     };
     sum(requested.SummedDenials, "denied because a limit was reached.");
     sum(requested.SummedHeldBack, requested.Update == UpdateTest::kNewerThan
@@ -604,21 +614,21 @@ void Decider::finish() {
   for (const RequestedName& requested : names_) {
     if (requested.Refusals <= kLoggedRefusals) continue;
     answer_.Names[requested.Tally].SummedRefusals = requested.Refusals - kLoggedRefusals;
-    AnswerLine line;
+    LineDraft line;
     line.What = Verdict::kProtected;
     line.Name = requested.Name.text();
     line.Log = format("+ %s: %llu more protected files not given.\n",
                       printable(line.Name).c_str(), requested.Refusals - kLoggedRefusals);
-    add(std::move(line));
+    add(line);
   }
   for (const RequestedName& requested : names_) {
     if (requested.Hits != 0) continue;
-    AnswerLine line;
+    LineDraft line;
     line.What = Verdict::kNotFound;
     line.Name = requested.Name.text();
     line.Requested = requested.Tally;
     line.Log = "+ " + printable(line.Name) + " not found.\n";
     line.Reply = result_text(line.Name, "not found.\r\n");
-    add(std::move(line));
+    add(line);
   }
 }

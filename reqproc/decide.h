@@ -109,7 +109,8 @@ class Decider {
   // The lines behind the scan: summed denials, not found.
   void finish();
 
-  const Answer& answer() const { return answer_; }
+  // The answer, taken out of the decider.
+  Answer take_answer() { return std::move(answer_); }
 
  private:
   struct RequestedName {
@@ -153,18 +154,18 @@ class Decider {
   // it was answered before.
   bool first_time(const std::string& path);
   // Update requests: true when the file was held back, its line made or summed.
-  bool held_back(RequestedName& requested, std::int64_t modification_time, AnswerLine& line);
+  bool held_back(RequestedName& requested, std::int64_t modification_time, LineDraft& line);
   Limit denied_by(const FileEstimate& file, std::string* rule) const;
   Limit quota_denial(std::uint64_t kilobytes, std::string* rule) const;
   // A found line that a limit or quota denies: made or summed.
-  bool deny(RequestedName& requested, Limit limit, const std::string& rule, AnswerLine& line);
+  bool deny(RequestedName& requested, Limit limit, const std::string& rule, LineDraft& line);
   bool refused() const { return rules_.Caller && rules_.Caller->Deny; }
   FileEstimate estimate(const NameIndexLine& line, const DirectoryIndex& dirs) const;
   std::string linked_area_refusal(const RequestedName& requested, const FileCheck& check,
                                   const std::string& path);
   std::string blank_refusal(const std::string& path) const;
-  AnswerLine found_line(Verdict what) const;
-  void add(AnswerLine line) { answer_.ResultLines.push_back(std::move(line)); }
+  LineDraft& found_line(Verdict what);
+  void add(const LineDraft& line) { answer_.add_result_line(line); }
 
   RequestRules rules_;
   PasswordRules& passwords_;
@@ -174,6 +175,7 @@ class Decider {
   Totals totals_;
   AnsweredPaths answered_files_;
   CapitalName line_name_;  // the name of the index line being answered
+  LineDraft draft_;  // the line of the hit being answered
   Answer answer_;
 };
 

@@ -104,7 +104,7 @@ class DecideTest : public ::testing::Test {
       if (!decider.take_index_line(line, missing_dirs_ ? nullptr : &dirs)) break;
     }
     decider.finish();
-    return decider.answer();
+    return decider.take_answer();
   }
 
   // By a line within the cap.
@@ -126,13 +126,13 @@ class DecideTest : public ::testing::Test {
     std::vector<std::string> lines;
     for (const auto* part : {&answer.RequestLines, &answer.ResultLines})
       for (const AnswerLine& line : *part)
-        if (!line.Reply.empty()) lines.push_back(line.Reply.substr(0, line.Reply.size() - 2));
+        if (!line.Reply.empty()) lines.emplace_back(line.Reply.substr(0, line.Reply.size() - 2));
     return lines;
   }
   static std::vector<std::string> sent(const Answer& answer) {
     std::vector<std::string> paths;
     for (const AnswerLine& line : answer.ResultLines)
-      if (!line.Send.empty()) paths.push_back(line.Send);
+      if (!line.Send.empty()) paths.emplace_back(line.Send);
     return paths;
   }
   static std::string log(const Answer& answer) {
@@ -537,7 +537,7 @@ TEST_F(DecideTest, WithoutTheDirectoryIndexTheFirstHitEndsTheAnswer) {
   EXPECT_EQ((Lines{row("S", "SECURED Sessions only.\r\n"), row("A", "found. ")}),
             [&] {
               Lines lines;
-              for (const AnswerLine& line : answer.ResultLines) lines.push_back(line.Reply);
+              for (const AnswerLine& line : answer.ResultLines) lines.emplace_back(line.Reply);
               return lines;
             }());
   EXPECT_EQ("+ A found. ", answer.ResultLines.back().Log);

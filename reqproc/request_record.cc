@@ -46,10 +46,10 @@ RequestRecord request_record(const Answer& answer, const std::string& sysop,
   const auto reached = [&](int name, Outcome outcome) {
     if (outcomes[name] < outcome) outcomes[name] = outcome;
   };
-  const auto deny = [&](int name, const std::string& file, unsigned long long count,
-                        const char* kind, const std::string& detail) {
-    record.Denials.push_back(
-        {name + 1, file, static_cast<int>(count), kind, detail});
+  const auto deny = [&](int name, std::string_view file, unsigned long long count,
+                        const char* kind, std::string_view detail) {
+    record.Denials.push_back({name + 1, std::string(file), static_cast<int>(count), kind,
+                              std::string(detail)});
   };
   const std::string from_rule = rule ? rule->Text : std::string();
   for (const AnswerLine& line : answer.ResultLines) {
@@ -58,12 +58,12 @@ RequestRecord request_record(const Answer& answer, const std::string& sysop,
     switch (line.What) {
       case Verdict::kSent:
         if (line.Send.empty()) break;
-        record.Files.push_back({name + 1, line.Send, line.Bytes});
+        record.Files.push_back({name + 1, std::string(line.Send), line.Bytes});
         reached(name, kFound);
         break;
       case Verdict::kDenied:
         deny(name, line.Name, 1, denial_kind(line.DeniedBy),
-             line.DeniedByRule.empty() ? from_rule : line.DeniedByRule);
+             line.DeniedByRule.empty() ? std::string_view(from_rule) : line.DeniedByRule);
         reached(name, kDenied);
         break;
       case Verdict::kSecuredOnly:

@@ -240,7 +240,7 @@ int respond(Output& out, const Session& session, const RequestRules& base_rules,
       scan_index(index, decider);
     }
     decider.finish();
-    return decider.answer();
+    return decider.take_answer();
   };
   Answer answer = decide(rules);
   if (!answer.Failed && store.ok() && !rules.Quotas.empty()) {

@@ -59,9 +59,11 @@ void Output::give_up_log(const std::string& error) {
   log_ = nullptr;
 }
 
-void Output::log(const std::string& text, bool stamp) {
+void Output::log(std::string_view text, bool stamp) {
   if (!log_ || text.empty()) return;
-  const std::string bytes = stamp ? log_stamp() + " " + text : text;
+  std::string stamped;
+  if (stamp) stamped.append(log_stamp()).append(" ").append(text);
+  const std::string_view bytes = stamp ? std::string_view(stamped) : text;
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), log_) != bytes.size()) {
     const std::string error = platform::last_error();
@@ -78,7 +80,7 @@ void Output::close_log() {
   log_ = nullptr;
 }
 
-void Output::show(const std::string& text) {
+void Output::show(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
@@ -104,7 +106,7 @@ bool Output::create_packet(const std::string& base_dir) {
 }
 
 // Written as it comes, so that a reply of many lines holds no memory.
-void Output::put(const std::string& bytes) {
+void Output::put(std::string_view bytes) {
   if (!packet_ || !packet_error_.empty()) return;
   errno = 0;
   if (std::fwrite(bytes.data(), 1, bytes.size(), packet_) != bytes.size())
@@ -138,8 +140,10 @@ bool Output::start_response_list() {
   return true;
 }
 
-bool Output::list_for_sending(const std::string& path) {
-  response_list_.write("+" + path + "\r\n");
+bool Output::list_for_sending(std::string_view path) {
+  response_list_.write("+", 1);
+  response_list_.write(path.data(), path.size());
+  response_list_.write("\r\n", 2);
   return response_list_.ok();
 }
 
@@ -218,7 +222,7 @@ int Output::deliver(const char* down_text) {
 namespace {
 
 // False when the packet or the response list could not be written.
-bool write_lines(Output& out, const std::vector<AnswerLine>& lines) {
+bool write_lines(Output& out, const AnswerLines& lines) {
   for (const AnswerLine& line : lines) {
     out.log(line.Log);
     out.show(line.Console);

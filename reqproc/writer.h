@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "answer.h"
 #include "platform.h"
@@ -31,10 +32,10 @@ class Output {
   // nothing before a log is open.  A log that cannot be written is reported
   // once on the console and then left alone: it never stops the answer.
   void open_log(const std::string& path, const char* mode);
-  void log(const std::string& text, bool stamp = false);
+  void log(std::string_view text, bool stamp = false);
 
   // The console.
-  void show(const std::string& text);
+  void show(std::string_view text);
 
   // Whatever ends the run from now on leaves a list at |path| (argument 3),
   // and no earlier caller's list is left there meanwhile.
@@ -45,7 +46,7 @@ class Output {
   bool create_packet(const std::string& base_dir);
   const std::string& packet_path() const { return packet_path_; }
   // Bytes of the reply.  The first write that fails is remembered.
-  void put(const std::string& bytes);
+  void put(std::string_view bytes);
   // The system's words for the first write to the packet that failed;
   // empty while none failed.
   const std::string& packet_error() const { return packet_error_; }
@@ -54,7 +55,7 @@ class Output {
   // list cannot be created.
   bool start_response_list();
   // Lists |path| for sending; false when the write failed.
-  bool list_for_sending(const std::string& path);
+  bool list_for_sending(std::string_view path);
   const std::string& response_list_error() const { return response_list_.error(); }
   const std::string& response_list_path() const { return response_list_path_; }
 
