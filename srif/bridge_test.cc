@@ -528,7 +528,7 @@ TEST_F(BridgeTest, ARequestListThatIsNoRegularFileEndsTheRunAtOnce) {
   ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
   ASSERT_EQ(0, mkfifo(srif_fifo.c_str(), 0600));
   const std::string long_srif = dir_.file("out/long.srf");
-  write_file(long_srif, srif_lines() + std::string(64 * 1024, '\n'));
+  write_file(long_srif, srif_lines() + std::string(std::size_t{64} * 1024, '\n'));
   struct Case {
     const char* what;
     std::string request_list;
@@ -569,7 +569,7 @@ TEST_F(BridgeTest, ARequestListThatIsNoRegularFileEndsTheRunAtOnce) {
 // taken for a shorter name.
 TEST_F(BridgeTest, AListLongerThanItsCapIsAnsweredFromItsStart) {
   std::string list = "readme.txt\n";
-  list += std::string(1024 * 1024 - list.size() - 3, '\n');
+  list += std::string(std::size_t{1024} * 1024 - list.size() - 3, '\n');
   list += "A.ZIP\n";  // the cap falls behind "A.Z"
   write_file(request_list_, list);
   ProcessResult r = run(base_);

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <algorithm>
 #include <map>
@@ -230,7 +231,8 @@ class Reader {
       return a.Path < b.Path;
     };
     const std::size_t kept = std::min(report->TopFiles.size(), static_cast<std::size_t>(kTopRows));
-    std::partial_sort(report->TopFiles.begin(), report->TopFiles.begin() + kept,
+    std::partial_sort(report->TopFiles.begin(),
+                      report->TopFiles.begin() + static_cast<std::ptrdiff_t>(kept),
                       report->TopFiles.end(), before);
     report->TopFiles.resize(kept);
     return true;
