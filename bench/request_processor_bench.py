@@ -33,7 +33,7 @@ import sys
 import tempfile
 import time
 
-from bench_util import session_record, verdict
+from bench_util import processor_args, verdict
 import real_areas
 
 RUNS = 11
@@ -82,14 +82,7 @@ def make_hit_files(base, areas_root):
 
 
 def run_processor(binary, base, work, names):
-    with open(os.path.join(work, "request.req"), "wb") as f:
-        f.write("".join(n + "\r\n" for n in names).encode())
-    with open(os.path.join(work, "session.dat"), "wb") as f:
-        f.write(session_record())
-    env = dict(os.environ, WQ=base)
-    args = [binary, "33600", "NORMAL", os.path.join(work, "response.rsp"), "x",
-            os.path.join(work, "request.req"), os.path.join(work, "session.dat")]
-    return args, env
+    return processor_args(binary, work, names), dict(os.environ, WQ=base)
 
 
 def timed(args, env=None, cwd=None):

@@ -57,7 +57,8 @@ TEST(PasswordScopeTest, ByNameAndByAreaAsWritten) {
 TEST(PasswordScopeTest, AnAreaWrittenAnyWayProtectsOrIsTold) {
   ScratchDir dir;
   for (const char* d : {"inner", "pub"}) ASSERT_TRUE(make_directory(dir.file(d)));
-  const std::string inner = dir.file("inner"), root = dir.path();
+  const std::string inner = dir.file("inner");
+  const std::string& root = dir.path();
   const std::vector<ListedArea> areas = {{inner + kSep, real(inner)},
                                          {dir.file("pub") + kSep, real(dir.file("pub"))}};
   ProtectedFileQuery file;

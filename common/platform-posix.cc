@@ -55,7 +55,7 @@ bool replace_file(const std::string& from, const std::string& to) {
 bool remove_if_older_than(const std::string& path, long seconds) {
   struct stat status;
   if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
-  if (std::difftime(std::time(nullptr), status.st_mtime) < seconds) return false;
+  if (std::difftime(std::time(nullptr), status.st_mtime) < static_cast<double>(seconds)) return false;
   return unlink(path.c_str()) == 0;
 }
 

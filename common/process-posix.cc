@@ -74,6 +74,7 @@ std::vector<std::string> changed_environment(const ProcessLaunch& launch) {
 
 std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
+  pointers.reserve(strings.size() + 1);
   for (std::string& s : strings) pointers.push_back(&s[0]);
   pointers.push_back(nullptr);
   return pointers;

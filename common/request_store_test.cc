@@ -26,7 +26,7 @@ std::string query(sqlite3* db, const std::string& sql) {
 }
 
 RequestRecord request_at(std::int64_t time, const std::string& address,
-                         std::vector<std::uint64_t> sizes) {
+                         const std::vector<std::uint64_t>& sizes) {
   RequestRecord record;
   record.Time = time;
   record.Sysop = "Joe Caller";
@@ -129,7 +129,7 @@ TEST_F(StoreTest, UsageCountsOneAddressFromATimeOn) {
 }
 
 TEST_F(StoreTest, RemovesOldRequestsInBoundedStepsWithAllTheirRows) {
-  for (int time = 1; time <= 5; ++time) {
+  for (std::int64_t time = 1; time <= 5; ++time) {
     RequestRecord request = request_at(time * 100, "2:5020/1.0", {100});
     request.Denials = {{1, "X", 1, "files", ""}};
     record(request);

@@ -41,7 +41,7 @@ TEST(SessionInfoTest, ReadsNameAndAddressWithinTheFile) {
 
 TEST(SessionInfoTest, EncodedRecordsReadBack) {
   const FidoAddress caller{2, 240, 40000, 7};
-  for (std::string name : {std::string("Joe_Sample"), std::string(), std::string(80, 'N')}) {
+  for (const std::string& name : {std::string("Joe_Sample"), std::string(), std::string(80, 'N')}) {
     std::string record = encode_session_record(name, caller);
     ASSERT_EQ(kSessionRecordSize, record.size());
     SessionInfo info = decode_session_record(record);

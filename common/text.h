@@ -10,7 +10,7 @@
 // Turns the letters a to z into capitals and leaves every other byte:
 // names are compared this way, and bytes 0x80 to 0xFF of code-page names
 // must never change.
-inline char to_capital(char c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; }
+inline char to_capital(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 std::string to_capitals(std::string_view text);
 
 // Formats like printf into a std::string.

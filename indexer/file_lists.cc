@@ -12,7 +12,7 @@ const char kNewFilesListName[] = "NEWFILES.TXT";
 namespace {
 
 constexpr std::size_t kWriteBuffer = 1 << 16;
-constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
+constexpr std::int64_t kSecondsPerDay = std::int64_t{24} * 60 * 60;
 
 std::string node_words(const ListHeader& header) {
   return header.Node.empty() ? std::string("this node") : header.Node;

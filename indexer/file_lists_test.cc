@@ -29,6 +29,7 @@ class FileListsTest : public ::testing::Test {
     mkdir(area.c_str(), 0755);
     write_file(area + "FILES.BBS", files_bbs);
     std::vector<ListedFile> files;
+    files.reserve(names.size());
     for (const std::string& name : names) files.push_back({name, to_capitals(name), 1, 0, 0, 0});
     FileLists lists;
     EXPECT_TRUE(lists.create(dir_.file("ALL"), dir_.file("NEW"), ListHeader{}));

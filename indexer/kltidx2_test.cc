@@ -91,7 +91,7 @@ class IndexBuilderTest : public ::testing::Test {
   // A directory under the scratch directory with |files| (name and bytes).
   std::string area(const std::string& name,
                    const std::vector<std::pair<std::string, std::string>>& files = {}) {
-    const std::string path = dir_.file(name);
+    std::string path = dir_.file(name);
     make_directory(path);
     for (const auto& file : files) write_file(path + kSep + file.first, file.second);
     return path;
@@ -561,6 +561,7 @@ TEST_F(IndexBuilderTest, RefusesAliasLinesTheIndexCannotCarry) {
                            "Refused magic name LONG: the target is longer than 105 characters.",
                            "Magic EDGE in " + target_105 + ".",
                            "Warning: " + alias_list() + ":10: " + target_105 + " does not exist",
+                           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split to fit
                            "Refused magic name DIGIT: the target begins with a digit and would "
                            "read as a directory number.",
                            "Refused magic name HUGE: the line is longer than 252 characters.",
@@ -799,6 +800,7 @@ TEST_F(IndexBuilderTest, LinksNeverOpenWhatTheListsDoNot) {
 // stamp for that.
 TEST_F(IndexBuilderTest, RequestsDuringRebuildsGetOneWholeIndex) {
   std::vector<std::pair<std::string, std::string>> many;
+  many.reserve(300 + 1);
   for (int i = 0; i < 300; ++i) many.push_back({"FILE" + std::to_string(i) + ".ZIP", "z"});
   many.push_back({"PUB.TXT", "public"});
   const std::string pub = area("pub", many);
@@ -871,7 +873,7 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
   write_sample_config(base_, config);
   write_file(settings_path(), "# the lists with their defaults\n");
   const std::time_t now = std::time(nullptr);
-  const std::time_t day = 24 * 60 * 60;
+  const std::time_t day = std::time_t{24} * 60 * 60;
 
   const std::string games = area("games", {{"GAME.ZIP", std::string(2048, 'g')},
                                            {"OLD.ARJ", "old"},
@@ -991,8 +993,8 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
 TEST_F(IndexBuilderTest, SettingsNameTheListsAndTheirDays) {
   const std::time_t now = std::time(nullptr);
   const std::string pub = area("pub", {{"A.ZIP", "a"}, {"B.ZIP", "b"}});
-  set_modified_time(pub + kSep + "A.ZIP", now - 10 * 24 * 60 * 60);
-  set_modified_time(pub + kSep + "B.ZIP", now - 20 * 24 * 60 * 60);
+  set_modified_time(pub + kSep + "A.ZIP", now - std::time_t{10} * 24 * 60 * 60);
+  set_modified_time(pub + kSep + "B.ZIP", now - std::time_t{20} * 24 * 60 * 60);
   write_lists(pub + "\n", "", "");
   const std::string all = base_ + kSep + "ALLFILES.TXT", recent = base_ + kSep + "NEWFILES.TXT";
   struct Case {

@@ -28,6 +28,7 @@ std::vector<std::string> sorted_by(std::size_t chunk_bytes, const std::vector<It
 TEST(NewFilesSorterTest, AgreesWithAStableSortWhateverTheChunkSize) {
   std::mt19937 random(5);
   std::vector<Item> items;
+  items.reserve(3000);
   for (int i = 0; i < 3000; ++i)
     items.push_back({static_cast<std::int64_t>(random() % 200) - 50,
                      "entry " + std::to_string(i) + std::string(random() % 100, 'x') + "\r\n"});
@@ -35,6 +36,7 @@ TEST(NewFilesSorterTest, AgreesWithAStableSortWhateverTheChunkSize) {
   std::stable_sort(expected_items.begin(), expected_items.end(),
                    [](const Item& a, const Item& b) { return a.time > b.time; });
   std::vector<std::string> expected;
+  expected.reserve(expected_items.size());
   for (const Item& item : expected_items) expected.push_back(item.text);
 
   for (std::size_t chunk : {std::size_t(1), std::size_t(1000), std::size_t(50000),

@@ -140,7 +140,7 @@ std::string reason_to_rebuild(const std::string& record_path, const std::string&
         return "other lists than last time";
       ++list;
     }
-    const std::string change = change_of(line, run_start);
+    std::string change = change_of(line, run_start);
     if (!change.empty()) return change;
   }
   if (list != lists.size()) return "other lists than last time";

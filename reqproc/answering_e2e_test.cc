@@ -373,7 +373,7 @@ TEST_F(PasswordTest, RightWrongAndMissingPasswords) {
             "+ MEMBERS.ZIP not found.\n+ VAULT.ZIP not found.\n+ NOPE.ZIP not found.\n",
             answer_log(r));
   EXPECT_EQ(std::string::npos, r.log.find("wrong\n"));  // the password itself is not logged
-  EXPECT_EQ(std::string::npos, r.log.find("!"));
+  EXPECT_EQ(std::string::npos, r.log.find('!'));
 }
 
 // A name asked for again is taken once, by the name alone: the password

@@ -12,8 +12,8 @@ void put_byte(std::string& packet, int byte) { packet.push_back(static_cast<char
 
 // A 16-bit number, low byte first.
 void put_word(std::string& packet, unsigned value) {
-  put_byte(packet, value % 256);
-  put_byte(packet, (value / 256) % 256);
+  put_byte(packet, static_cast<int>(value % 256));
+  put_byte(packet, static_cast<int>((value / 256) % 256));
 }
 
 void put_zero_bytes(std::string& packet, int count) { packet.append(count, '\0'); }

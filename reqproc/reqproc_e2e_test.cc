@@ -676,6 +676,7 @@ TEST_F(ProcessorTest, CallerTextNeitherForgesLogLinesNorReachesTheTerminal) {
   const std::vector<std::string> log = lines_of(unstamp(r.log));
   EXPECT_EQ((std::vector<std::string>{
                 "--- <stamp>    up.",
+                // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split to fit
                 ": Request by: Eve\\x0A--- <stamp>    FENWA down.\\x0D\\x1B[2J\\x7F_M\xFCller @ "
                 "2:240/1.0",
                 "- Requested: A\\x1B[2J.ZIP", "- Requested: B\\x7F\\x08C",
@@ -1025,6 +1026,7 @@ TEST_F(ProcessorTest, PacketsOlderThanADayAreRemoved) {
   write_config();
   write_names("");
   write_dirs("");
+  constexpr long kHour = 3600;
   const auto plant = [this](const std::string& name, long age_seconds) {
     write_file(base_ + kSep + name, "old");
     timeval times[2];
@@ -1033,11 +1035,11 @@ TEST_F(ProcessorTest, PacketsOlderThanADayAreRemoved) {
     times[1] = times[0];
     lutimes((base_ + kSep + name).c_str(), times);
   };
-  plant("FE0A0B0C.PKT", 25 * 3600);  // a day old: goes
-  plant("FE0A0B0D.PKT", 23 * 3600);  // younger: stays, a mailer may still send it
-  plant("0A0B0C0D.PKT", 48 * 3600);  // not the processor's name: stays
-  plant("FE0A0B0C.ZIP", 48 * 3600);
-  plant("target", 48 * 3600);
+  plant("FE0A0B0C.PKT", 25 * kHour);  // a day old: goes
+  plant("FE0A0B0D.PKT", 23 * kHour);  // younger: stays, a mailer may still send it
+  plant("0A0B0C0D.PKT", 48 * kHour);  // not the processor's name: stays
+  plant("FE0A0B0C.ZIP", 48 * kHour);
+  plant("target", 48 * kHour);
   ASSERT_EQ(0, symlink((base_ + kSep + "target").c_str(), (base_ + kSep + "FE0A0B0E.PKT").c_str()));
   ProcessorRun r = run("");
   ASSERT_EQ(0, r.exit_code);
@@ -1079,8 +1081,8 @@ TEST_F(ProcessorTest, HostileInputNeverBreaksTheRun) {
       {"truncated session info", "", "A;1;1 ;\r\n", "/p/\r\n", "A\r\n", std::string(100, 'x')},
       {"megabyte index lines", "", megabyte_line + "\r\n" + megabyte_line, megabyte_line + "\n",
        "*.*\r\n", ""},
-      {"NULs in the index", "", std::string("A\0;1;1 ;\r\n;\0;\0;\r\nB;\0\r\n", 22), "\0\r\n",
-       "*.*\r\n?\r\n", ""},
+      {"NULs in the index", "", std::string("A\0;1;1 ;\r\n;\0;\0;\r\nB;\0\r\n", 22),
+       std::string("\0\r\n", 3), "*.*\r\n?\r\n", ""},
   };
   for (const Case& c : cases) {
     std::remove((base_ + kSep + "FENWA.CNF").c_str());

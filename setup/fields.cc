@@ -149,7 +149,7 @@ std::string apply_assignments(const std::vector<std::string>& assignments,
     const std::string name = trim_blanks(assignment.substr(0, equals));
     const Field* field = find_field(name);
     if (!field) return "no field is named " + quoted(name) + " (the fields: " + field_names() + ")";
-    const std::string problem =
+    std::string problem =
         apply_value(*field, trim_blanks(assignment.substr(equals + 1)), &changed);
     if (!problem.empty()) return problem;
   }

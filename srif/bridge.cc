@@ -23,7 +23,7 @@
 namespace {
 
 const char kProcessorName[] = "fenwaos2";
-constexpr std::size_t kMaxSrifFileBytes = 64 * 1024;
+constexpr std::size_t kMaxSrifFileBytes = std::size_t{64} * 1024;
 
 bool last_byte_is_line_end(const std::string& path) {
   std::FILE* f = platform::open_file(path, "rb");

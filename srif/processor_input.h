@@ -39,7 +39,7 @@ std::string with_crlf_line_ends(std::string_view text);
 // the processor takes from one request, and little enough that a list
 // without end (a device, a file that keeps growing) costs a bounded time
 // and disk space.
-constexpr std::size_t kMaxRequestListBytes = 1024 * 1024;
+constexpr std::size_t kMaxRequestListBytes = std::size_t{1024} * 1024;
 
 // Copies the request list |from| to |to| turned over as CrlfLineEnds does,
 // at most |max_bytes| of it.  kCut when more follows: the line that the cut

@@ -29,7 +29,7 @@ TEST(SessionRecordTest, ALongNameIsCutToItsField) {
   std::string name(79, 'N');
   FidoAddress caller;
   caller.zone = 1;
-  for (std::string sysop : {name, name + "X", name + "XY", std::string(300, 'Z'), std::string()}) {
+  for (const std::string& sysop : {name, name + "X", name + "XY", std::string(300, 'Z'), std::string()}) {
     std::string record = caller_session_record(sysop, caller);
     ASSERT_EQ(kSessionRecordSize, record.size());
     std::string expected = sysop.substr(0, 80);

@@ -62,7 +62,8 @@ std::string panel(const Report& report, double top, const char* series, const ch
          fixed(kLeft + kChartWidth) + "\" y2=\"" + fixed(top + kPanelHeight) + "\"/>\n";
   for (std::size_t i = 0; i < report.Days.size(); ++i) {
     const DayRow& d = report.Days[i];
-    const double height = kPanelHeight * static_cast<double>(value(d)) / highest;
+    const double height =
+        kPanelHeight * static_cast<double>(value(d)) / static_cast<double>(highest);
     svg += "<rect class=\"" + std::string(series) + "\" x=\"" +
            fixed(kLeft + slot * static_cast<double>(i) + (slot - bar) / 2) + "\" y=\"" +
            fixed(top + kPanelHeight - height) + "\" width=\"" + fixed(bar) + "\" height=\"" +

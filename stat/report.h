@@ -11,7 +11,7 @@
 
 // Days are counted in UTC, as the store keeps its times: day N starts at
 // N * 86400 seconds after 1970-01-01 00:00 UTC.
-constexpr std::int64_t kSecondsPerDay = 24 * 60 * 60;
+constexpr std::int64_t kSecondsPerDay = std::int64_t{24} * 60 * 60;
 std::int64_t day_of(std::int64_t time);
 // "2026-12-17"
 std::string day_text(std::int64_t day);

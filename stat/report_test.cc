@@ -10,7 +10,7 @@ namespace {
 // from 2000, leap days and 2038 included.
 TEST(ReportTest, DayTextIsTheUtcDate) {
   const std::int64_t from = 10957;  // 2000-01-01
-  for (std::int64_t day = from; day < from + 50 * 366; ++day) {
+  for (std::int64_t day = from; day < from + std::int64_t{50} * 366; ++day) {
     const std::time_t time = static_cast<std::time_t>(day * kSecondsPerDay);
     std::tm parts{};
 #ifdef _WIN32

@@ -13,11 +13,14 @@ std::string pad(const std::string& cell, std::size_t width, bool right) {
 
 std::string text_table(const Table& table) {
   std::vector<std::vector<std::string>> cells;
+  cells.reserve(table.Rows.size() + 1);
   std::vector<std::string> headers;
+  headers.reserve(table.Columns.size());
   for (const Column& c : table.Columns) headers.push_back(c.Header);
   cells.push_back(headers);
   for (const auto& row : table.Rows) {
     std::vector<std::string> shown;
+    shown.reserve(row.size());
     for (const std::string& cell : row) shown.push_back(printable(cell));
     cells.push_back(shown);
   }
