@@ -67,30 +67,48 @@ void append_place_text(std::string_view directory, std::uint64_t kilobytes,
                  directory.data(), static_cast<unsigned long long>(kilobytes), minutes);
 }
 
-void line_texts(const AnswerLine& line, LineTexts* texts) {
+// A line that keeps its texts keeps them as one, in the order of
+// LineTexts, behind the offsets where each ends.
+constexpr int kTextParts = 6;
+using TextEnds = std::uint32_t[kTextParts];
+
+void Answer::texts(const AnswerLine& line, LineTexts* texts) const {
   texts->clear();
-  if (!line.ListedFile) {
-    std::string* const parts[] = {&texts->Name,  &texts->Log,  &texts->Console,
-                                  &texts->Reply, &texts->Send, &texts->DeniedByRule};
-    std::uint32_t start = 0;
-    for (int i = 0; i < 6; ++i) {
-      parts[i]->assign(line.Text.substr(start, line.Ends[i] - start));
-      start = line.Ends[i];
-    }
+  if (line.ListedFile) {
+    const std::string_view directory = Directories[line.Directory];
+    texts->Name.assign(line.Text);
+    for (char& c : texts->Name) c = to_capital(c);
+    begin_found_texts(texts->Name, texts);
+    append_place_text(directory, line.Bytes / 1024, line.Minutes, &texts->Log);
+    texts->Log += "\n";
+    texts->Reply += "\r\n";
+    texts->Send.append(directory).append(line.Text);
     return;
   }
-  texts->Name.assign(line.Text);
-  for (char& c : texts->Name) c = to_capital(c);
-  begin_found_texts(texts->Name, texts);
-  append_place_text(line.Directory, line.Bytes / 1024, line.Minutes, &texts->Log);
-  texts->Log += "\n";
-  texts->Reply += "\r\n";
-  texts->Send.append(line.Directory).append(line.Text);
+  if (line.Text.empty()) return;
+  TextEnds ends;
+  std::memcpy(ends, line.Text.data(), sizeof ends);
+  const std::string_view joined = line.Text.substr(sizeof ends);
+  std::string* const parts[kTextParts] = {&texts->Name,  &texts->Log,  &texts->Console,
+                                          &texts->Reply, &texts->Send, &texts->DeniedByRule};
+  std::uint32_t start = 0;
+  for (int i = 0; i < kTextParts; ++i) {
+    parts[i]->assign(joined.substr(start, ends[i] - start));
+    start = ends[i];
+  }
 }
 
-std::string sent_path(const AnswerLine& line) {
-  if (line.ListedFile) return std::string(line.Directory).append(line.Text);
-  return std::string(line.Text.substr(line.Ends[3], line.Ends[4] - line.Ends[3]));
+std::string Answer::sent_path(const AnswerLine& line) const {
+  if (line.ListedFile) return std::string(Directories[line.Directory]).append(line.Text);
+  LineTexts made;
+  texts(line, &made);
+  return made.Send;
+}
+
+std::string_view Answer::keep_directory(std::uint32_t number, std::string_view path) {
+  if (number >= Directories.size()) Directories.resize(number + 1);
+  if (Directories[number].empty()) Directories[number] = Texts.keep(path);
+  return Directories[number];
 }
 
 namespace {
@@ -102,13 +120,15 @@ AnswerLine kept_line(const LineDraft& draft, AnswerTexts& texts) {
   line.Why = draft.Why;
   line.Requested = draft.Requested;
   line.Bytes = draft.Bytes;
+  const std::string* const parts[kTextParts] = {&draft.Name,  &draft.Log,  &draft.Console,
+                                                &draft.Reply, &draft.Send, &draft.DeniedByRule};
+  TextEnds ends;
   std::string joined;
-  const std::string* const parts[] = {&draft.Name,  &draft.Log,  &draft.Console,
-                                      &draft.Reply, &draft.Send, &draft.DeniedByRule};
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < kTextParts; ++i) {
     joined += *parts[i];
-    line.Ends[i] = static_cast<std::uint32_t>(joined.size());
+    ends[i] = static_cast<std::uint32_t>(joined.size());
   }
+  joined.insert(0, reinterpret_cast<const char*>(ends), sizeof ends);
   line.Text = texts.keep(joined);
   return line;
 }
@@ -123,16 +143,15 @@ void Answer::add_result_line(const LineDraft& draft) {
   ResultLines.push_back(kept_line(draft, Texts));
 }
 
-void Answer::add_listed_file(int requested, std::string_view directory,
-                             std::string_view index_name, std::uint64_t bytes,
-                             std::uint16_t minutes) {
+void Answer::add_listed_file(int requested, std::uint32_t number, std::string_view index_name,
+                             std::uint64_t bytes, std::uint16_t minutes) {
   AnswerLine line;
   line.What = Verdict::kSent;
   line.Requested = requested;
   line.Bytes = bytes;
   line.ListedFile = true;
   line.Minutes = minutes;
-  line.Directory = directory;
+  line.Directory = number;
   line.Text = index_name;
   ResultLines.push_back(line);
 }

@@ -65,9 +65,9 @@ class AnswerTexts {
 };
 
 // One line of the answer.  A file listed to send, of which a request may
-// have many, is kept as its directory (one copy for all the files there),
-// its name and its size, and its texts are made when it is written; every
-// other line keeps its texts.  line_texts() gives them for either.
+// have many, is kept as its directory's number, its name and its size,
+// and its texts are made when it is written; every other line keeps its
+// texts.  Answer::texts() gives them for either.
 struct AnswerLine {
   Verdict What = Verdict::kRead;
   Limit DeniedBy = Limit::kNone;
@@ -75,17 +75,13 @@ struct AnswerLine {
   bool ListedFile = false;    // an ordinary file listed to send
   std::uint16_t Minutes = 0;  // a listed file's estimated transfer time
   // For the request store: the requested name (an index into
-  // Answer::Names) a result line answers, -1 for none; the bytes of a file
-  // sent.
+  // Answer::Names) a result line answers, -1 for none.
   int Requested = -1;
-  std::uint64_t Bytes = 0;
-  // A listed file: its directory, closing separator included, and in Text
-  // its name as the name index writes it.  Every other line: in Text its
-  // texts one after another, in the order of LineTexts, each ending at its
-  // entry of Ends.
-  std::string_view Directory;
+  std::uint32_t Directory = 0;  // a listed file's, by its number
+  std::uint64_t Bytes = 0;      // of a file sent
+  // A listed file: its name as the name index writes it.  Every other
+  // line: its texts, where each ends in front (see answer.cc).
   std::string_view Text;
-  std::uint32_t Ends[6] = {};
 };
 
 // A deque, so that an answer of many hits grows without moving what it
@@ -106,12 +102,6 @@ struct LineTexts {
   // Empty again, the room kept for the next line.
   void clear();
 };
-
-// The texts of |line|, into |texts|, whose room is used again.
-void line_texts(const AnswerLine& line, LineTexts* texts);
-
-// The path |line| lists to send; empty when it lists none.
-std::string sent_path(const AnswerLine& line);
 
 // The texts of a result line, each made in this one place.
 // |name|, blanks up to the verdict column, and |verdict|, behind |text|.
@@ -162,14 +152,23 @@ struct Answer {
   // Keeps |draft| as the next request line or result line.
   void add_request_line(const LineDraft& draft);
   void add_result_line(const LineDraft& draft);
-  // Lists an ordinary file to send; |directory| and |index_name| are
-  // texts kept by keep().
-  void add_listed_file(int requested, std::string_view directory, std::string_view index_name,
+  // Lists an ordinary file to send, in directory |number| (kept by
+  // keep_directory()), |index_name| kept by keep().
+  void add_listed_file(int requested, std::uint32_t number, std::string_view index_name,
                        std::uint64_t bytes, std::uint16_t minutes);
   // A copy of |text| that lives as long as the answer.
   std::string_view keep(std::string_view text) { return Texts.keep(text); }
+  // The path of directory |number|, kept once for all its files.
+  std::string_view keep_directory(std::uint32_t number, std::string_view path);
+
+  // The texts of |line|, into |texts|, whose room is used again.
+  void texts(const AnswerLine& line, LineTexts* texts) const;
+  // The path |line| lists to send; empty when it lists none.
+  std::string sent_path(const AnswerLine& line) const;
 
   AnswerTexts Texts;
+  // By number: the directories listed files lie in.
+  std::vector<std::string_view> Directories;
   // From the request list, before the response list is started.
   AnswerLines RequestLines;
   // From the scan of the index and the summaries behind it.

@@ -503,7 +503,9 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
     end_line(line);
     return;
   }
-  const std::string_view directory = kept_directory(file.Number, file.Directory);
+  // |file.Number| was found in the directory index, so it fits.
+  const auto number = static_cast<std::uint32_t>(file.Number);
+  const std::string_view directory = answer_.keep_directory(number, file.Directory);
   const std::string_view name = answer_.keep(index_line.Name);
   if (!first_time(directory, name)) return;
   if (requested.Update != UpdateTest::kNone) {
@@ -524,18 +526,7 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
   totals_.Minutes += file.Minutes;
   totals_.QuotaFiles += 1;
   totals_.QuotaKilobytes += static_cast<std::int64_t>(file.Kilobytes);
-  answer_.add_listed_file(requested.Tally, directory, name, file.Bytes, file.Minutes);
-}
-
-// One copy of a directory's path for all the files listed from it.
-// |number| was found in the directory index, so the table grows no larger
-// than it.
-std::string_view Decider::kept_directory(long long number, const std::string& directory) {
-  const auto index = static_cast<std::size_t>(number);
-  if (index >= kept_directories_.size()) kept_directories_.resize(index + 1);
-  if (kept_directories_[index].empty())
-    kept_directories_[index] = answer_.keep(directory);
-  return kept_directories_[index];
+  answer_.add_listed_file(requested.Tally, number, name, file.Bytes, file.Minutes);
 }
 
 void Decider::fail(const Failure& failure) {

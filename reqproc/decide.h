@@ -158,7 +158,6 @@ class Decider {
     line.Log += "\n";
     add(line);
   }
-  std::string_view kept_directory(long long number, const std::string& directory);
   void add(const LineDraft& line) { answer_.add_result_line(line); }
 
   RequestRules rules_;
@@ -170,7 +169,6 @@ class Decider {
   AnsweredPaths answered_files_;
   CapitalName line_name_;  // the name of the index line being answered
   LineDraft draft_;  // the line of the hit being answered
-  std::vector<std::string_view> kept_directories_;  // by directory number
   Answer answer_;
 };
 

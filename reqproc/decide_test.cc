@@ -66,9 +66,9 @@ class FakeLooks : public FileLooks {
 
 FileCheck gone() { return FileCheck{Sendable::kGone, 0, ""}; }
 
-LineTexts texts(const AnswerLine& line) {
+LineTexts texts(const Answer& answer, const AnswerLine& line) {
   LineTexts made;
-  line_texts(line, &made);
+  answer.texts(line, &made);
   return made;
 }
 
@@ -132,7 +132,7 @@ class DecideTest : public ::testing::Test {
     std::vector<std::string> lines;
     for (const auto* part : {&answer.RequestLines, &answer.ResultLines})
       for (const AnswerLine& line : *part) {
-        const std::string reply = texts(line).Reply;
+        const std::string reply = texts(answer, line).Reply;
         if (!reply.empty()) lines.push_back(reply.substr(0, reply.size() - 2));
       }
     return lines;
@@ -140,13 +140,13 @@ class DecideTest : public ::testing::Test {
   static std::vector<std::string> sent(const Answer& answer) {
     std::vector<std::string> paths;
     for (const AnswerLine& line : answer.ResultLines)
-      if (!texts(line).Send.empty()) paths.push_back(texts(line).Send);
+      if (!texts(answer, line).Send.empty()) paths.push_back(texts(answer, line).Send);
     return paths;
   }
   static std::string log(const Answer& answer) {
     std::string text;
     for (const auto* part : {&answer.RequestLines, &answer.ResultLines})
-      for (const AnswerLine& line : *part) text += texts(line).Log;
+      for (const AnswerLine& line : *part) text += texts(answer, line).Log;
     return text;
   }
 
@@ -306,7 +306,7 @@ TEST_F(DecideTest, AnUpdateRequestLiftsNoBound) {
     const Answer answer = decide({request});
     std::size_t bytes = 0;
     for (const AnswerLine& line : answer.ResultLines) {
-      const LineTexts t = texts(line);
+      const LineTexts t = texts(answer, line);
       bytes += t.Log.size() + t.Reply.size() + t.Console.size() + t.Send.size();
     }
     EXPECT_LT(answer.ResultLines.size(), 20u) << request;
@@ -547,10 +547,10 @@ TEST_F(DecideTest, WithoutTheDirectoryIndexTheFirstHitEndsTheAnswer) {
   EXPECT_EQ((Lines{row("S", "SECURED Sessions only.\r\n"), row("A", "found. ")}),
             [&] {
               Lines lines;
-              for (const AnswerLine& line : answer.ResultLines) lines.push_back(texts(line).Reply);
+              for (const AnswerLine& line : answer.ResultLines) lines.push_back(texts(answer, line).Reply);
               return lines;
             }());
-  EXPECT_EQ("+ A found. ", texts(answer.ResultLines.back()).Log);
+  EXPECT_EQ("+ A found. ", texts(answer, answer.ResultLines.back()).Log);
 }
 
 }  // namespace

@@ -57,13 +57,13 @@ RequestRecord request_record(const Answer& answer, const std::string& sysop,
     const int name = line.Requested;
     if (name < 0 || name >= static_cast<int>(answer.Names.size())) continue;
     if (line.What == Verdict::kSent) {
-      std::string path = sent_path(line);
+      std::string path = answer.sent_path(line);
       if (path.empty()) continue;
       record.Files.push_back({name + 1, std::move(path), line.Bytes});
       reached(name, kFound);
       continue;
     }
-    line_texts(line, &texts);
+    answer.texts(line, &texts);
     switch (line.What) {
       case Verdict::kSent:
         break;
