@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "answer.h"
+#include "answered_paths.h"
 #include "caller_rules.h"
 #include "index_files.h"
 #include "match.h"
@@ -71,21 +72,6 @@ struct RequestRules {
 // of the configuration's, and the quotas that apply (not yet counted).
 void apply_caller_rules(const CallerSettings& settings, const CallerFacts& caller,
                         RequestRules* rules);
-
-// The paths a request has answered: one file is answered once.  Only a
-// 64-bit hash of each path is kept, in one flat table, so that a request of
-// many hits touches few pages of memory; two paths of one hash, a chance of
-// about one in 10^7 among a million files, would be taken for one file.
-class AnsweredPaths {
- public:
-  // False when |path| was answered before.
-  bool first_time(std::string_view path);
-
- private:
-  void grow();
-  std::vector<std::uint64_t> slots_;  // 0: empty
-  std::size_t used_ = 0;
-};
 
 class Decider {
  public:
@@ -151,8 +137,10 @@ class Decider {
   void answer_ordinary_file(const NameIndexLine& line, const DirectoryIndex& dirs,
                             RequestedName& requested);
   // The file of a hit that passed the look, once per request: false when
-  // it was answered before.
-  bool first_time(const std::string& path);
+  // it was answered before.  Both parts are kept texts of the answer.
+  bool first_time(std::string_view directory, std::string_view name) {
+    return answered_files_.first_time(directory, name);
+  }
   // Update requests: true when the file was held back, its line made or summed.
   bool held_back(RequestedName& requested, std::int64_t modification_time, LineDraft& line);
   Limit denied_by(const FileEstimate& file, std::string* rule) const;
@@ -165,6 +153,12 @@ class Decider {
                                   const std::string& path);
   std::string blank_refusal(const std::string& path) const;
   LineDraft& found_line(Verdict what);
+  LineDraft& file_line(const FileEstimate& file, const RequestedName& requested);
+  void end_line(LineDraft& line) {
+    line.Log += "\n";
+    add(line);
+  }
+  std::string_view kept_directory(long long number, const std::string& directory);
   void add(const LineDraft& line) { answer_.add_result_line(line); }
 
   RequestRules rules_;
@@ -176,6 +170,7 @@ class Decider {
   AnsweredPaths answered_files_;
   CapitalName line_name_;  // the name of the index line being answered
   LineDraft draft_;  // the line of the hit being answered
+  std::vector<std::string_view> kept_directories_;  // by directory number
   Answer answer_;
 };
 

@@ -66,6 +66,12 @@ class FakeLooks : public FileLooks {
 
 FileCheck gone() { return FileCheck{Sendable::kGone, 0, ""}; }
 
+LineTexts texts(const AnswerLine& line) {
+  LineTexts made;
+  line_texts(line, &made);
+  return made;
+}
+
 // Directory 1 is /a/, 2 is /b/, 3 is /s/ (secured-only; its index lines
 // carry "S").
 class DecideTest : public ::testing::Test {
@@ -125,20 +131,22 @@ class DecideTest : public ::testing::Test {
   static std::vector<std::string> replies(const Answer& answer) {
     std::vector<std::string> lines;
     for (const auto* part : {&answer.RequestLines, &answer.ResultLines})
-      for (const AnswerLine& line : *part)
-        if (!line.Reply.empty()) lines.emplace_back(line.Reply.substr(0, line.Reply.size() - 2));
+      for (const AnswerLine& line : *part) {
+        const std::string reply = texts(line).Reply;
+        if (!reply.empty()) lines.push_back(reply.substr(0, reply.size() - 2));
+      }
     return lines;
   }
   static std::vector<std::string> sent(const Answer& answer) {
     std::vector<std::string> paths;
     for (const AnswerLine& line : answer.ResultLines)
-      if (!line.Send.empty()) paths.emplace_back(line.Send);
+      if (!texts(line).Send.empty()) paths.push_back(texts(line).Send);
     return paths;
   }
   static std::string log(const Answer& answer) {
     std::string text;
     for (const auto* part : {&answer.RequestLines, &answer.ResultLines})
-      for (const AnswerLine& line : *part) text += line.Log;
+      for (const AnswerLine& line : *part) text += texts(line).Log;
     return text;
   }
 
@@ -297,8 +305,10 @@ TEST_F(DecideTest, AnUpdateRequestLiftsNoBound) {
   for (const char* request : {"*.* +4102444800", "*.* -0", "*.*"}) {
     const Answer answer = decide({request});
     std::size_t bytes = 0;
-    for (const AnswerLine& line : answer.ResultLines)
-      bytes += line.Log.size() + line.Reply.size() + line.Console.size() + line.Send.size();
+    for (const AnswerLine& line : answer.ResultLines) {
+      const LineTexts t = texts(line);
+      bytes += t.Log.size() + t.Reply.size() + t.Console.size() + t.Send.size();
+    }
     EXPECT_LT(answer.ResultLines.size(), 20u) << request;
     EXPECT_LT(bytes, 2000u) << request;
   }
@@ -537,10 +547,10 @@ TEST_F(DecideTest, WithoutTheDirectoryIndexTheFirstHitEndsTheAnswer) {
   EXPECT_EQ((Lines{row("S", "SECURED Sessions only.\r\n"), row("A", "found. ")}),
             [&] {
               Lines lines;
-              for (const AnswerLine& line : answer.ResultLines) lines.emplace_back(line.Reply);
+              for (const AnswerLine& line : answer.ResultLines) lines.push_back(texts(line).Reply);
               return lines;
             }());
-  EXPECT_EQ("+ A found. ", answer.ResultLines.back().Log);
+  EXPECT_EQ("+ A found. ", texts(answer.ResultLines.back()).Log);
 }
 
 }  // namespace

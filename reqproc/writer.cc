@@ -223,12 +223,14 @@ namespace {
 
 // False when the packet or the response list could not be written.
 bool write_lines(Output& out, const AnswerLines& lines) {
+  LineTexts texts;
   for (const AnswerLine& line : lines) {
-    out.log(line.Log);
-    out.show(line.Console);
-    out.put(line.Reply);
+    line_texts(line, &texts);
+    out.log(texts.Log);
+    out.show(texts.Console);
+    out.put(texts.Reply);
     if (!out.packet_error().empty()) return false;
-    if (!line.Send.empty() && !out.list_for_sending(line.Send)) return false;
+    if (!texts.Send.empty() && !out.list_for_sending(texts.Send)) return false;
   }
   return true;
 }
