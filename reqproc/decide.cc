@@ -534,6 +534,16 @@ void Decider::fail(const Failure& failure) {
   answer_.Fatal = failure;
 }
 
+bool answer_stands(const Answer& answer, const std::vector<QuotaAccount>& locked) {
+  if (answer.QuotaReached) return false;
+  for (const QuotaAccount& account : locked) {
+    const QuotaRule& rule = *account.Rule;
+    if (rule.Files != 0 && account.UsedFiles + answer.QuotaFiles > rule.Files) return false;
+    if (rule.Kb != 0 && account.UsedKb + answer.QuotaKilobytes > rule.Kb) return false;
+  }
+  return true;
+}
+
 bool quota_denied_a_file(const Answer& answer) {
   const auto by_quota = [](Limit limit) {
     return limit == Limit::kQuotaFiles || limit == Limit::kQuotaKilobytes;

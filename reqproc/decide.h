@@ -172,6 +172,13 @@ class Decider {
   Answer answer_;
 };
 
+// Whether |answer|, decided with the counts taken before the store was
+// locked, is the answer the counts |locked| read under the lock would
+// give: no quota denied it a file, and what it lists fits every quota on
+// top of those counts.  A run side by side that recorded meanwhile then
+// changes nothing, and the answer need not be decided again.
+bool answer_stands(const Answer& answer, const std::vector<QuotaAccount>& locked);
+
 // Whether a file of |answer| was denied by a quota.
 bool quota_denied_a_file(const Answer& answer);
 

@@ -667,6 +667,55 @@ TEST_F(CallerRulesDecideTest, AFileThatWouldPassAQuotaIsDeniedAndSummed) {
   }
 }
 
+// A run decides with the counts it took before it locked the store, and
+// keeps that answer when answer_stands() says the counts under the lock
+// would give the same: it must then be the answer they give.
+TEST_F(CallerRulesDecideTest, AnAnswerThatStandsIsTheAnswerOfTheLockedCounts) {
+  struct Case {
+    const char* rules;
+    std::vector<std::string> index;
+  } cases[] = {
+      {"Quota * Day Files 3\n", {"A;1;10 ;", "B;1;10 ;", "C;1;10 ;"}},
+      {"Quota * Day Kb 9\n", {"A;1;4096 ;", "B;1;2048 ;", "M;/m/BIG;0; "}},
+      {"Quota * Day Files 2\nQuota 2:5020/* Week Kb 6\n", {"A;1;2048 ;", "B;1;3072 ;"}},
+  };
+  FileCheck big;
+  big.Verdict = Sendable::kYes;
+  big.Size = 3 * 1024;
+  looks_.checks["/m/BIG"] = big;
+  const auto decide_with = [&](std::int64_t used) {
+    for (QuotaAccount& account : rules_.Quotas) {
+      account.UsedFiles = used;
+      account.UsedKb = 2 * used;
+    }
+    return decide({"*"});
+  };
+  for (const Case& c : cases) {
+    rules_ = RequestRules{};
+    use_rules(c.rules, caller_at(1));
+    index_ = c.index;
+    int stood = 0;
+    for (std::int64_t before = 0; before <= 4; ++before)
+      for (std::int64_t under_lock = 0; under_lock <= 4; ++under_lock) {
+        const Answer first = decide_with(before);
+        std::vector<QuotaAccount> locked = rules_.Quotas;
+        for (QuotaAccount& account : locked) {
+          account.UsedFiles = under_lock;
+          account.UsedKb = 2 * under_lock;
+        }
+        if (!answer_stands(first, locked)) continue;
+        ++stood;
+        const Answer again = decide_with(under_lock);
+        EXPECT_EQ(replies(again), replies(first)) << c.rules << before << " " << under_lock;
+        EXPECT_EQ(sent(again), sent(first)) << c.rules << before << " " << under_lock;
+        EXPECT_EQ(log(again), log(first)) << c.rules << before << " " << under_lock;
+      }
+    // Neither always nor never.
+    EXPECT_GT(stood, 0) << c.rules;
+    EXPECT_LT(stood, 25) << c.rules;
+  }
+}
+
 TEST_F(CallerRulesDecideTest, TheLogNamesTheQuotaAndTheSumCountsEveryDenial) {
   use_rules("# quotas\nQuota 2:5020/* Day Files 1\n", caller_at(1));
   files("F", 8);

@@ -165,20 +165,6 @@ class StoreRun {
   bool ok_ = true;
 };
 
-// Whether |answer|, decided with the counts taken before the lock, is the
-// answer the counts |locked| read under it would give: no quota denied it a
-// file, and what it lists fits every quota on top of those counts.  A run
-// side by side that recorded meanwhile changes nothing else.
-bool answer_stands(const Answer& answer, const std::vector<QuotaAccount>& locked) {
-  if (answer.QuotaReached) return false;
-  for (const QuotaAccount& account : locked) {
-    const QuotaRule& rule = *account.Rule;
-    if (rule.Files != 0 && account.UsedFiles + answer.QuotaFiles > rule.Files) return false;
-    if (rule.Kb != 0 && account.UsedKb + answer.QuotaKilobytes > rule.Kb) return false;
-  }
-  return true;
-}
-
 void scan_index(IndexSnapshot& index, Decider& decider) {
   const LineFilter& filter = decider.line_filter();
   if (filter.accepts_no_line()) return;
