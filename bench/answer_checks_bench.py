@@ -6,7 +6,9 @@ Before a file is listed for sending, the processor looks at it once more
 changed).  This benchmark answers `*.*` without limits over 200,000 real
 files, spread over 20 open areas beside an empty secured one, with an
 index stamp, and compares the processor with a build made before these
-checks existed, on the same files in the same run.
+checks existed, on the same files in the same run.  The request store is
+left unavailable, so that its record of every file sent is not counted
+as the checks' cost.
 
 Target: at most 1.5 times the time of the build without the checks.
 
@@ -55,6 +57,10 @@ def write_node(root):
         f.write("".join(d + "\r\n" for d in dirs).encode())
     with open(os.path.join(base, "STAMP.KLT"), "wb") as f:
         f.write(b"2 %d\r\n" % AREAS)
+    # The request store cannot be opened (a directory stands in its place):
+    # recording 200,000 files sent is not the checks' cost, and the build
+    # without the checks has no store.
+    os.makedirs(os.path.join(base, "FENWA.DB"))
     return base
 
 
