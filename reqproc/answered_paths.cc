@@ -10,44 +10,51 @@ std::uint64_t path_hash(std::string_view directory, std::string_view name) {
   return hash;
 }
 
-// Whether |path| and |directory| + |name| are one text, however each is
-// split.
-bool AnsweredPaths::same(const Path& path, std::string_view directory,
+std::string_view AnsweredPaths::directory(std::uint32_t number) const {
+  return number == kWholePath ? std::string_view() : directories_[number];
+}
+
+// Whether |key| and |directory| + |name| are one text, however each is
+// split.  Names differ more often than directories: the texts are
+// compared from their ends.
+bool AnsweredPaths::same(const Key& key, std::string_view directory,
                          std::string_view name) const {
-  if (path.Directory.size() + path.Name.size() != directory.size() + name.size()) return false;
-  std::size_t i = 0;
-  for (std::string_view kept : {path.Directory, path.Name})
-    for (char c : kept) {
-      const char other = i < directory.size() ? directory[i] : name[i - directory.size()];
-      if (c != other) return false;
-      ++i;
-    }
+  const std::string_view kept_directory = this->directory(key.Directory);
+  const std::string_view kept_name(key.Name, key.NameSize);
+  const std::size_t size = directory.size() + name.size();
+  if (kept_directory.size() + kept_name.size() != size) return false;
+  const auto at = [](std::string_view first, std::string_view second, std::size_t i) {
+    return i < first.size() ? first[i] : second[i - first.size()];
+  };
+  for (std::size_t i = size; i-- > 0;)
+    if (at(kept_directory, kept_name, i) != at(directory, name, i)) return false;
   return true;
 }
 
-bool AnsweredPaths::first_time(std::string_view directory, std::string_view name) {
+bool AnsweredPaths::first_time(std::uint32_t directory_number, std::string_view name) {
   // At most three quarters full: short probes, few pages.
-  if (4 * (paths_.size() + 1) > 3 * slots_.size()) grow();
+  if (4 * (keys_.size() + 1) > 3 * slots_.size()) grow();
+  const std::string_view directory = this->directory(directory_number);
   const std::uint64_t hash = hash_(directory, name);
   const auto check = static_cast<std::uint32_t>(hash >> 32);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].Entry != 0; i = (i + 1) & mask)
-    if (slots_[i].Check == check && same(paths_[slots_[i].Entry - 1], directory, name))
-      return false;
-  paths_.push_back(Path{directory, name});
-  place(static_cast<std::uint32_t>(paths_.size()), hash);
+  for (std::size_t i = hash & mask; slots_[i].Key != 0; i = (i + 1) & mask)
+    if (slots_[i].Check == check && same(keys_[slots_[i].Key - 1], directory, name)) return false;
+  keys_.push_back(Key{name.data(), static_cast<std::uint32_t>(name.size()), directory_number});
+  place(static_cast<std::uint32_t>(keys_.size()), hash);
   return true;
 }
 
-void AnsweredPaths::place(std::uint32_t entry, std::uint64_t hash) {
+void AnsweredPaths::place(std::uint32_t key, std::uint64_t hash) {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
-  while (slots_[i].Entry != 0) i = (i + 1) & mask;
-  slots_[i] = Slot{entry, static_cast<std::uint32_t>(hash >> 32)};
+  while (slots_[i].Key != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{key, static_cast<std::uint32_t>(hash >> 32)};
 }
 
 void AnsweredPaths::grow() {
   slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), Slot{});
-  for (std::size_t i = 0; i < paths_.size(); ++i)
-    place(static_cast<std::uint32_t>(i + 1), hash_(paths_[i].Directory, paths_[i].Name));
+  for (std::size_t i = 0; i < keys_.size(); ++i)
+    place(static_cast<std::uint32_t>(i + 1),
+          hash_(directory(keys_[i].Directory), std::string_view(keys_[i].Name, keys_[i].NameSize)));
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,44 +10,47 @@
 namespace {
 
 std::uint64_t one_hash_for_all(std::string_view, std::string_view) { return 42; }
-// Equal in the table's bits and in the check: only the texts tell apart.
-std::uint64_t by_length(std::string_view directory, std::string_view name) {
-  return directory.size() + name.size();
-}
 
-// Paths as they come in a request: the same file through two directory
-// lines, a magic target given whole, split at another place, and paths
-// that differ in one byte only.
-const std::vector<std::pair<std::string, std::string>> kPaths = {
-    {"/files/a/", "README.TXT"}, {"/files/a/", "readme.txt"}, {"/files/a/", "README.TXT"},
-    {"/files/a/README.TXT", ""}, {"/files/", "a/README.TXT"}, {"/files/b/", "README.TXT"},
-    {"/files/a/", "README.TX"},  {"/files/a", "/README.TXT"}, {"", "/files/a/README.TXT"},
-    {"/files/a/", "README.TXU"}, {"/files/a/", ""},           {"", ""},
-    {"", ""},                    {"/files/ab", "README.TXT"}, {"/files/a", "bREADME.TXT"},
-};
+constexpr std::uint32_t kWhole = AnsweredPaths::kWholePath;
 
 TEST(AnsweredPathsTest, AgreesWithASetOfWholePaths) {
-  for (AnsweredPaths::Hash hash : {path_hash, one_hash_for_all, by_length}) {
-    AnsweredPaths answered(hash);
+  const std::vector<std::string_view> directories = {"/files/a/", "/files/", "/files/b/",
+                                                     "/files/a",  "",        "/files/ab"};
+  // Paths as they come in a request: the same file through two directory
+  // lines, a magic target given whole, split at another place, and paths
+  // that differ in one byte only.
+  const std::vector<std::pair<std::uint32_t, std::string>> paths = {
+      {0, "README.TXT"},     {0, "readme.txt"}, {0, "README.TXT"},      {kWhole, "/files/a/README.TXT"},
+      {1, "a/README.TXT"},   {2, "README.TXT"}, {0, "README.TX"},       {3, "/README.TXT"},
+      {4, "/files/a/README.TXT"}, {0, "README.TXU"}, {0, ""},          {kWhole, ""},
+      {4, ""},               {5, "README.TXT"}, {3, "bREADME.TXT"},     {kWhole, "/files/abREADME.TXT"},
+  };
+  for (AnsweredPaths::Hash hash : {path_hash, one_hash_for_all}) {
+    AnsweredPaths answered(directories, hash);
     std::set<std::string> whole;
-    for (const auto& [directory, name] : kPaths)
-      EXPECT_EQ(whole.insert(directory + name).second, answered.first_time(directory, name))
-          << directory << " + " << name;
+    for (const auto& [number, name] : paths) {
+      const std::string path =
+          (number == kWhole ? std::string() : std::string(directories[number])) + name;
+      EXPECT_EQ(whole.insert(path).second, answered.first_time(number, name)) << path;
+    }
   }
 }
 
 // Past the first tables, when the set grows and places every path anew.
 TEST(AnsweredPathsTest, KeepsEveryPathAsItGrows) {
-  for (AnsweredPaths::Hash hash : {path_hash, by_length}) {
+  const std::vector<std::string_view> directories = {"/d/", "/d/F"};
+  for (AnsweredPaths::Hash hash : {path_hash, one_hash_for_all}) {
     std::deque<std::string> names;  // the set keeps views: the texts must stay
-    AnsweredPaths answered(hash);
-    for (int i = 0; i < 3000; ++i) {
+    AnsweredPaths answered(directories, hash);
+    for (int i = 0; i < 2000; ++i) {
       names.push_back("F" + std::to_string(i));
-      ASSERT_TRUE(answered.first_time("/d/", names.back())) << i;
+      ASSERT_TRUE(answered.first_time(0, names.back())) << i;
     }
-    for (int i = 0; i < 3000; i += 7)
-      EXPECT_FALSE(answered.first_time("/d/F", std::to_string(i))) << i;
-    EXPECT_TRUE(answered.first_time("/d/", "F3000"));
+    for (int i = 0; i < 2000; i += 7) {
+      names.push_back(std::to_string(i));
+      EXPECT_FALSE(answered.first_time(1, names.back())) << i;
+    }
+    EXPECT_TRUE(answered.first_time(0, "F2000"));
   }
 }
 

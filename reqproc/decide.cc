@@ -355,7 +355,7 @@ void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& reque
     make_not_available(line, unavailable_for(check.Verdict), refusal_reason(check, path));
   } else if (const std::string why = blank_refusal(path); !why.empty()) {
     make_not_available(line, Unavailable::kBlankInPath, why);
-  } else if (!first_time(answer_.keep(path), "")) {
+  } else if (!first_time(AnsweredPaths::kWholePath, answer_.keep(path))) {
     return;
   } else if (held_back(requested, check.ModificationTime, line)) {
     if (line.What == Verdict::kSummed) return;
@@ -505,9 +505,9 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
   }
   // |file.Number| was found in the directory index, so it fits.
   const auto number = static_cast<std::uint32_t>(file.Number);
-  const std::string_view directory = answer_.keep_directory(number, file.Directory);
+  answer_.keep_directory(number, file.Directory);
   const std::string_view name = answer_.keep(index_line.Name);
-  if (!first_time(directory, name)) return;
+  if (!first_time(number, name)) return;
   if (requested.Update != UpdateTest::kNone) {
     LineDraft& line = file_line(file, requested);
     if (held_back(requested, check.ModificationTime, line)) {

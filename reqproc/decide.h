@@ -76,7 +76,8 @@ void apply_caller_rules(const CallerSettings& settings, const CallerFacts& calle
 class Decider {
  public:
   Decider(const RequestRules& rules, PasswordRules& passwords, FileLooks& looks)
-      : rules_(rules), passwords_(passwords), looks_(looks) {}
+      : rules_(rules), passwords_(passwords), looks_(looks),
+        answered_files_(answer_.Directories) {}
 
   // Takes the request lines in order; lines past kMaxRequestLines are
   // ignored, and the answer says so when there are any.
@@ -137,8 +138,10 @@ class Decider {
   void answer_ordinary_file(const NameIndexLine& line, const DirectoryIndex& dirs,
                             RequestedName& requested);
   // The file of a hit that passed the look, once per request: false when
-  // it was answered before.  Both parts are kept texts of the answer.
-  bool first_time(std::string_view directory, std::string_view name) {
+  // it was answered before.  |name| is a kept text of the answer, and
+  // |directory| a number kept by Answer::keep_directory() or
+  // AnsweredPaths::kWholePath.
+  bool first_time(std::uint32_t directory, std::string_view name) {
     return answered_files_.first_time(directory, name);
   }
   // Update requests: true when the file was held back, its line made or summed.
@@ -166,10 +169,10 @@ class Decider {
   std::vector<RequestedName> names_;
   LineFilter filter_;
   Totals totals_;
-  AnsweredPaths answered_files_;
   CapitalName line_name_;  // the name of the index line being answered
   LineDraft draft_;  // the line of the hit being answered
   Answer answer_;
+  AnsweredPaths answered_files_;  // of answer_'s directories and names
 };
 
 // Whether |answer|, decided with the counts taken before the store was
