@@ -1,4 +1,8 @@
 """What the benchmarks share."""
+import os
+import subprocess
+import sys
+import time
 
 
 def session_record():
@@ -16,3 +20,64 @@ def session_record():
 
 def verdict(ratio, target):
     return "ok" if ratio <= target else "MISSED"
+
+
+def processor_args(binary, work, names, request_file="request.req"):
+    """The six arguments a mailer gives the processor for a request of
+    |names|, with the request list and session record written into |work|."""
+    request = os.path.join(work, request_file)
+    with open(request, "wb") as f:
+        f.write("".join(name + "\r\n" for name in names).encode())
+    with open(os.path.join(work, "session.dat"), "wb") as f:
+        f.write(session_record())
+    return [binary, "33600", "NORMAL", os.path.join(work, "response.rsp"), "x", request,
+            os.path.join(work, "session.dat")]
+
+
+def processor_time(args, env, cwd):
+    """Processor time (user and system) and wall time of one run, which
+    must succeed.  On a machine that others share the processor time is
+    the steadier figure of the two."""
+    start = time.perf_counter()
+    with open(os.devnull, "wb") as null:
+        child = subprocess.Popen(args, env=env, cwd=cwd, stdout=null, stderr=null)
+        _, status, usage = os.wait4(child.pid, 0)
+    if status != 0:
+        raise RuntimeError("%s ended with status %d" % (args[0], status))
+    return usage.ru_utime + usage.ru_stime, time.perf_counter() - start
+
+
+def clear_packets(base):
+    """Removes the reply packets from the base directory, as binkd erases
+    each packet after its session."""
+    for name in os.listdir(base):
+        if name.endswith(".PKT"):
+            os.remove(os.path.join(base, name))
+
+
+def build_baseline(revision, scratch):
+    """fenwaos2 built from |revision| of this repository, as the project
+    builds by default; its bin directory."""
+    top = subprocess.run(["git", "rev-parse", "--show-toplevel"], capture_output=True, text=True,
+                         check=True).stdout.strip()
+    source = os.path.join(scratch, "baseline-src")
+    os.makedirs(source)
+    archive = subprocess.Popen(["git", "-C", top, "archive", revision], stdout=subprocess.PIPE)
+    subprocess.run(["tar", "-x", "-C", source], stdin=archive.stdout, check=True)
+    if archive.wait() != 0:
+        sys.exit("cannot read revision %s" % revision)
+    build = os.path.join(scratch, "baseline-build")
+    subprocess.run(["cmake", "-S", source, "-B", build],
+                   stdout=subprocess.DEVNULL, check=True)
+    subprocess.run(["cmake", "--build", build, "--target", "fenwaos2", "-j4"],
+                   stdout=subprocess.DEVNULL, check=True)
+    return os.path.join(build, "bin")
+
+
+def baseline_bin_dir(baseline, scratch):
+    """|baseline| when it is a bin directory, else the bin directory of the
+    git revision it names, built in |scratch|."""
+    if os.path.isdir(baseline):
+        return baseline
+    print("building fenwaos2 of %s for the comparison ..." % baseline)
+    return build_baseline(baseline, scratch)

@@ -72,16 +72,8 @@ run_find() {
   find "${area_dirs[@]}" -maxdepth 1 -type f -printf '%f;%s\n' >/dev/null
 }
 
-# Microseconds that "$@" takes.
-elapsed_us() {
-  local start=${EPOCHREALTIME/./}
-  "$@"
-  echo $((${EPOCHREALTIME/./} - start))
-}
-
-median() { sort -n | head -n $(((runs + 1) / 2)) | tail -n 1; }
+source "$(dirname "$0")/bench_util.sh"
 fastest() { sort -n | head -n 1; }
-as_seconds() { printf '%d.%03d' $(($1 / 1000000)) $((($1 % 1000000) / 1000)); }
 as_ratio() { printf '%d.%02d' $(($1 / 100)) $(($1 % 100)); }
 
 # One untimed run of each fills the caches for all alike.

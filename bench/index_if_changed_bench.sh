@@ -58,13 +58,7 @@ lists=("$work/dirs.lst" "$work/empty.lst" "$work/empty.lst")
 run_full() { WQ=$work/base "$bin/kltidx2" "${lists[@]}" >/dev/null; }
 run_if_changed() { WQ=$work/base "$bin/kltidx2" --if-changed --quiet "${lists[@]}" >/dev/null; }
 
-elapsed_us() {
-  local start=${EPOCHREALTIME/./}
-  "$@"
-  echo $((${EPOCHREALTIME/./} - start))
-}
-median() { sort -n | head -n $(((runs + 1) / 2)) | tail -n 1; }
-as_seconds() { printf '%d.%03d' $(($1 / 1000000)) $((($1 % 1000000) / 1000)); }
+source "$(dirname "$0")/bench_util.sh"
 as_ratio() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 snapshot() { (cd "$work/base" && for f in *; do printf '%s ' "$f"; cksum < "$f"; done); }
 

@@ -17,12 +17,10 @@ Usage: bench/newest_file_bench.py [BIN-DIR [OTHER-BIN-DIR]]
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
-import time
 
-from bench_util import session_record
+from bench_util import processor_args, processor_time
 
 OTHER_FILES = 200000
 NODELISTS = 20
@@ -52,27 +50,6 @@ def write_node(root):
     return base
 
 
-def processor_args(binary, work, name):
-    request = os.path.join(work, name + ".req")
-    with open(request, "wb") as f:
-        f.write(name.encode() + b"\r\n")
-    with open(os.path.join(work, "session.dat"), "wb") as f:
-        f.write(session_record())
-    return [binary, "33600", "NORMAL", os.path.join(work, "response.rsp"), "x", request,
-            os.path.join(work, "session.dat")]
-
-
-def processor_time(args, env, cwd):
-    """User and system time of one run: on a shared machine the steadier
-    figure."""
-    with open(os.devnull, "wb") as null:
-        child = subprocess.Popen(args, env=env, cwd=cwd, stdout=null, stderr=null)
-        _, status, usage = os.wait4(child.pid, 0)
-    if status != 0:
-        sys.exit("%s ended with status %d" % (args[0], status))
-    return usage.ru_utime + usage.ru_stime
-
-
 def main():
     bin_dirs = sys.argv[1:3] or ["build/bin"]
     scratch = tempfile.mkdtemp(prefix="fenwa-bench-")
@@ -84,12 +61,12 @@ def main():
             binary = os.path.abspath(os.path.join(bin_dir, "fenwaos2"))
             work = os.path.join(scratch, "work%d" % n)
             os.makedirs(work)
-            runs.append((bin_dir, work, {name: (processor_args(binary, work, name), [])
+            runs.append((bin_dir, work, {name: (processor_args(binary, work, [name], name + ".req"), [])
                                          for name in ("NODELIST", "FIXED")}))
         for _ in range(RUNS):  # side by side, so that all see the same machine
             for _, work, requests in runs:
                 for args, times in requests.values():
-                    times.append(processor_time(args, env, work))
+                    times.append(processor_time(args, env, work)[0])
         print("newest-file magic among %d other files (%d matching), processor time, median of %d"
               % (OTHER_FILES, NODELISTS, RUNS))
         for bin_dir, work, requests in runs:

@@ -21,7 +21,7 @@ import sys
 import tempfile
 import time
 
-from bench_util import verdict
+from bench_util import clear_packets, verdict
 
 REQUESTS = 32
 ROUNDS = 3
@@ -67,13 +67,6 @@ def write_sessions(scratch):
                     % (n, 100 + n, request, os.path.join(scratch, "out", "%02d.rsp" % n)))
         sessions.append(srif)
     return sessions
-
-
-def clear_packets(base):
-    # binkd erases each packet after its session.
-    for name in os.listdir(base):
-        if name.endswith(".PKT"):
-            os.remove(os.path.join(base, name))
 
 
 def one_after_another(commands, env):

@@ -14,9 +14,13 @@ the same run, the page cache warm:
   memory  peak resident memory of the 5,000,000-line scan against the same
           request on a 1,000-line index (target: at most 1.5 times)
   answer  `*.*` without limits over 10,000 real files indexed by kltidx2:
-          10,000 hits looked at once more and listed
-  hits    `*.*` without limits over 200,000 real files, spread over 20,000
-          areas against spread over 20 (target: at most 1.5 times)
+          10,000 hits looked at once more and listed; once with the
+          request store unavailable (the processor's own work, held to the
+          baseline) and once recording every file in it (new work: shown,
+          not held to the baseline)
+  hits    `*.*` without limits over 200,000 real files, the store
+          unavailable, spread over 20,000 areas against spread over 20
+          (target: at most 1.5 times)
 
 With BASELINE, a bin directory of another build, each time is also taken
 with that build's fenwaos2 on the same data, and the ratio new/baseline is
@@ -33,7 +37,7 @@ import sys
 import tempfile
 import time
 
-from bench_util import session_record, verdict
+from bench_util import processor_args, verdict
 import real_areas
 
 RUNS = 11
@@ -82,14 +86,7 @@ def make_hit_files(base, areas_root):
 
 
 def run_processor(binary, base, work, names):
-    with open(os.path.join(work, "request.req"), "wb") as f:
-        f.write("".join(n + "\r\n" for n in names).encode())
-    with open(os.path.join(work, "session.dat"), "wb") as f:
-        f.write(session_record())
-    env = dict(os.environ, WQ=base)
-    args = [binary, "33600", "NORMAL", os.path.join(work, "response.rsp"), "x",
-            os.path.join(work, "request.req"), os.path.join(work, "session.dat")]
-    return args, env
+    return processor_args(binary, work, names), dict(os.environ, WQ=base)
 
 
 def timed(args, env=None, cwd=None):
@@ -138,6 +135,18 @@ def build_index(bin_dir, base, tree):
     return files
 
 
+def without_store(base, copy):
+    """A copy of the base directory |base| whose request store cannot be
+    opened (a directory stands in its place): the processor logs that once
+    and answers without recording."""
+    os.makedirs(copy)
+    for name in ("NAMES.KLT", "DIRS.KLT", "STAMP.KLT", "SOURCES.KLT", "FENWA.SET"):
+        if os.path.exists(os.path.join(base, name)):
+            shutil.copy(os.path.join(base, name), copy)
+    os.makedirs(os.path.join(copy, "FENWA.DB"))
+    return copy
+
+
 class Measure:
     """Times one request with the build under test and, when given, the
     baseline build, on the same data."""
@@ -146,7 +155,7 @@ class Measure:
         self.binary, self.baseline, self.work = binary, baseline, work
         self.slower = []
 
-    def time(self, label, base, names, expect_listed=None, runs=RUNS):
+    def time(self, label, base, names, expect_listed=None, runs=RUNS, held_to_baseline=True):
         args, env = run_processor(self.binary, base, self.work, names)
         seconds = median_time(args, env, self.work, runs)
         listed = listed_files(self.work)
@@ -156,9 +165,13 @@ class Measure:
             old_args, _ = run_processor(self.baseline, base, self.work, names)
             old = median_time(old_args, env, self.work, runs)
             change = seconds / old
-            self.slower.append(change > 1.1)
-            print("  against the baseline: %.3f s   %.3f s   ratio %.2f (target <= 1.1) %s"
-                  % (seconds, old, change, verdict(change, 1.1)))
+            if held_to_baseline:
+                self.slower.append(change > 1.1)
+                print("  against the baseline: %.3f s   %.3f s   ratio %.2f (target <= 1.1) %s"
+                      % (seconds, old, change, verdict(change, 1.1)))
+            else:
+                print("  against the baseline: %.3f s   %.3f s   ratio %.2f (work the baseline"
+                      " does not do: no target)" % (seconds, old, change))
         return seconds, listed
 
 
@@ -209,9 +222,18 @@ def main():
         answer = os.path.join(scratch, "answer")
         files = build_index(bin_dir, answer,
                             real_areas.make_tree(os.path.join(scratch, "answer-areas"), 10000, 20))
-        print("answer: *.* over %d real files in 20 areas" % files)
-        answer_time, _ = measure.time("answer", answer, ["*.*"], files)
-        print("  fenwaos2 %.3f s" % answer_time)
+        # The processor's own work is held to the baseline; recording every
+        # file sent in the request store is work the baseline does not do,
+        # measured on its own.
+        own = without_store(answer, os.path.join(scratch, "answer-without-store"))
+        print("answer: *.* over %d real files in 20 areas, the request store unavailable" % files)
+        own_time, _ = measure.time("answer", own, ["*.*"], files)
+        print("  fenwaos2 %.3f s" % own_time)
+        print("answer: the same, every file recorded in the request store")
+        recorded_time, _ = measure.time("recorded", answer, ["*.*"], files,
+                                        held_to_baseline=False)
+        print("  fenwaos2 %.3f s, of which recording %.3f s" % (recorded_time,
+                                                                recorded_time - own_time))
 
         spread = os.path.join(scratch, "spread")
         spread_files = build_index(
@@ -219,9 +241,11 @@ def main():
         few = os.path.join(scratch, "few")
         few_files = build_index(
             bin_dir, few, real_areas.make_tree(os.path.join(scratch, "few-areas"), 200000, 20))
-        print("hits: *.* over 200,000 real files")
-        spread_time, _ = measure.time("spread", spread, ["*.*"], spread_files, 5)
-        few_time, _ = measure.time("few", few, ["*.*"], few_files, 5)
+        print("hits: *.* over 200,000 real files, the request store unavailable")
+        spread_time, _ = measure.time(
+            "spread", without_store(spread, spread + "-without-store"), ["*.*"], spread_files, 5)
+        few_time, _ = measure.time(
+            "few", without_store(few, few + "-without-store"), ["*.*"], few_files, 5)
         hits_ratio = spread_time / few_time
         print("  20,000 areas %.3f s   20 areas %.3f s   ratio %.2f (target <= 1.5) %s"
               % (spread_time, few_time, hits_ratio, verdict(hits_ratio, 1.5)))

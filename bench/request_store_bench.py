@@ -27,8 +27,8 @@ import sys
 import tempfile
 import time
 
-from answer_checks_bench import build_baseline
-from bench_util import session_record, verdict
+from bench_util import (baseline_bin_dir, clear_packets, processor_args, processor_time,
+                        verdict)
 
 BASELINE_REVISION = "0bc43a0"
 INDEX_LINES = 1000
@@ -66,24 +66,7 @@ def write_node(root, with_quota):
 
 def request(work, binary, name):
     os.makedirs(work, exist_ok=True)
-    with open(os.path.join(work, "request.req"), "wb") as f:
-        f.write(name.encode() + b"\r\n")
-    with open(os.path.join(work, "session.dat"), "wb") as f:
-        f.write(session_record())
-    return [binary, "33600", "NORMAL", os.path.join(work, "response.rsp"), "x",
-            os.path.join(work, "request.req"), os.path.join(work, "session.dat")]
-
-
-def one_run(args, env, cwd):
-    """Processor time (user and system) of one run: on a machine that others
-    share it is the steadier figure; the wall time is printed beside it."""
-    start = time.perf_counter()
-    with open(os.devnull, "wb") as null:
-        child = subprocess.Popen(args, env=env, cwd=cwd, stdout=null, stderr=null)
-        _, status, usage = os.wait4(child.pid, 0)
-    if status != 0:
-        raise RuntimeError("%s ended with %d" % (args, status))
-    return usage.ru_utime + usage.ru_stime, time.perf_counter() - start
+    return processor_args(binary, work, [name])
 
 
 def all_at_once(commands, env):
@@ -106,20 +89,12 @@ def sent(work):
         return f.read().count(b"\r\n+")
 
 
-def clear_packets(base):
-    for name in os.listdir(base):
-        if name.endswith(".PKT"):
-            os.remove(os.path.join(base, name))
-
-
 def main():
     bin_dir = sys.argv[1] if len(sys.argv) > 1 else "build/bin"
     baseline = sys.argv[2] if len(sys.argv) > 2 else BASELINE_REVISION
     scratch = tempfile.mkdtemp(prefix="fenwa-bench-")
     try:
-        if not os.path.isdir(baseline):
-            print("building fenwaos2 of %s for the comparison ..." % baseline)
-            baseline = build_baseline(baseline, scratch)
+        baseline = baseline_bin_dir(baseline, scratch)
         sides = {}
         for label, directory, quota in (("store", bin_dir, True), ("without", baseline, False)):
             root = os.path.join(scratch, label)
@@ -132,7 +107,7 @@ def main():
             for label, (binary, base, root, env) in sides.items():
                 work = os.path.join(root, "one")
                 args = request(work, binary, "F%06d.ZIP" % (run * 37 % INDEX_LINES))
-                single[label].append(one_run(args, env, work))
+                single[label].append(processor_time(args, env, work))
                 if sent(work) != 1:
                     sys.exit("%s sent no file" % label)
                 clear_packets(base)

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "config.h"
+#include "sqlite_statement.h"
 #include "text.h"
 
 const char kRequestStoreFileName[] = "FENWA.DB";
@@ -67,41 +68,7 @@ std::string sqlite_error(sqlite3* db, const char* what) {
   return format("%s: %s", what, db ? sqlite3_errmsg(db) : "out of memory");
 }
 
-// A prepared statement that is finalized however the function ends.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool ok() const { return stmt_ != nullptr; }
-  void bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-  // Caller text goes in as a bound value, never into the SQL text.
-  void bind(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  void bind_or_null(int index, const std::string& text) {
-    if (text.empty())
-      sqlite3_bind_null(stmt_, index);
-    else
-      bind(index, text);
-  }
-  // SQLITE_ROW, SQLITE_DONE or an error code.
-  int step() { return sqlite3_step(stmt_); }
-  void reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  std::int64_t column(int index) { return sqlite3_column_int64(stmt_, index); }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-bool step_done(sqlite3* db, Statement& statement, const char* what, std::string* error) {
+bool step_done(sqlite3* db, SqliteStatement& statement, const char* what, std::string* error) {
   if (statement.step() == SQLITE_DONE) return true;
   *error = sqlite_error(db, what);
   return false;
@@ -161,12 +128,12 @@ bool RequestStore::open(const std::string& path, int wait_ms, std::string* error
 }
 
 bool RequestStore::read_version(std::int64_t* version, std::string* error) {
-  Statement pragma(db_, "PRAGMA user_version");
+  SqliteStatement pragma(db_, "PRAGMA user_version");
   if (!pragma.ok() || pragma.step() != SQLITE_ROW) {
     *error = sqlite_error(db_, "cannot read");
     return false;
   }
-  *version = pragma.column(0);
+  *version = pragma.integer(0);
   return true;
 }
 
@@ -214,7 +181,7 @@ void RequestStore::rollback() {
 
 bool RequestStore::usage(const std::string& address, std::int64_t since, Usage* usage,
                          std::string* error) {
-  Statement count(db_,
+  SqliteStatement count(db_,
                   "SELECT COALESCE(SUM(r.files), 0), COALESCE(SUM(r.kb), 0)"
                   " FROM caller_addresses a JOIN requests r ON r.id = a.request_id"
                   " WHERE a.address = ?1 AND r.time >= ?2");
@@ -228,8 +195,8 @@ bool RequestStore::usage(const std::string& address, std::int64_t since, Usage* 
     *error = sqlite_error(db_, "cannot count");
     return false;
   }
-  usage->Files = count.column(0);
-  usage->Kb = count.column(1);
+  usage->Files = count.integer(0);
+  usage->Kb = count.integer(1);
   return true;
 }
 
@@ -248,7 +215,7 @@ bool RequestStore::record(const RequestRecord& record, std::string* error) {
     kb += static_cast<std::int64_t>(file.Bytes / 1024);
     bytes += static_cast<std::int64_t>(file.Bytes);
   }
-  Statement request(db_,
+  SqliteStatement request(db_,
                     "INSERT INTO requests (time, sysop, address, secured, listed, caller_ip, rule,"
                     " files, kb, bytes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
   if (!request.ok()) return fail("cannot record");
@@ -268,7 +235,7 @@ bool RequestStore::record(const RequestRecord& record, std::string* error) {
   std::vector<std::string> addresses = record.Addresses;
   if (std::find(addresses.begin(), addresses.end(), record.Address) == addresses.end())
     addresses.insert(addresses.begin(), record.Address);
-  Statement address(db_, "INSERT OR IGNORE INTO caller_addresses VALUES (?1, ?2)");
+  SqliteStatement address(db_, "INSERT OR IGNORE INTO caller_addresses VALUES (?1, ?2)");
   if (!address.ok()) return fail("cannot record");
   for (const std::string& text : addresses) {
     address.bind(1, id);
@@ -277,7 +244,7 @@ bool RequestStore::record(const RequestRecord& record, std::string* error) {
     address.reset();
   }
 
-  Statement name(db_, "INSERT INTO requested_names VALUES (?1, ?2, ?3, ?4, ?5)");
+  SqliteStatement name(db_, "INSERT INTO requested_names VALUES (?1, ?2, ?3, ?4, ?5)");
   if (!name.ok()) return fail("cannot record");
   for (std::size_t i = 0; i < record.Names.size(); ++i) {
     name.bind(1, id);
@@ -289,7 +256,7 @@ bool RequestStore::record(const RequestRecord& record, std::string* error) {
     name.reset();
   }
 
-  Statement file(db_, "INSERT INTO sent_files VALUES (?1, ?2, ?3, ?4)");
+  SqliteStatement file(db_, "INSERT INTO sent_files VALUES (?1, ?2, ?3, ?4)");
   if (!file.ok()) return fail("cannot record");
   for (const RecordedFile& sent : record.Files) {
     file.bind(1, id);
@@ -300,7 +267,7 @@ bool RequestStore::record(const RequestRecord& record, std::string* error) {
     file.reset();
   }
 
-  Statement denial(db_, "INSERT INTO denials VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
+  SqliteStatement denial(db_, "INSERT INTO denials VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
   if (!denial.ok()) return fail("cannot record");
   for (const RecordedDenial& denied : record.Denials) {
     denial.bind(1, id);
@@ -334,7 +301,7 @@ bool RequestStore::remove_older(std::int64_t before, int max_requests, int* remo
     const std::string sql =
         std::string("WITH old AS (SELECT id FROM requests WHERE time < ?1 ORDER BY id LIMIT ?2) ") +
         removal_sql;
-    Statement removal(db_, sql.c_str());
+    SqliteStatement removal(db_, sql.c_str());
     if (!removal.ok()) {
       *error = sqlite_error(db_, "cannot remove old requests");
       rollback();

@@ -12,6 +12,7 @@
 #include "file_util.h"
 #include "platform.h"
 #include "process.h"
+#include "program_run.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "stamp_matcher.h"
@@ -21,17 +22,10 @@ namespace {
 const std::string kBin = FENWA_BIN_DIR;
 const std::string kSep(1, platform::kPathSeparator);
 
-// fenwatry and the processor write their console in text mode.
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-ProcessResult as_text(ProcessResult r) {
-  r.out = from_text_mode(r.out);
-  r.err = from_text_mode(r.err);
-  return r;
 }
 
 class FenwatryTest : public ::testing::Test {
@@ -58,7 +52,7 @@ class FenwatryTest : public ::testing::Test {
     launch.args = args;
     launch.working_directory = dir_.path();
     launch.set_env("WQ", "base");
-    return as_text(run_process(launch));
+    return run_text_mode(launch);
   }
 
   ScratchDir dir_;
@@ -198,7 +192,7 @@ TEST_F(FenwatryTest, WhatItRefusesRunsNothing) {
   no_wq.args = {"work", "A"};
   no_wq.working_directory = dir_.path();
   no_wq.unset_env("WQ");
-  ProcessResult r = as_text(run_process(no_wq));
+  ProcessResult r = run_text_mode(no_wq);
   EXPECT_EQ(2, r.status());
   EXPECT_EQ("fenwatry: WQ is not set: it must name the base directory\n", r.err);
 }

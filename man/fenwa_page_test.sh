@@ -8,8 +8,7 @@ set -u
 cmake=$1 man=$2 made=$3
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/fenwa-page.XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT INT TERM
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/page_checks.sh"
 
 # Every line the made page adds stands in a "with" part of the differences,
 # every line it drops in a "replace" part.
@@ -30,12 +29,7 @@ done <"$scratch/dropped"
 head -n 1 "$made" | grep -q '^\.TH FENWA 1 ' || fail "the made page is not headed as fenwa's"
 grep -q '"fenwa 0.995DOS"' "$made" || fail "the made page does not give fenwa's version text"
 
-if command -v groff >/dev/null 2>&1; then
-  warnings=$(groff -man -Tutf8 -ww -z "$made" 2>&1)
-  [ -z "$warnings" ] || fail "groff says of the made page: $warnings"
-else
-  fail "groff is missing (scripts/install-deps installs it)"
-fi
+check_renders "$made" "the made page"
 
 # Differences that no longer fit: the script fails, names the change and
 # writes no page.

@@ -9,8 +9,7 @@ set -u
 cmake=$1 build=$2 programs=$3 pages=$4 source=$5 examples=$6
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/fenwa-install.XXXXXX") || exit 1
 trap 'rm -rf "$prefix"' EXIT INT TERM
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+. "$(dirname "$0")/page_checks.sh"
 
 "$cmake" --install "$build" --prefix "$prefix" >"$prefix.log" 2>&1 ||
   { cat "$prefix.log" >&2; rm -f "$prefix.log"; echo "FAIL: cmake --install" >&2; exit 1; }
@@ -28,14 +27,7 @@ for page in $pages; do
     grep -q "^\.SH $section\$" "$file" || fail "$page has no $section section"
   done
   grep -q 'WQ' "$file" || fail "$page does not mention WQ"
-  # Without groff the pages would go unchecked: fail, as scripts/install-deps
-  # installs it.
-  if command -v groff >/dev/null 2>&1; then
-    warnings=$(groff -man -Tutf8 -ww -z "$file" 2>&1)
-    [ -z "$warnings" ] || fail "$page: groff says: $warnings"
-  else
-    fail "groff is missing: $page is not checked (scripts/install-deps installs it)"
-  fi
+  check_renders "$file" "$page"
 done
 # Every program has its page.
 for program in $programs; do

@@ -6,6 +6,7 @@
 
 #include "file_util.h"
 #include "process.h"
+#include "program_run.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -61,18 +62,10 @@ class ProgramsTest : public ::testing::Test {
   std::string work_, base_;
 };
 
-// The programs write their console in text mode.
-ProcessResult run(const ProcessLaunch& launch) {
-  ProcessResult r = run_process(launch);
-  r.out = from_text_mode(r.out);
-  r.err = from_text_mode(r.err);
-  return r;
-}
-
 TEST_F(ProgramsTest, ASoleHelpOrVersionIsAnswered) {
   for (const Program& p : kPrograms) {
     SCOPED_TRACE(p.name);
-    ProcessResult r = run(launch(p.name, {"--version"}));
+    ProcessResult r = run_text_mode(launch(p.name, {"--version"}));
     EXPECT_EQ(0, r.status());
     EXPECT_EQ(std::string(p.name) + " " + p.version + "\n", r.out);
     EXPECT_EQ("", r.err);
@@ -80,7 +73,7 @@ TEST_F(ProgramsTest, ASoleHelpOrVersionIsAnswered) {
 
     ProcessLaunch help = launch(p.name, {"--help"});
     help.set_env("WQ", base_);
-    r = run(help);
+    r = run_text_mode(help);
     EXPECT_EQ(0, r.status());
     EXPECT_EQ(0u, r.out.find("usage: " + std::string(p.name))) << r.out;
     const std::string page = "See " + std::string(p.name) + "(1).\n";
@@ -111,8 +104,8 @@ TEST_F(ProgramsTest, ElsewhereHelpAndVersionAreOrdinaryArguments) {
       std::vector<std::string> plain = args;
       for (std::string& a : plain)
         if (a != "x") a = "-y";
-      const ProcessResult r = run(launch(p.name, args));
-      const ProcessResult same = run(launch(p.name, plain));
+      const ProcessResult r = run_text_mode(launch(p.name, args));
+      const ProcessResult same = run_text_mode(launch(p.name, plain));
       if (args.size() == 2) {
         EXPECT_EQ(p.exit_code_for_two_arguments, r.status());
       }
@@ -156,8 +149,8 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
     unset.feed(c.input);
     ProcessLaunch empty = unset;
     empty.set_env("WQ", "");
-    const ProcessResult want = run(unset);
-    const ProcessResult got = run(empty);
+    const ProcessResult want = run_text_mode(unset);
+    const ProcessResult got = run_text_mode(empty);
     EXPECT_NE(0, want.status());
     EXPECT_EQ(want.status(), got.status());
     EXPECT_EQ(want.out, got.out);

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-enum class Verdict {
+enum class Verdict : std::uint8_t {
   kRead,           // a request line as read: logged and shown, nothing more
   kMetacommand,    // "%..." lines: no metacommand is known
   kSent,           // found and listed for sending
@@ -28,10 +28,10 @@ enum class Verdict {
 
 // Which limit denies a file, in the order they are checked.  A new limit
 // (a caller's quota) is one more value here, with its texts in decide.cc.
-enum class Limit { kNone, kFiles, kKilobytes, kTime, kQuotaFiles, kQuotaKilobytes };
+enum class Limit : std::uint8_t { kNone, kFiles, kKilobytes, kTime, kQuotaFiles, kQuotaKilobytes };
 
 // Why a found file cannot be sent.
-enum class Unavailable {
+enum class Unavailable : std::uint8_t {
   kNone,
   kNoDirectory,     // its directory number names no line of the directory index
   kNoNewestFile,    // a newest-file magic whose pattern selects no file now
@@ -64,43 +64,61 @@ class AnswerTexts {
   std::size_t capacity_ = 0;  // of the last block
 };
 
-// One line of the answer.  Its texts live in the answer's AnswerTexts.
+// One line of the answer.  A file listed to send, of which a request may
+// have many, is kept as its directory's number, its name and its size,
+// and its texts are made when it is written; every other line keeps its
+// texts.  Answer::texts() gives them for either.
 struct AnswerLine {
   Verdict What = Verdict::kRead;
   Limit DeniedBy = Limit::kNone;
   Unavailable Why = Unavailable::kNone;
+  bool ListedFile = false;    // an ordinary file listed to send
+  std::uint16_t Minutes = 0;  // a listed file's estimated transfer time
   // For the request store: the requested name (an index into
-  // Answer::Names) a result line answers, -1 for none; the bytes of a file
-  // sent.
+  // Answer::Names) a result line answers, -1 for none.
   int Requested = -1;
-  std::uint64_t Bytes = 0;
-  std::string_view Name;     // the requested name or the index name, in capitals
-  std::string_view Log;      // bytes for the log
-  std::string_view Console;  // bytes for the console
-  std::string_view Reply;    // bytes for the reply text
-  std::string_view Send;     // the path to send; empty when nothing is sent
-  // For the request store: what denied it (a Quota or Caller line), when a
-  // rule did.
-  std::string_view DeniedByRule;
+  std::uint32_t Directory = 0;  // a listed file's, by its number
+  std::uint64_t Bytes = 0;      // of a file sent
+  // A listed file: its name as the name index writes it.  Every other
+  // line: its texts, where each ends in front (see answer.cc).
+  std::string_view Text;
 };
 
 // A deque, so that an answer of many hits grows without moving what it
 // holds.
 using AnswerLines = std::deque<AnswerLine>;
 
+// The texts of one answer line.
+struct LineTexts {
+  std::string Name;     // the requested name or the index name, in capitals
+  std::string Log;      // bytes for the log
+  std::string Console;  // bytes for the console
+  std::string Reply;    // bytes for the reply text
+  std::string Send;     // the path to send; empty when nothing is sent
+  // For the request store: what denied it (a Quota or Caller line), when a
+  // rule did.
+  std::string DeniedByRule;
+
+  // Empty again, the room kept for the next line.
+  void clear();
+};
+
+// The texts of a result line, each made in this one place.
+// |name|, blanks up to the verdict column, and |verdict|, behind |text|.
+void append_result_text(std::string_view name, std::string_view verdict, std::string* text);
+// The start of the texts of a found file, |name| in capitals.
+void begin_found_texts(std::string_view name, LineTexts* texts);
+// Where an ordinary file lies and its estimate, for the log.
+void append_place_text(std::string_view directory, std::uint64_t kilobytes,
+                       std::uint16_t minutes, std::string* log);
+
 // An answer line as the deciding step makes it, before its texts are kept.
-struct LineDraft {
+struct LineDraft : LineTexts {
   Verdict What = Verdict::kRead;
   Limit DeniedBy = Limit::kNone;
   Unavailable Why = Unavailable::kNone;
   int Requested = -1;
   std::uint64_t Bytes = 0;
-  std::string Name;
-  std::string Log;
-  std::string Console;
-  std::string Reply;
-  std::string Send;
-  std::string DeniedByRule;
 
   // Empty again, its texts' room kept for the next line.
   void clear();
@@ -134,8 +152,23 @@ struct Answer {
   // Keeps |draft| as the next request line or result line.
   void add_request_line(const LineDraft& draft);
   void add_result_line(const LineDraft& draft);
+  // Lists an ordinary file to send, in directory |number| (kept by
+  // keep_directory()), |index_name| kept by keep().
+  void add_listed_file(int requested, std::uint32_t number, std::string_view index_name,
+                       std::uint64_t bytes, std::uint16_t minutes);
+  // A copy of |text| that lives as long as the answer.
+  std::string_view keep(std::string_view text) { return Texts.keep(text); }
+  // The path of directory |number|, kept once for all its files.
+  std::string_view keep_directory(std::uint32_t number, std::string_view path);
+
+  // The texts of |line|, into |texts|, whose room is used again.
+  void texts(const AnswerLine& line, LineTexts* texts) const;
+  // The path |line| lists to send; empty when it lists none.
+  std::string sent_path(const AnswerLine& line) const;
 
   AnswerTexts Texts;
+  // By number: the directories listed files lie in.
+  std::vector<std::string_view> Directories;
   // From the request list, before the response list is started.
   AnswerLines RequestLines;
   // From the scan of the index and the summaries behind it.

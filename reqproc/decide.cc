@@ -1,6 +1,5 @@
 #include "decide.h"
 
-#include <functional>
 #include <limits>
 
 #include "directory.h"
@@ -12,8 +11,6 @@
 
 namespace {
 
-// Result lines put their verdict behind a name padded to this width.
-constexpr int kResultColumn = 14;
 // Files of one requested name that a limit denies, or that its update
 // request holds back, are answered one by one up to this many; the rest
 // are summed into one line, so that a small request cannot make a huge
@@ -43,12 +40,6 @@ const LimitTexts kLimitTexts[] = {
 const char kRefusedText[] = "Denied to your system.";
 
 const LimitTexts& texts_of(Limit limit) { return kLimitTexts[static_cast<int>(limit)]; }
-
-// |name|, blanks up to the verdict column, and |verdict|, behind |text|.
-void append_result_text(const std::string& name, std::string_view verdict, std::string* text) {
-  const int pad = kResultColumn - static_cast<int>(name.size());
-  text->append(name).append(1, ' ').append(pad > 0 ? pad : 0, ' ').append(verdict);
-}
 
 std::string result_text(const std::string& name, std::string_view verdict) {
   std::string text;
@@ -283,10 +274,7 @@ LineDraft& Decider::found_line(Verdict what) {
   line.clear();
   line.What = what;
   line.Name = line_name_.text();
-  const std::string shown = printable(line.Name);
-  line.Log.append("+ ").append(shown).append(" found. ");
-  line.Console.append("+ ").append(shown).append("\n");
-  append_result_text(line.Name, "found. ", &line.Reply);
+  begin_found_texts(line.Name, &line);
   return line;
 }
 
@@ -318,36 +306,6 @@ bool Decider::answer_hit(const NameIndexLine& line, const DirectoryIndex* dirs,
 // A file is the path the mailer is given: two magic names with one target
 // are one file.  A link under another name is a file of its own, since it
 // reaches the caller under that name.
-bool Decider::first_time(const std::string& path) { return answered_files_.first_time(path); }
-
-bool AnsweredPaths::first_time(std::string_view path) {
-  std::uint64_t hash = std::hash<std::string_view>()(path);
-  if (hash == 0) hash = 1;
-  // At most three quarters full: short probes, few pages.
-  if (4 * (used_ + 1) > 3 * slots_.size()) grow();
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-    if (slots_[i] == hash) return false;
-    if (slots_[i] == 0) {
-      slots_[i] = hash;
-      ++used_;
-      return true;
-    }
-  }
-}
-
-void AnsweredPaths::grow() {
-  std::vector<std::uint64_t> old;
-  old.swap(slots_);
-  slots_.assign(old.empty() ? 64 : 2 * old.size(), 0);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::uint64_t hash : old) {
-    if (hash == 0) continue;
-    std::size_t i = hash & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = hash;
-  }
-}
 
 bool Decider::held_back(RequestedName& requested, std::int64_t modification_time,
                         LineDraft& line) {
@@ -397,7 +355,7 @@ void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& reque
     make_not_available(line, unavailable_for(check.Verdict), refusal_reason(check, path));
   } else if (const std::string why = blank_refusal(path); !why.empty()) {
     make_not_available(line, Unavailable::kBlankInPath, why);
-  } else if (!first_time(path)) {
+  } else if (!first_time(AnsweredPaths::kWholePath, answer_.keep(path))) {
     return;
   } else if (held_back(requested, check.ModificationTime, line)) {
     if (line.What == Verdict::kSummed) return;
@@ -499,21 +457,27 @@ bool Decider::deny(RequestedName& requested, Limit limit, const std::string& rul
   return true;
 }
 
-void Decider::answer_ordinary_file(const NameIndexLine& index_line, const DirectoryIndex& dirs,
-                                   RequestedName& requested) {
+// The line of an ordinary file that is not listed to send: found, where
+// it lies, and then why not.
+LineDraft& Decider::file_line(const FileEstimate& file, const RequestedName& requested) {
   LineDraft& line = found_line(Verdict::kSent);
   line.Requested = requested.Tally;
+  append_place_text(file.Directory, file.Kilobytes, file.Minutes, &line.Log);
+  return line;
+}
+
+void Decider::answer_ordinary_file(const NameIndexLine& index_line, const DirectoryIndex& dirs,
+                                   RequestedName& requested) {
   const FileEstimate file = estimate(index_line, dirs);
   if (!file.InDirectoryIndex) {
-    line.What = Verdict::kNotAvailable;
+    LineDraft& line = found_line(Verdict::kNotAvailable);
+    line.Requested = requested.Tally;
     line.Why = Unavailable::kNoDirectory;
     line.Log += format("? Directory %lld is not in the Dir-Index.\n", file.Number);
     line.Reply += "Not available.\r\n";
     add(line);
     return;
   }
-  line.Log += format("It should be in %s and is %llukB/%u min.", file.Directory.c_str(),
-                     static_cast<unsigned long long>(file.Kilobytes), file.Minutes);
   const std::string path = file.Directory + std::string(index_line.Name);
   // The file as it is now, not as the index found it: this comes before
   // the limits, so that a file that cannot be sent is never counted as
@@ -533,32 +497,51 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
     why = blank_refusal(path);
     if (!why.empty()) reason = Unavailable::kBlankInPath;
   }
-  std::string rule;  // a quota that denies it
   if (!why.empty()) {
+    LineDraft& line = file_line(file, requested);
     make_not_available(line, reason, why);
-  } else if (!first_time(path)) {
+    end_line(line);
     return;
-  } else if (held_back(requested, check.ModificationTime, line)) {
-    if (line.What == Verdict::kSummed) return;
-  } else if (const Limit limit = denied_by(file, &rule); limit != Limit::kNone) {
-    if (!deny(requested, limit, rule, line)) return;
-  } else {
-    totals_.Files += 1;
-    totals_.Kilobytes += file.Kilobytes;
-    totals_.Minutes += file.Minutes;
-    totals_.QuotaFiles += 1;
-    totals_.QuotaKilobytes += static_cast<std::int64_t>(file.Kilobytes);
-    line.Bytes = file.Bytes;
-    line.Send = path;
-    line.Reply += "\r\n";
   }
-  line.Log += "\n";
-  add(line);
+  // |file.Number| was found in the directory index, so it fits.
+  const auto number = static_cast<std::uint32_t>(file.Number);
+  answer_.keep_directory(number, file.Directory);
+  const std::string_view name = answer_.keep(index_line.Name);
+  if (!first_time(number, name)) return;
+  if (requested.Update != UpdateTest::kNone) {
+    LineDraft& line = file_line(file, requested);
+    if (held_back(requested, check.ModificationTime, line)) {
+      if (line.What != Verdict::kSummed) end_line(line);
+      return;
+    }
+  }
+  std::string rule;  // a quota that denies it
+  if (const Limit limit = denied_by(file, &rule); limit != Limit::kNone) {
+    LineDraft& line = file_line(file, requested);
+    if (deny(requested, limit, rule, line)) end_line(line);
+    return;
+  }
+  totals_.Files += 1;
+  totals_.Kilobytes += file.Kilobytes;
+  totals_.Minutes += file.Minutes;
+  totals_.QuotaFiles += 1;
+  totals_.QuotaKilobytes += static_cast<std::int64_t>(file.Kilobytes);
+  answer_.add_listed_file(requested.Tally, number, name, file.Bytes, file.Minutes);
 }
 
 void Decider::fail(const Failure& failure) {
   answer_.Failed = true;
   answer_.Fatal = failure;
+}
+
+bool answer_stands(const Answer& answer, const std::vector<QuotaAccount>& locked) {
+  if (answer.QuotaReached) return false;
+  for (const QuotaAccount& account : locked) {
+    const QuotaRule& rule = *account.Rule;
+    if (rule.Files != 0 && account.UsedFiles + answer.QuotaFiles > rule.Files) return false;
+    if (rule.Kb != 0 && account.UsedKb + answer.QuotaKilobytes > rule.Kb) return false;
+  }
+  return true;
 }
 
 bool quota_denied_a_file(const Answer& answer) {

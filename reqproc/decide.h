@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "answer.h"
+#include "answered_paths.h"
 #include "caller_rules.h"
 #include "index_files.h"
 #include "match.h"
@@ -72,25 +73,11 @@ struct RequestRules {
 void apply_caller_rules(const CallerSettings& settings, const CallerFacts& caller,
                         RequestRules* rules);
 
-// The paths a request has answered: one file is answered once.  Only a
-// 64-bit hash of each path is kept, in one flat table, so that a request of
-// many hits touches few pages of memory; two paths of one hash, a chance of
-// about one in 10^7 among a million files, would be taken for one file.
-class AnsweredPaths {
- public:
-  // False when |path| was answered before.
-  bool first_time(std::string_view path);
-
- private:
-  void grow();
-  std::vector<std::uint64_t> slots_;  // 0: empty
-  std::size_t used_ = 0;
-};
-
 class Decider {
  public:
   Decider(const RequestRules& rules, PasswordRules& passwords, FileLooks& looks)
-      : rules_(rules), passwords_(passwords), looks_(looks) {}
+      : rules_(rules), passwords_(passwords), looks_(looks),
+        answered_files_(answer_.Directories) {}
 
   // Takes the request lines in order; lines past kMaxRequestLines are
   // ignored, and the answer says so when there are any.
@@ -151,8 +138,12 @@ class Decider {
   void answer_ordinary_file(const NameIndexLine& line, const DirectoryIndex& dirs,
                             RequestedName& requested);
   // The file of a hit that passed the look, once per request: false when
-  // it was answered before.
-  bool first_time(const std::string& path);
+  // it was answered before.  |name| is a kept text of the answer, and
+  // |directory| a number kept by Answer::keep_directory() or
+  // AnsweredPaths::kWholePath.
+  bool first_time(std::uint32_t directory, std::string_view name) {
+    return answered_files_.first_time(directory, name);
+  }
   // Update requests: true when the file was held back, its line made or summed.
   bool held_back(RequestedName& requested, std::int64_t modification_time, LineDraft& line);
   Limit denied_by(const FileEstimate& file, std::string* rule) const;
@@ -165,6 +156,11 @@ class Decider {
                                   const std::string& path);
   std::string blank_refusal(const std::string& path) const;
   LineDraft& found_line(Verdict what);
+  LineDraft& file_line(const FileEstimate& file, const RequestedName& requested);
+  void end_line(LineDraft& line) {
+    line.Log += "\n";
+    add(line);
+  }
   void add(const LineDraft& line) { answer_.add_result_line(line); }
 
   RequestRules rules_;
@@ -173,11 +169,18 @@ class Decider {
   std::vector<RequestedName> names_;
   LineFilter filter_;
   Totals totals_;
-  AnsweredPaths answered_files_;
   CapitalName line_name_;  // the name of the index line being answered
   LineDraft draft_;  // the line of the hit being answered
   Answer answer_;
+  AnsweredPaths answered_files_;  // of answer_'s directories and names
 };
+
+// Whether |answer|, decided with the counts taken before the store was
+// locked, is the answer the counts |locked| read under the lock would
+// give: no quota denied it a file, and what it lists fits every quota on
+// top of those counts.  A run side by side that recorded meanwhile then
+// changes nothing, and the answer need not be decided again.
+bool answer_stands(const Answer& answer, const std::vector<QuotaAccount>& locked);
 
 // Whether a file of |answer| was denied by a quota.
 bool quota_denied_a_file(const Answer& answer);

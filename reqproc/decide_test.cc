@@ -66,6 +66,12 @@ class FakeLooks : public FileLooks {
 
 FileCheck gone() { return FileCheck{Sendable::kGone, 0, ""}; }
 
+LineTexts texts(const Answer& answer, const AnswerLine& line) {
+  LineTexts made;
+  answer.texts(line, &made);
+  return made;
+}
+
 // Directory 1 is /a/, 2 is /b/, 3 is /s/ (secured-only; its index lines
 // carry "S").
 class DecideTest : public ::testing::Test {
@@ -125,20 +131,22 @@ class DecideTest : public ::testing::Test {
   static std::vector<std::string> replies(const Answer& answer) {
     std::vector<std::string> lines;
     for (const auto* part : {&answer.RequestLines, &answer.ResultLines})
-      for (const AnswerLine& line : *part)
-        if (!line.Reply.empty()) lines.emplace_back(line.Reply.substr(0, line.Reply.size() - 2));
+      for (const AnswerLine& line : *part) {
+        const std::string reply = texts(answer, line).Reply;
+        if (!reply.empty()) lines.push_back(reply.substr(0, reply.size() - 2));
+      }
     return lines;
   }
   static std::vector<std::string> sent(const Answer& answer) {
     std::vector<std::string> paths;
     for (const AnswerLine& line : answer.ResultLines)
-      if (!line.Send.empty()) paths.emplace_back(line.Send);
+      if (!texts(answer, line).Send.empty()) paths.push_back(texts(answer, line).Send);
     return paths;
   }
   static std::string log(const Answer& answer) {
     std::string text;
     for (const auto* part : {&answer.RequestLines, &answer.ResultLines})
-      for (const AnswerLine& line : *part) text += line.Log;
+      for (const AnswerLine& line : *part) text += texts(answer, line).Log;
     return text;
   }
 
@@ -297,8 +305,10 @@ TEST_F(DecideTest, AnUpdateRequestLiftsNoBound) {
   for (const char* request : {"*.* +4102444800", "*.* -0", "*.*"}) {
     const Answer answer = decide({request});
     std::size_t bytes = 0;
-    for (const AnswerLine& line : answer.ResultLines)
-      bytes += line.Log.size() + line.Reply.size() + line.Console.size() + line.Send.size();
+    for (const AnswerLine& line : answer.ResultLines) {
+      const LineTexts t = texts(answer, line);
+      bytes += t.Log.size() + t.Reply.size() + t.Console.size() + t.Send.size();
+    }
     EXPECT_LT(answer.ResultLines.size(), 20u) << request;
     EXPECT_LT(bytes, 2000u) << request;
   }
@@ -537,10 +547,10 @@ TEST_F(DecideTest, WithoutTheDirectoryIndexTheFirstHitEndsTheAnswer) {
   EXPECT_EQ((Lines{row("S", "SECURED Sessions only.\r\n"), row("A", "found. ")}),
             [&] {
               Lines lines;
-              for (const AnswerLine& line : answer.ResultLines) lines.emplace_back(line.Reply);
+              for (const AnswerLine& line : answer.ResultLines) lines.push_back(texts(answer, line).Reply);
               return lines;
             }());
-  EXPECT_EQ("+ A found. ", answer.ResultLines.back().Log);
+  EXPECT_EQ("+ A found. ", texts(answer, answer.ResultLines.back()).Log);
 }
 
 }  // namespace
@@ -654,6 +664,55 @@ TEST_F(CallerRulesDecideTest, AFileThatWouldPassAQuotaIsDeniedAndSummed) {
     std::vector<Limit> denied_by;
     for (const AnswerLine& line : answer.ResultLines) denied_by.push_back(line.DeniedBy);
     EXPECT_EQ(c.denied_by, denied_by) << c.what;
+  }
+}
+
+// A run decides with the counts it took before it locked the store, and
+// keeps that answer when answer_stands() says the counts under the lock
+// would give the same: it must then be the answer they give.
+TEST_F(CallerRulesDecideTest, AnAnswerThatStandsIsTheAnswerOfTheLockedCounts) {
+  struct Case {
+    const char* rules;
+    std::vector<std::string> index;
+  } cases[] = {
+      {"Quota * Day Files 3\n", {"A;1;10 ;", "B;1;10 ;", "C;1;10 ;"}},
+      {"Quota * Day Kb 9\n", {"A;1;4096 ;", "B;1;2048 ;", "M;/m/BIG;0; "}},
+      {"Quota * Day Files 2\nQuota 2:5020/* Week Kb 6\n", {"A;1;2048 ;", "B;1;3072 ;"}},
+  };
+  FileCheck big;
+  big.Verdict = Sendable::kYes;
+  big.Size = 3 * 1024;
+  looks_.checks["/m/BIG"] = big;
+  const auto decide_with = [&](std::int64_t used) {
+    for (QuotaAccount& account : rules_.Quotas) {
+      account.UsedFiles = used;
+      account.UsedKb = 2 * used;
+    }
+    return decide({"*"});
+  };
+  for (const Case& c : cases) {
+    rules_ = RequestRules{};
+    use_rules(c.rules, caller_at(1));
+    index_ = c.index;
+    int stood = 0;
+    for (std::int64_t before = 0; before <= 4; ++before)
+      for (std::int64_t under_lock = 0; under_lock <= 4; ++under_lock) {
+        const Answer first = decide_with(before);
+        std::vector<QuotaAccount> locked = rules_.Quotas;
+        for (QuotaAccount& account : locked) {
+          account.UsedFiles = under_lock;
+          account.UsedKb = 2 * under_lock;
+        }
+        if (!answer_stands(first, locked)) continue;
+        ++stood;
+        const Answer again = decide_with(under_lock);
+        EXPECT_EQ(replies(again), replies(first)) << c.rules << before << " " << under_lock;
+        EXPECT_EQ(sent(again), sent(first)) << c.rules << before << " " << under_lock;
+        EXPECT_EQ(log(again), log(first)) << c.rules << before << " " << under_lock;
+      }
+    // Neither always nor never.
+    EXPECT_GT(stood, 0) << c.rules;
+    EXPECT_LT(stood, 25) << c.rules;
   }
 }
 

@@ -52,33 +52,39 @@ RequestRecord request_record(const Answer& answer, const std::string& sysop,
                               std::string(detail)});
   };
   const std::string from_rule = rule ? rule->Text : std::string();
+  LineTexts texts;
   for (const AnswerLine& line : answer.ResultLines) {
     const int name = line.Requested;
     if (name < 0 || name >= static_cast<int>(answer.Names.size())) continue;
+    if (line.What == Verdict::kSent) {
+      std::string path = answer.sent_path(line);
+      if (path.empty()) continue;
+      record.Files.push_back({name + 1, std::move(path), line.Bytes});
+      reached(name, kFound);
+      continue;
+    }
+    answer.texts(line, &texts);
     switch (line.What) {
       case Verdict::kSent:
-        if (line.Send.empty()) break;
-        record.Files.push_back({name + 1, std::string(line.Send), line.Bytes});
-        reached(name, kFound);
         break;
       case Verdict::kDenied:
-        deny(name, line.Name, 1, denial_kind(line.DeniedBy),
-             line.DeniedByRule.empty() ? std::string_view(from_rule) : line.DeniedByRule);
+        deny(name, texts.Name, 1, denial_kind(line.DeniedBy),
+             texts.DeniedByRule.empty() ? from_rule : texts.DeniedByRule);
         reached(name, kDenied);
         break;
       case Verdict::kSecuredOnly:
-        deny(name, line.Name, 1, "secured only", "");
+        deny(name, texts.Name, 1, "secured only", "");
         reached(name, kSecured);
         break;
       case Verdict::kHeldBack:
-        deny(name, line.Name, 1, "held back", "");
+        deny(name, texts.Name, 1, "held back", "");
         reached(name, kUnavailable);
         break;
       case Verdict::kNotAvailable:
         reached(name, kUnavailable);
         break;
       case Verdict::kProtected:
-        deny(name, line.Name, 1, "password", "");
+        deny(name, texts.Name, 1, "password", "");
         break;
       case Verdict::kRefused:
         deny(name, "", 1, "deny", from_rule);

@@ -165,20 +165,6 @@ class StoreRun {
   bool ok_ = true;
 };
 
-// Whether |answer|, decided with the counts taken before the lock, is the
-// answer the counts |locked| read under it would give: no quota denied it a
-// file, and what it lists fits every quota on top of those counts.  A run
-// side by side that recorded meanwhile changes nothing else.
-bool answer_stands(const Answer& answer, const std::vector<QuotaAccount>& locked) {
-  if (answer.QuotaReached) return false;
-  for (const QuotaAccount& account : locked) {
-    const QuotaRule& rule = *account.Rule;
-    if (rule.Files != 0 && account.UsedFiles + answer.QuotaFiles > rule.Files) return false;
-    if (rule.Kb != 0 && account.UsedKb + answer.QuotaKilobytes > rule.Kb) return false;
-  }
-  return true;
-}
-
 void scan_index(IndexSnapshot& index, Decider& decider) {
   const LineFilter& filter = decider.line_filter();
   if (filter.accepts_no_line()) return;
@@ -191,15 +177,20 @@ void scan_index(IndexSnapshot& index, Decider& decider) {
 
 }  // namespace
 
-int respond(Output& out, const Session& session, const RequestRules& base_rules,
-            const std::string& reply_end, bool busy_wait) {
+RunSettings read_run_settings(const Session& session) {
+  RunSettings settings;
+  settings.Result = read_settings(shared_file_path(session.BaseDir, kSettingsFileName),
+                                  &settings.Values, &settings.Problem);
+  return settings;
+}
+
+int respond(Output& out, const Session& session, const RunSettings& run_settings,
+            const RequestRules& base_rules, const std::string& reply_end, bool busy_wait) {
   // A settings file that cannot be read whole ends the run: a typo must
   // never leave a protected file open.
-  Settings settings;
-  std::string problem;
-  if (read_settings(shared_file_path(session.BaseDir, kSettingsFileName), &settings, &problem) ==
-      SettingsReadResult::kBad)
-    return out.fatal("*** FATAL ***: " + problem);
+  if (run_settings.Result == SettingsReadResult::kBad)
+    return out.fatal("*** FATAL ***: " + run_settings.Problem);
+  const Settings& settings = run_settings.Values;
   std::vector<RequestLine> lines;
   if (!read_request_list(session.RequestListPath, &lines))
     return out.fatal("*** FATAL ***: Could not get requestfiles!");

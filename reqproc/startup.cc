@@ -87,13 +87,10 @@ int refuse_for_speed(Output& out, const ReplyParties& parties) {
 // The own address the reply comes from: FENWA.SET may list further ones.
 // A settings file that cannot be read ends the run when the request is
 // answered; until then the main address stands.
-FidoAddress reply_address(const Session& session, const ConfigRecord& config) {
-  Settings settings;
-  std::string problem;
-  if (read_settings(shared_file_path(session.BaseDir, kSettingsFileName), &settings, &problem) !=
-      SettingsReadResult::kRead)
-    return config.OwnAddress;
-  return own_address_for(session.RemoteAddress, config.OwnAddress, settings.Addresses);
+FidoAddress reply_address(const Session& session, const ConfigRecord& config,
+                          const RunSettings& settings) {
+  if (settings.Result != SettingsReadResult::kRead) return config.OwnAddress;
+  return own_address_for(session.RemoteAddress, config.OwnAddress, settings.Values.Addresses);
 }
 
 // A bridge says so when its mailer cuts paths at a blank.
@@ -147,9 +144,10 @@ int run_request_processor(int argc, char** argv, const BuildFlavor& build) {
 
   if (!out.create_packet(session.BaseDir))
     return out.fatal("*** FATAL ***: Could not create Reply-Packet " + out.packet_path());
-  const ReplyParties parties{reply_address(session, config), config.SysopName,
+  const RunSettings settings = read_run_settings(session);
+  const ReplyParties parties{reply_address(session, config, settings), config.SysopName,
                              session.RemoteAddress, session.RemoteName, build.VersionText};
   out.put(reply_start(parties, platform::local_now()));
   if (config.Minbps > session.Speed) return refuse_for_speed(out, parties);
-  return respond(out, session, rules, reply_end(parties, true), build.BusyWait);
+  return respond(out, session, settings, rules, reply_end(parties, true), build.BusyWait);
 }

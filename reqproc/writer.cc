@@ -222,13 +222,15 @@ int Output::deliver(const char* down_text) {
 namespace {
 
 // False when the packet or the response list could not be written.
-bool write_lines(Output& out, const AnswerLines& lines) {
+bool write_lines(Output& out, const Answer& answer, const AnswerLines& lines) {
+  LineTexts texts;
   for (const AnswerLine& line : lines) {
-    out.log(line.Log);
-    out.show(line.Console);
-    out.put(line.Reply);
+    answer.texts(line, &texts);
+    out.log(texts.Log);
+    out.show(texts.Console);
+    out.put(texts.Reply);
     if (!out.packet_error().empty()) return false;
-    if (!line.Send.empty() && !out.list_for_sending(line.Send)) return false;
+    if (!texts.Send.empty() && !out.list_for_sending(texts.Send)) return false;
   }
   return true;
 }
@@ -243,11 +245,11 @@ int write_failed(Output& out) {
 }  // namespace
 
 int write_answer(Output& out, const Answer& answer, const std::string& reply_end) {
-  if (!write_lines(out, answer.RequestLines)) return write_failed(out);
+  if (!write_lines(out, answer, answer.RequestLines)) return write_failed(out);
   if (!out.start_response_list())
     return out.fatal("*** FATAL ***: Could not open RequestResponseFile",
                      "? ERROR opening RR-File\n\n");
-  if (!write_lines(out, answer.ResultLines)) return write_failed(out);
+  if (!write_lines(out, answer, answer.ResultLines)) return write_failed(out);
   if (answer.Failed) return out.fatal(answer.Fatal.Message, answer.Fatal.LogBefore);
   out.put(reply_end);
   return out.deliver();

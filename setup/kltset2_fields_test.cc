@@ -7,6 +7,7 @@
 #include "mailer_standin.h"
 #include "platform.h"
 #include "process.h"
+#include "program_run.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 
@@ -19,11 +20,6 @@ namespace {
 const std::string kBin = FENWA_BIN_DIR;
 const std::string kSep(1, platform::kPathSeparator);
 
-struct CommandRun {
-  int exit_code = -1;
-  std::string out, err;
-};
-
 class Kltset2FieldsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -34,20 +30,16 @@ class Kltset2FieldsTest : public ::testing::Test {
 
   // |wq| nullptr leaves WQ unset.  The input is empty: these commands must
   // never wait for a key.
-  CommandRun kltset2(const std::vector<std::string>& args, const std::string* wq) {
+  ProcessResult kltset2(const std::vector<std::string>& args, const std::string* wq) {
     ProcessLaunch launch;
     launch.program = kBin + kSep + "kltset2";
     launch.args = args;
     launch.working_directory = dir_.path();
-    if (wq)
-      launch.set_env("WQ", *wq);
-    else
-      launch.unset_env("WQ");
+    set_base_dir(&launch, wq);
     launch.feed("");
-    ProcessResult r = run_process(launch);
-    return {r.status(), from_text_mode(r.out), from_text_mode(r.err)};
+    return run_text_mode(launch);
   }
-  CommandRun kltset2(const std::vector<std::string>& args) { return kltset2(args, &base_); }
+  ProcessResult kltset2(const std::vector<std::string>& args) { return kltset2(args, &base_); }
 
   ScratchDir dir_;
   std::string base_, cnf_;
@@ -55,8 +47,8 @@ class Kltset2FieldsTest : public ::testing::Test {
 
 TEST_F(Kltset2FieldsTest, ShowPrintsTheFileAndWritesNothing) {
   write_file(cnf_, encode_config(distinct_config()));
-  CommandRun r = kltset2({"--show"});
-  EXPECT_EQ(0, r.exit_code);
+  ProcessResult r = kltset2({"--show"});
+  EXPECT_EQ(0, r.status());
   EXPECT_EQ("", r.err);
   EXPECT_EQ("OwnAddress = 1:2/3.4\nSysopName = Old Name\nLogfile = old.log\nMaxkb = 11\n"
             "Minbps = 22\nMaxfiles = 33\nMaxtime = 44\nSecureMaxkb = 55\nSecureMaxfiles = 66\n"
@@ -67,8 +59,8 @@ TEST_F(Kltset2FieldsTest, ShowPrintsTheFileAndWritesNothing) {
 }
 
 TEST_F(Kltset2FieldsTest, ShowWithoutAFileShowsTheNewConfigurationWithANote) {
-  CommandRun r = kltset2({"--show"});
-  EXPECT_EQ(0, r.exit_code);
+  ProcessResult r = kltset2({"--show"});
+  EXPECT_EQ(0, r.status());
   EXPECT_EQ("OwnAddress = 2:241/5.0\nSysopName = Eskil Mardenholt\nLogfile = FENWA.LOG\n"
             "Maxkb = 0\nMinbps = 300\nMaxfiles = 0\nMaxtime = 0\n"
             "SecureMaxkb = 0\nSecureMaxfiles = 0\nSecureMaxtime = 0\n",
@@ -81,8 +73,8 @@ TEST_F(Kltset2FieldsTest, ShowWithoutAFileShowsTheNewConfigurationWithANote) {
 
 TEST_F(Kltset2FieldsTest, SetChangesTheNamedFieldsOnly) {
   write_file(cnf_, encode_config(distinct_config()));
-  CommandRun r = kltset2({"--set", "maxfiles=1", "OwnAddress=21:1/100", "SysopName = Ada Q. Lovelace"});
-  EXPECT_EQ(0, r.exit_code) << r.err;
+  ProcessResult r = kltset2({"--set", "maxfiles=1", "OwnAddress=21:1/100", "SysopName = Ada Q. Lovelace"});
+  EXPECT_EQ(0, r.status()) << r.err;
   EXPECT_EQ("", r.out);
   EXPECT_EQ("", r.err);
   ConfigRecord expected = distinct_config();
@@ -97,8 +89,8 @@ TEST_F(Kltset2FieldsTest, SetChangesTheNamedFieldsOnly) {
 TEST_F(Kltset2FieldsTest, SetStartsWhereTheMenuStarts) {
   ConfigRecord expected = new_configuration();
   expected.Maxkb = 500;
-  CommandRun created = kltset2({"--set", "Maxkb=500"});
-  EXPECT_EQ(0, created.exit_code);
+  ProcessResult created = kltset2({"--set", "Maxkb=500"});
+  EXPECT_EQ(0, created.status());
   EXPECT_NE(std::string::npos, created.err.find("not found or unusable")) << created.err;
   EXPECT_EQ(encode_config(expected), read_file(cnf_));
 
@@ -108,8 +100,8 @@ TEST_F(Kltset2FieldsTest, SetStartsWhereTheMenuStarts) {
       encode_config(old).substr(0, 11 + old.SysopName.size() + old.Logfile.size() + 8);
   revision8[0] = 8;
   write_file(cnf_, revision8);
-  CommandRun converted = kltset2({"--set", "Minbps=1200"});
-  EXPECT_EQ(0, converted.exit_code);
+  ProcessResult converted = kltset2({"--set", "Minbps=1200"});
+  EXPECT_EQ(0, converted.status());
   EXPECT_NE(std::string::npos, converted.err.find("revision 8")) << converted.err;
   expected = old;
   expected.Minbps = 1200;
@@ -147,8 +139,8 @@ TEST_F(Kltset2FieldsTest, ProblemsChangeNothingAndEndWith50) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
     write_file(cnf_, old);
-    CommandRun r = kltset2(c.args, c.wq);
-    EXPECT_EQ(50, r.exit_code);
+    ProcessResult r = kltset2(c.args, c.wq);
+    EXPECT_EQ(50, r.status());
     EXPECT_EQ("", r.out);
     EXPECT_EQ(c.err, r.err);
     EXPECT_EQ(old, read_file(cnf_));
@@ -156,7 +148,7 @@ TEST_F(Kltset2FieldsTest, ProblemsChangeNothingAndEndWith50) {
   }
   // A bad value never creates a file either.
   std::remove(cnf_.c_str());
-  EXPECT_EQ(50, kltset2({"--set", "Maxkb=-1"}).exit_code);
+  EXPECT_EQ(50, kltset2({"--set", "Maxkb=-1"}).status());
   EXPECT_TRUE(directory_entries(base_).empty());
 }
 
@@ -166,8 +158,8 @@ TEST_F(Kltset2FieldsTest, FailedWriteKeepsTheOldFile) {
   const std::string old = encode_config(distinct_config());
   write_file(cnf_, old);
   ASSERT_EQ(0, symlink("/dev/full", (cnf_ + ".new").c_str()));
-  CommandRun r = kltset2({"--set", "Maxkb=123"});
-  EXPECT_EQ(50, r.exit_code);
+  ProcessResult r = kltset2({"--set", "Maxkb=123"});
+  EXPECT_EQ(50, r.status());
   EXPECT_EQ("kltset2: could not write " + cnf_ + "; it is left as it was\n", r.err);
   EXPECT_EQ(old, read_file(cnf_));
 }
@@ -192,7 +184,7 @@ TEST_F(Kltset2FieldsTest, ASetLimitGovernsTheProcessor) {
   EXPECT_EQ("-" + before.packet_path + "\r\n+" + pub + "A.ZIP\r\n+" + pub + "B.ZIP\r\n",
             before.response_list);
 
-  ASSERT_EQ(0, kltset2({"--set", "Maxfiles=1"}).exit_code);
+  ASSERT_EQ(0, kltset2({"--set", "Maxfiles=1"}).status());
   ProcessorRun after = run_request(kBin, base_, work, request);
   ASSERT_EQ(0, after.exit_code);
   EXPECT_EQ("-" + after.packet_path + "\r\n+" + pub + "A.ZIP\r\n", after.response_list);

@@ -15,6 +15,7 @@
 #include "mailer_standin.h"
 #include "platform.h"
 #include "process.h"
+#include "program_run.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "version.h"
@@ -45,10 +46,7 @@ EditorRun run_editor(const std::string& input, const std::string* wq, const std:
   launch.program = kBin + kSep + "kltset2";
   launch.args = {"ignored-argument"};  // arguments are ignored; give one to show it
   launch.working_directory = cwd;
-  if (wq)
-    launch.set_env("WQ", *wq);
-  else
-    launch.unset_env("WQ");
+  set_base_dir(&launch, wq);
   launch.feed(input);
   ProcessResult ran = run_process(launch);
   EXPECT_EQ("", ran.err) << "kltset2 writes to standard output alone";

@@ -24,17 +24,16 @@ Usage: binkd_e2e_test.py BIN-DIR   (the directory holding fenwasrif and fenwaos2
 import os
 import re
 import shutil
-import signal
-import socket
 import sqlite3
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
+from binkd_testing import (TestFailure, check, find_program, free_port, log_text, read,
+                           run_in_scratch, stop_processes, wait_until_listening, write)
+
 SESSION_TIMEOUT = 60  # seconds for one poll, request processing included
-LISTEN_TIMEOUT = 15   # seconds for the answering binkd to listen
 
 ANSWER_ADDRESS = "2:241/5"
 # The answering node's address in a second network, listed in FENWA.SET; a
@@ -67,43 +66,6 @@ PROTECTED_FILES = {"MEMBERS.LST": (b"for those who know the word\n", "Members"),
 SPACED_AREA, SPACED_NAME, SPACED_CONTENT = "my files", "SPACED.TXT", b"never sent\n"
 NODELISTS = {"NODELIST.Z35": (b"nodelist, issue 35\n", 1701388800),
              "NODELIST.Z42": (b"nodelist, issue 42\n", 1702598400)}
-
-
-class TestFailure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise TestFailure(message)
-
-
-def find_program(name, also):
-    path = shutil.which(name)
-    if path:
-        return path
-    for candidate in also:
-        if os.access(candidate, os.X_OK):
-            return candidate
-    raise TestFailure("%s is not installed (apt-get install %s); "
-                      "this test needs the real program" % (name, name))
-
-
-def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def fenwa_cnf(zone, net, node, point, sysop, logfile):
@@ -199,19 +161,7 @@ class Scene:
                                   cwd=root, env=env, stdout=out, stderr=subprocess.STDOUT,
                                   stdin=subprocess.DEVNULL, start_new_session=True)
         self.daemons.append(daemon)
-        self.wait_until_listening(daemon)
-
-    def wait_until_listening(self, daemon):
-        deadline = time.monotonic() + LISTEN_TIMEOUT
-        while time.monotonic() < deadline:
-            check(daemon.poll() is None, "the answering binkd ended at start-up:\n" +
-                  self.text(os.path.join(self.answer_root, "binkd.out")))
-            try:
-                socket.create_connection(("127.0.0.1", self.answer_port), timeout=1).close()
-                return
-            except OSError:
-                time.sleep(0.1)
-        raise TestFailure("the answering binkd does not listen on port %d" % self.answer_port)
+        wait_until_listening(daemon, self.answer_port, os.path.join(root, "binkd.out"))
 
     # One calling node per round: its own directories, port and inbound.
     def poll(self, round_name, caller, password, request_bytes):
@@ -294,7 +244,7 @@ class Scene:
         result = subprocess.run([self.crashmail, "SETTINGS", os.path.join(root, "crashmail.prefs"),
                                  "TOSSFILE", copy], cwd=root, stdin=subprocess.DEVNULL,
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
-        log = self.text(os.path.join(root, "crashmail.log"))
+        log = log_text(os.path.join(root, "crashmail.log"))
         check(result.returncode == 0, "%s: crashmail ended with %d:\n%s"
               % (round_name, result.returncode, result.stdout.decode(errors="replace")))
         bad = [n for n in os.listdir(root + "/inbound") + os.listdir(root + "/bad")
@@ -318,27 +268,6 @@ class Scene:
         check(intl in lines, "%s: no line %r in %r" % (round_name, intl, lines))
         for line in result_lines:
             check(line in lines, "%s: no result line %r in %r" % (round_name, line, lines))
-
-    def stop_daemons(self):
-        for daemon in self.daemons:
-            if daemon.poll() is None:
-                try:
-                    os.killpg(daemon.pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-        for daemon in self.daemons:
-            try:
-                daemon.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(daemon.pid, signal.SIGKILL)
-                daemon.wait(timeout=10)
-
-    @staticmethod
-    def text(path):
-        try:
-            return read(path).decode(errors="replace")
-        except OSError:
-            return "(no %s)" % path
 
 
 def answering_address(caller):
@@ -455,7 +384,7 @@ def run_rounds(scene):
     name, caller, password, request, expected, result_lines = lists_round(scene)
     check_round(name, scene.poll(name, caller, password, request), caller, expected, result_lines)
 
-    log = Scene.text(os.path.join(scene.base, "FENWA.LOG"))
+    log = log_text(os.path.join(scene.base, "FENWA.LOG"))
     check("fenwasrif:" not in log, "the bridge reported a problem:\n" + log)
     check_store(scene)
 
@@ -488,36 +417,20 @@ def check_store(scene):
     print("ok: store")
 
 
-def stop_on_signal(number, frame):
-    raise TestFailure("stopped by signal %d" % number)
-
-
 def main():
-    # A test runner that gives up sends SIGTERM: the daemons must go too.
-    signal.signal(signal.SIGTERM, stop_on_signal)
-    signal.signal(signal.SIGINT, stop_on_signal)
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
     bin_dir = os.path.abspath(sys.argv[1])
-    scratch = tempfile.mkdtemp(prefix="fenwa-binkd-")
-    scene = None
-    try:
+
+    def test(scratch):
         scene = Scene(bin_dir, scratch)
-        run_rounds(scene)
-        return 0
-    except (TestFailure, subprocess.TimeoutExpired, OSError) as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        for log in ("answer/binkd.log", "answer/binkd.out", "answer/base/FENWA.LOG"):
-            print("---- %s\n%s" % (log, Scene.text(os.path.join(scratch, log))), file=sys.stderr)
-        return 1
-    finally:
-        if scene:
-            scene.stop_daemons()
-        if os.environ.get("FENWA_KEEP_SCRATCH"):
-            print("scratch kept in %s" % scratch, file=sys.stderr)
-        else:
-            shutil.rmtree(scratch, ignore_errors=True)
+        try:
+            run_rounds(scene)
+        finally:
+            stop_processes(scene.daemons)
+    return run_in_scratch("fenwa-binkd-", ["answer/binkd.log", "answer/binkd.out",
+                                           "answer/base/FENWA.LOG"], test)
 
 
 if __name__ == "__main__":

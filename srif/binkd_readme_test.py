@@ -15,20 +15,13 @@ Usage: binkd_readme_test.py README BIN-DIR
 
 import os
 import re
-import shutil
-import signal
-import socket
 import subprocess
 import sys
-import tempfile
-import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from binkd_e2e_test import (TestFailure, check, find_program, free_port, read,  # noqa: E402
-                            write)
+from binkd_testing import (check, find_program, free_port, read, run_in_scratch, stop_processes,
+                           wait_until_listening, write)
 
 SESSION_TIMEOUT = 60
-LISTEN_TIMEOUT = 15
 WINDOWS_PROGRAM = r"C:\FIDO\FENWA\fenwasrif.exe *S"
 
 
@@ -117,19 +110,12 @@ class Walkthrough:
         config += "listen 127.0.0.1:%d\n" % self.port
         self.answer_config = os.path.join(self.scratch, "binkd.cfg")
         write(self.answer_config, config.encode())
+        output = os.path.join(self.scratch, "binkd.out")
         self.daemon = subprocess.Popen(
             [self.binkd, self.answer_config], cwd=self.scratch, env=env,
-            stdout=open(os.path.join(self.scratch, "binkd.out"), "wb"), stderr=subprocess.STDOUT,
+            stdout=open(output, "wb"), stderr=subprocess.STDOUT,
             stdin=subprocess.DEVNULL, start_new_session=True)
-        deadline = time.monotonic() + LISTEN_TIMEOUT
-        while True:
-            check(self.daemon.poll() is None, "the answering binkd ended at start-up")
-            try:
-                socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-                return
-            except OSError:
-                check(time.monotonic() < deadline, "the answering binkd does not listen")
-                time.sleep(0.1)
+        wait_until_listening(self.daemon, self.port, output)
 
     # One call of the test caller, its configuration changed by |lines|
     # (a line replaces the README's line of the same keyword).
@@ -188,13 +174,8 @@ class Walkthrough:
         return read(os.path.join(self.base, "FENWA.LOG")).decode(errors="replace")
 
     def stop(self):
-        if self.daemon and self.daemon.poll() is None:
-            os.killpg(self.daemon.pid, signal.SIGTERM)
-            try:
-                self.daemon.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                os.killpg(self.daemon.pid, signal.SIGKILL)
-                self.daemon.wait(timeout=10)
+        if self.daemon:
+            stop_processes([self.daemon])
 
 
 def secured_and_ordinary_callers(walk):
@@ -248,29 +229,18 @@ def main():
     if len(sys.argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
-    scratch = tempfile.mkdtemp(prefix="fenwa-readme-")
-    walk = None
-    try:
-        walk = Walkthrough(os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), scratch)
-        windows_exec_line(walk)
-        secured_and_ordinary_callers(walk)
-        return 0
-    except (TestFailure, subprocess.TimeoutExpired, OSError, ValueError) as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        for log in ("log/binkd.log", "binkd.out", "spool/fenwa/FENWA.LOG"):
-            path = os.path.join(scratch, log)
-            if os.path.exists(path):
-                print("---- %s\n%s" % (log, read(path).decode(errors="replace")), file=sys.stderr)
-        return 1
-    finally:
-        if walk:
+    readme, bin_dir = (os.path.abspath(a) for a in sys.argv[1:])
+
+    def test(scratch):
+        walk = Walkthrough(readme, bin_dir, scratch)
+        try:
+            windows_exec_line(walk)
+            secured_and_ordinary_callers(walk)
+        finally:
             walk.stop()
-        if os.environ.get("FENWA_KEEP_SCRATCH"):
-            print("scratch kept in %s" % scratch, file=sys.stderr)
-        else:
-            shutil.rmtree(scratch, ignore_errors=True)
+    return run_in_scratch("fenwa-readme-", ["log/binkd.log", "binkd.out",
+                                            "spool/fenwa/FENWA.LOG"], test)
 
 
 if __name__ == "__main__":
-    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(1))
     sys.exit(main())

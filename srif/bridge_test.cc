@@ -21,6 +21,7 @@
 #include "packet_reader.h"
 #include "platform.h"
 #include "process.h"
+#include "program_run.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "stamp_matcher.h"
@@ -46,14 +47,6 @@ ProcessLaunch bridge_launch(const std::string& program, const std::string& srif,
   launch.set_env("TMPDIR", tmp);
   launch.set_env("TMP", tmp);  // Windows' name for it
   return launch;
-}
-
-// The bridge and the processor write their messages in text mode.
-ProcessResult run_text_mode(const ProcessLaunch& launch) {
-  ProcessResult r = run_process(launch);
-  r.out = from_text_mode(r.out);
-  r.err = from_text_mode(r.err);
-  return r;
 }
 
 ProcessResult run_bridge(const std::string& program, const std::string& srif,
@@ -134,6 +127,23 @@ class BridgeTest : public ::testing::Test {
   }
 
   std::string log() const { return from_text_mode(read_file(base_ + "/FENWA.LOG")); }
+
+#ifndef _WIN32
+  // The bridge beside a stand-in processor that writes $FAKE_LIST as its
+  // response list and the packet FE012345.PKT, and kills itself when
+  // $FAKE_KILL is set; the directory of both.
+  std::string install_standin_processor() {
+    const std::string bin = dir_.file("bin");
+    mkdir(bin.c_str(), 0755);
+    write_file(bin + "/fenwasrif", read_file(kBin + "/fenwasrif"));
+    write_file(bin + "/fenwaos2", "#!/bin/sh\nprintf '%s' \"$FAKE_LIST\" >\"$3\"\n"
+                                  ": >\"$WQ/FE012345.PKT\"\n"
+                                  "[ -z \"$FAKE_KILL\" ] || kill -9 $$\n");
+    chmod((bin + "/fenwasrif").c_str(), 0755);
+    chmod((bin + "/fenwaos2").c_str(), 0755);
+    return bin;
+  }
+#endif
 
   ScratchDir dir_;
   std::string base_, pub_, secret_, request_list_, response_list_, srif_;
@@ -366,14 +376,7 @@ TEST_F(BridgeTest, TheProcessorMustStandBesideTheBridge) {
 // begins with a reply packet in the base directory.  A stand-in processor
 // writes what each case needs.
 TEST_F(BridgeTest, OnlyAListThatBeginsWithAPacketInTheBaseDirectoryGoesToTheMailer) {
-  const std::string bin = dir_.file("bin");
-  mkdir(bin.c_str(), 0755);
-  write_file(bin + "/fenwasrif", read_file(kBin + "/fenwasrif"));
-  write_file(bin + "/fenwaos2", "#!/bin/sh\nprintf '%s' \"$FAKE_LIST\" >\"$3\"\n"
-                                ": >\"$WQ/FE012345.PKT\"\n"
-                                "[ -z \"$FAKE_KILL\" ] || kill -9 $$\n");
-  chmod((bin + "/fenwasrif").c_str(), 0755);
-  chmod((bin + "/fenwaos2").c_str(), 0755);
+  const std::string bin = install_standin_processor();
   const std::string not_a_packet = "the response list of fenwaos2 does not begin with a reply "
                                    "packet in " + base_;
   struct Case {
@@ -418,6 +421,25 @@ TEST_F(BridgeTest, OnlyAListThatBeginsWithAPacketInTheBaseDirectoryGoesToTheMail
       EXPECT_EQ("fenwasrif: " + c.message + "; nothing is sent\n", r.err);
     }
   }
+}
+
+// The bridge asks the processor to answer a file whose path holds a blank
+// "found. Not available.", but a processor that lists one all the same (one
+// that does not know the setting) still never gets it to binkd, which
+// would cut the path: the bridge leaves the line out and says so.
+TEST_F(BridgeTest, APathWithABlankThatAProcessorListsIsLeftOut) {
+  const std::string bin = install_standin_processor();
+  const std::string spaced = dir_.file("my files") + "/A.ZIP";
+  ProcessLaunch launch = bridge_launch(bin + "/fenwasrif", srif_, base_, dir_.file("tmp"));
+  const std::string packet_line = "-" + base_ + "/FE012345.PKT\r\n";
+  launch.set_env("FAKE_LIST", packet_line + "+" + spaced + "\r\n+" + pub_ + "README.TXT\r\n");
+  ProcessResult r = run_text_mode(launch);
+  EXPECT_EQ(0, r.status());
+  EXPECT_EQ(packet_line + "+" + pub_ + "README.TXT\r\n", read_file(response_list_));
+  const std::string message = "left out " + spaced + ": the mailer cannot send a path with a blank";
+  EXPECT_EQ("fenwasrif: " + message + "\n", r.err);
+  EXPECT_NE(std::string::npos, log().find(" fenwasrif: " + message + "\n")) << log();
+  EXPECT_TRUE(file_exists(base_ + "/FE012345.PKT"));
 }
 
 // No other local user can stall the sessions by holding a lock, as once a

@@ -20,7 +20,9 @@ std::string_view without_line_end(std::string_view line) {
 }
 
 // A line is its mark and a path; one that holds neither names nothing to
-// send and is dropped.
+// send and is dropped.  A path that binkd would cut is left out even though
+// the processor told to keep such paths out lists none: a processor run
+// without that setting must not get one to the mailer either.
 void add_line(std::string_view line, ResponseListRewrite* result) {
   const std::string_view entry = without_line_end(line);
   if (entry.empty()) return;

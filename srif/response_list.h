@@ -28,6 +28,12 @@ bool reply_packet_named_in(std::string_view processor_list, const std::string& b
 // send the wrong file or none: a line whose path holds a blank or a tab is
 // left out and listed in |LeftOut|.  A line that names nothing is dropped.
 // False when the first line is not such a packet.
+//
+// The bridge starts the processor with FENWA_NO_BLANK_PATHS=1, under which
+// it answers such a file "found. Not available." and never lists it; for
+// files this is a safety net for a processor run without that setting.
+// The reply packet in a base directory whose path holds a blank has no
+// other guard.
 bool rewrite_response_list(std::string_view processor_list, const std::string& base_dir,
                            ResponseListRewrite* result);
 

@@ -9,6 +9,7 @@
 #include "mailer_standin.h"
 #include "platform.h"
 #include "process.h"
+#include "program_run.h"
 #include "report.h"
 #include "request_store.h"
 #include "sample_config.h"
@@ -18,11 +19,6 @@ namespace {
 
 const std::string kBin = FENWA_BIN_DIR;
 const std::string kSep(1, platform::kPathSeparator);
-
-struct StatRun {
-  int exit_code = -1;
-  std::string out, err;
-};
 
 RequestRecord request(std::int64_t time, const std::string& address, const std::string& sysop) {
   RequestRecord r;
@@ -42,19 +38,15 @@ class FenwastatTest : public ::testing::Test {
   }
 
   // |wq| nullptr leaves WQ unset.
-  StatRun fenwastat(const std::vector<std::string>& args, const std::string* wq) {
+  ProcessResult fenwastat(const std::vector<std::string>& args, const std::string* wq) {
     ProcessLaunch launch;
     launch.program = kBin + kSep + "fenwastat";
     launch.args = args;
     launch.working_directory = dir_.path();
-    if (wq)
-      launch.set_env("WQ", *wq);
-    else
-      launch.unset_env("WQ");
-    ProcessResult r = run_process(launch);
-    return {r.status(), from_text_mode(r.out), from_text_mode(r.err)};
+    set_base_dir(&launch, wq);
+    return run_text_mode(launch);
   }
-  StatRun fenwastat(const std::vector<std::string>& args) { return fenwastat(args, &base_); }
+  ProcessResult fenwastat(const std::vector<std::string>& args) { return fenwastat(args, &base_); }
 
   // Yesterday: a caller of net 5020 takes two files, one of them twice
   // asked for; a hostile caller is refused one.  Today: the hostile caller
@@ -87,8 +79,8 @@ class FenwastatTest : public ::testing::Test {
 TEST_F(FenwastatTest, ReportOnTheConsole) {
   record_sample_store();
   const std::string before = read_file(store_);
-  StatRun r = fenwastat({"--days", "3"});
-  EXPECT_EQ(0, r.exit_code);
+  ProcessResult r = fenwastat({"--days", "3"});
+  EXPECT_EQ(0, r.status());
   EXPECT_EQ("", r.err);
   EXPECT_EQ("Requests from " + day(-2) + " to " + day(0) + " (3 days, UTC), all callers\n"
             "\n"
@@ -154,8 +146,8 @@ TEST_F(FenwastatTest, CsvTablesOfChosenCallersAndDays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
-    StatRun r = fenwastat(c.args);
-    EXPECT_EQ(0, r.exit_code) << r.err;
+    ProcessResult r = fenwastat(c.args);
+    EXPECT_EQ(0, r.status()) << r.err;
     EXPECT_EQ(c.csv, r.out);
     EXPECT_EQ("", r.err);
   }
@@ -165,7 +157,7 @@ TEST_F(FenwastatTest, CsvTablesOfChosenCallersAndDays) {
 // text and no formula.
 TEST_F(FenwastatTest, CsvNeverHandsASpreadsheetAFormula) {
   record_sample_store();
-  StatRun r = fenwastat({"--csv", "callers", "--caller", "2:5020/7", "--days", "3"});
+  ProcessResult r = fenwastat({"--csv", "callers", "--caller", "2:5020/7", "--days", "3"});
   EXPECT_EQ("address,sysop,requests,files,kilobytes\n2:5020/7.0,Eve\\x1B[2J,2,1,244\n", r.out);
   // Its other name, of the request before: the one the report would show
   // had it been the latest.
@@ -183,8 +175,8 @@ TEST_F(FenwastatTest, PageIsWrittenWholeInPlaceOfTheOldOne) {
   record_sample_store();
   const std::string page = dir_.file("report.html");
   write_file(page, "old page");
-  StatRun r = fenwastat({"--html", page, "--days", "5"});
-  EXPECT_EQ(0, r.exit_code) << r.err;
+  ProcessResult r = fenwastat({"--html", page, "--days", "5"});
+  EXPECT_EQ(0, r.status()) << r.err;
   EXPECT_EQ("", r.out);
   EXPECT_EQ("", r.err);
   const std::string html = read_file(page);
@@ -229,8 +221,8 @@ TEST_F(FenwastatTest, ProblemsAndTheirExitCodes) {
     SCOPED_TRACE(c.what);
     std::remove(store_.c_str());
     if (c.store) record_sample_store();
-    StatRun r = fenwastat(c.args, c.wq);
-    EXPECT_EQ(c.exit_code, r.exit_code);
+    ProcessResult r = fenwastat(c.args, c.wq);
+    EXPECT_EQ(c.exit_code, r.status());
     EXPECT_EQ("", r.out);
     if (c.err.empty()) {
       EXPECT_EQ(0u, r.err.find("fenwastat: cannot write " + missing_dir + ": ")) << r.err;
@@ -288,8 +280,8 @@ TEST_F(FenwastatTest, ReportsWhatTheProcessorRecorded) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[1]);
-    StatRun r = fenwastat(c.args);
-    EXPECT_EQ(0, r.exit_code) << r.err;
+    ProcessResult r = fenwastat(c.args);
+    EXPECT_EQ(0, r.status()) << r.err;
     EXPECT_EQ(c.csv, r.out);
     EXPECT_EQ("", r.err);
   }
@@ -297,8 +289,8 @@ TEST_F(FenwastatTest, ReportsWhatTheProcessorRecorded) {
 
 TEST_F(FenwastatTest, AFileThatIsNoStoreIsNamedAndLeftAlone) {
   write_file(store_, "NAMES.KLT;1;20 ;\r\n");
-  StatRun r = fenwastat({});
-  EXPECT_EQ(3, r.exit_code);
+  ProcessResult r = fenwastat({});
+  EXPECT_EQ(3, r.status());
   EXPECT_EQ("fenwastat: cannot read the request store " + store_ +
                 ": cannot read the store: file is not a database\n",
             r.err);

@@ -14,32 +14,30 @@
 
 #include "report.h"
 #include "sample_requests.h"
+#include "sqlite_statement.h"
 
 namespace {
 
+// A statement run once per row, its values given in a chain.
 class Insert {
  public:
-  Insert(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Insert() { sqlite3_finalize(stmt_); }
+  Insert(sqlite3* db, const char* sql) : statement_(db, sql) {}
   Insert& put(int index, std::int64_t value) {
-    sqlite3_bind_int64(stmt_, index, value);
+    statement_.bind(index, value);
     return *this;
   }
   Insert& put(int index, const std::string& text) {
-    if (text.empty())
-      sqlite3_bind_null(stmt_, index);
-    else
-      sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    statement_.bind_or_null(index, text);
     return *this;
   }
   bool run() {
-    const bool ok = sqlite3_step(stmt_) == SQLITE_DONE;
-    sqlite3_reset(stmt_);
+    const bool ok = statement_.step() == SQLITE_DONE;
+    statement_.reset();
     return ok;
   }
 
  private:
-  sqlite3_stmt* stmt_ = nullptr;
+  SqliteStatement statement_;
 };
 
 bool fill(sqlite3* db, const SampleShape& shape) {

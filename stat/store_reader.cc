@@ -12,6 +12,7 @@
 
 #include "platform.h"
 #include "request_store.h"
+#include "sqlite_statement.h"
 
 namespace {
 
@@ -21,35 +22,6 @@ constexpr int kBusyWaitMs = 5000;
 // The store is read through a memory map: no copy into a page cache and no
 // system call per page.
 constexpr const char* kMapStore = "PRAGMA mmap_size=1073741824";
-
-class Statement {
- public:
-  Statement(sqlite3* db, const std::string& sql) {
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  bool ok() const { return stmt_ != nullptr; }
-  void bind(int index, std::int64_t value) { sqlite3_bind_int64(stmt_, index, value); }
-  void bind(int index, const std::string& text) {
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-  }
-  // SQLITE_ROW, SQLITE_DONE or an error.
-  int step() { return sqlite3_step(stmt_); }
-  void reset() { sqlite3_reset(stmt_); }
-  std::int64_t integer(int column) { return sqlite3_column_int64(stmt_, column); }
-  std::string text(int column) {
-    const unsigned char* bytes = sqlite3_column_text(stmt_, column);
-    return bytes ? std::string(reinterpret_cast<const char*>(bytes),
-                               static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                 : std::string();
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
 
 // The requests a report takes, by id.
 class IdSet {
@@ -110,7 +82,7 @@ class Reader {
   }
 
   bool check_version() {
-    Statement version(db_, "PRAGMA user_version");
+    SqliteStatement version(db_, "PRAGMA user_version");
     if (!version.ok() || version.step() != SQLITE_ROW) return fail("cannot read the store");
     const std::int64_t found = version.integer(0);
     if (found < 1) {
@@ -130,7 +102,7 @@ class Reader {
   // Runs |sql| with |bind| applied and hands each row to |row|.
   template <typename BindFunction, typename RowFunction>
   bool each_row(const std::string& sql, BindFunction bind, RowFunction row) {
-    Statement statement(db_, sql);
+    SqliteStatement statement(db_, sql);
     if (!statement.ok()) return fail("cannot read the requests");
     bind(statement);
     int step;
@@ -143,16 +115,16 @@ class Reader {
   bool choose_callers() {
     if (!query_.caller) return true;
     std::vector<std::string> taken;
-    if (!each_row("SELECT DISTINCT address FROM caller_addresses", [](Statement&) {},
-                  [&](Statement& s) {
+    if (!each_row("SELECT DISTINCT address FROM caller_addresses", [](SqliteStatement&) {},
+                  [&](SqliteStatement& s) {
                     std::string address = s.text(0);
                     if (query_.caller(address)) taken.push_back(address);
                   }))
       return false;
     for (const std::string& address : taken)
       if (!each_row("SELECT request_id FROM caller_addresses WHERE address = ?1",
-                    [&](Statement& s) { s.bind(1, address); },
-                    [&](Statement& s) { by_caller_.insert(s.integer(0)); }))
+                    [&](SqliteStatement& s) { s.bind(1, address); },
+                    [&](SqliteStatement& s) { by_caller_.insert(s.integer(0)); }))
         return false;
     return true;
   }
@@ -164,8 +136,8 @@ class Reader {
     const bool ok = each_row(
         std::string("SELECT id, time, address, files, kb FROM requests") +
             (query_.days > 0 ? " WHERE time >= ?1" : ""),
-        [&](Statement& s) { s.bind(1, first_day * kSecondsPerDay); },
-        [&](Statement& s) {
+        [&](SqliteStatement& s) { s.bind(1, first_day * kSecondsPerDay); },
+        [&](SqliteStatement& s) {
           const std::int64_t id = s.integer(0);
           if (query_.caller && by_caller_.count(id) == 0) return;
           const std::int64_t time = s.integer(1), files = s.integer(3), kb = s.integer(4);
@@ -218,8 +190,8 @@ class Reader {
       report->TopCallers.resize(kTopRows);
     for (CallerRow& row : report->TopCallers)
       if (!each_row("SELECT sysop FROM requests WHERE id = ?1",
-                    [&](Statement& s) { s.bind(1, callers_[row.Address].latest); },
-                    [&](Statement& s) { row.Sysop = s.text(0); }))
+                    [&](SqliteStatement& s) { s.bind(1, callers_[row.Address].latest); },
+                    [&](SqliteStatement& s) { row.Sysop = s.text(0); }))
         return false;
     return true;
   }
@@ -232,18 +204,18 @@ class Reader {
     if (taken_.empty()) return true;
     return each_row(
         "SELECT request_id, " + columns + " FROM " + table + " WHERE request_id BETWEEN ?1 AND ?2",
-        [&](Statement& s) {
+        [&](SqliteStatement& s) {
           s.bind(1, taken_.first());
           s.bind(2, taken_.last());
         },
-        [&](Statement& s) {
+        [&](SqliteStatement& s) {
           if (taken_.contains(s.integer(0))) row(s);
         });
   }
 
   bool read_sent_files(Report* report) {
     std::unordered_map<std::string, FileRow> files;
-    if (!each_taken_row("path, bytes", "sent_files", [&](Statement& s) {
+    if (!each_taken_row("path, bytes", "sent_files", [&](SqliteStatement& s) {
           FileRow& file = files[s.text(1)];
           ++file.Times;
           file.Kb += s.integer(2) / 1024;
@@ -269,7 +241,7 @@ class Reader {
   bool read_denials(Report* report) {
     std::map<std::string, std::int64_t> counted;
     if (!each_taken_row("kind, count", "denials",
-                        [&](Statement& s) { counted[s.text(1)] += s.integer(2); }))
+                        [&](SqliteStatement& s) { counted[s.text(1)] += s.integer(2); }))
       return false;
     for (const char* const* kind = kDenialKinds; *kind; ++kind) {
       report->Refused.push_back({*kind, counted[*kind]});
