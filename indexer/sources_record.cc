@@ -15,7 +15,7 @@ const char kSourcesFileName[] = "SOURCES.KLT";
 
 namespace {
 
-constexpr char kFormat[] = "FENWA SOURCES 1";
+constexpr char kFormat[] = "FENWA SOURCES 2";
 
 // The FNV-1a hash of the bytes of |path|, "missing" or "unreadable".
 std::string hash_of_file(const std::string& path) {
@@ -192,14 +192,22 @@ std::string change_of(const SourceLine& source, std::int64_t run_start) {
 // it; empty when they are.  Nothing is looked at on disk yet.
 std::string form_problem(std::FILE* f) {
   std::string line;
+  std::uint64_t sources = 0;
   for (;;) {
     switch (read_line(f, &line)) {
-      case LineRead::kEnd: return std::string();
       case LineRead::kLine: break;
+      case LineRead::kEnd:
+      case LineRead::kNoLineEnd: return "the record is incomplete";
       default: return "the record is damaged";
+    }
+    std::uint64_t count;
+    if (starts_with(line, "end ") && parse_unsigned(line.substr(4), UINT64_MAX, &count)) {
+      if (count != sources || read_line(f, &line) != LineRead::kEnd) return "the record is damaged";
+      return std::string();
     }
     SourceLine source;
     if (!parse_source_line(line, &source)) return "the record is damaged";
+    ++sources;
   }
 }
 
@@ -209,7 +217,7 @@ std::string sources_change(std::FILE* f, const Header& header,
                            const std::vector<std::string>& lists) {
   std::size_t list = 0;
   std::string line;
-  while (read_line(f, &line) == LineRead::kLine) {
+  while (read_line(f, &line) == LineRead::kLine && !starts_with(line, "end ")) {
     SourceLine source;
     if (!parse_source_line(line, &source)) return "the record is damaged";
     if (source.Kind == SourceLine::Type::kList) {
@@ -229,7 +237,12 @@ std::string sources_change(std::FILE* f, const Header& header,
 std::string reason_in_record(std::FILE* f, const std::string& stamp_path,
                              const std::vector<std::string>& lists) {
   std::string line;
-  if (read_line(f, &line) != LineRead::kLine) return "the record is damaged";
+  switch (read_line(f, &line)) {
+    case LineRead::kLine: break;
+    case LineRead::kEnd:
+    case LineRead::kNoLineEnd: return "the record is incomplete";
+    default: return "the record is damaged";
+  }
   Header header;
   std::string reason = take_header(line, &header);
   if (!reason.empty()) return reason;
@@ -263,7 +276,7 @@ std::string SourcesRecord::encode(std::uint64_t generation) const {
                             static_cast<long long>(run_start_),
                             static_cast<unsigned long long>(generation));
   for (const std::string& line : lines_) text += line + "\n";
-  return text;
+  return text + format("end %llu\n", static_cast<unsigned long long>(lines_.size()));
 }
 
 std::string reason_to_rebuild(const std::string& record_path, const std::string& stamp_path,

@@ -121,6 +121,13 @@ std::string with_line(const std::string& text, std::size_t n,
   return joined(lines);
 }
 
+// The record with |line| put in before its line |n|.
+std::string inserted(const std::string& text, std::size_t n, const std::string& line) {
+  std::vector<std::string> lines = lines_of(text);
+  lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(n), line);
+  return joined(lines);
+}
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   EXPECT_NE(std::string::npos, at) << from << " in " << text;
@@ -152,7 +159,7 @@ std::string with_area_line(const Sources& s, const std::string& kind, const std:
 }
 
 std::string header(const std::string& fields) {
-  return std::string("FENWA SOURCES 1 ") + kVersionText + " " + fields;
+  return std::string("FENWA SOURCES 2 ") + kVersionText + " " + fields;
 }
 
 // Given by a case that puts something else than a record in its place.
@@ -175,6 +182,7 @@ std::function<std::string(const Sources&)> area_says(const std::string& what) {
 }
 
 const char kDamaged[] = "the record is damaged";
+const char kIncomplete[] = "the record is incomplete";
 const char kOtherVersion[] = "the record is of another version";
 const char kOtherIndex[] = "the index is not the one recorded";
 const char kOtherLists[] = "other lists than last time";
@@ -186,7 +194,7 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
 
       // The header.
       {"another form of record",
-       [](Sources& s) { return replaced(s.record(), "SOURCES 1 ", "SOURCES 7 "); },
+       [](Sources& s) { return replaced(s.record(), "SOURCES 2 ", "SOURCES 1 "); },
        says(kOtherVersion)},
       {"another version of the program",
        [](Sources& s) { return replaced(s.record(), kVersionText, "0.994OS2"); },
@@ -237,6 +245,60 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
       {"CR LF line ends",
        [](Sources& s) { return replaced_all(s.record(), "\n", "\r\n"); }, says(kDamaged)},
 
+      // Cut short by a full disk or a crash, or edited by hand.
+      {"an empty file", [](Sources&) { return std::string(); }, says(kIncomplete)},
+      {"a header cut short", [](Sources&) { return std::string("FENWA SOURCES 2"); },
+       says(kIncomplete)},
+      {"the header alone",
+       [](Sources& s) { return lines_of(s.record())[kHeader] + "\n"; }, says(kIncomplete)},
+      {"cut after a whole line, with a source changed since",
+       [](Sources& s) {
+         std::vector<std::string> lines = lines_of(s.record());
+         lines.resize(kFilesBbsLine);
+         write_file(s.files_bbs(), "B.ZIP  the second\r\n");
+         return joined(lines);
+       },
+       says(kIncomplete)},
+      {"cut inside a path",
+       [](Sources& s) {
+         const std::string record = s.record();
+         return record.substr(0, record.find("FILES.BBS") + 5);
+       },
+       says(kIncomplete)},
+      {"the last line without its LF",
+       [](Sources& s) {
+         const std::string record = s.record();
+         return record.substr(0, record.size() - 1);
+       },
+       says(kIncomplete)},
+      {"a line lost",
+       [](Sources& s) {
+         std::vector<std::string> lines = lines_of(s.record());
+         lines.erase(lines.begin() + kFilesBbsLine);
+         return joined(lines);
+       },
+       says(kDamaged)},
+      {"a list lost",
+       [](Sources& s) {
+         std::vector<std::string> lines = lines_of(s.record());
+         lines.erase(lines.begin() + 2);
+         return joined(lines);
+       },
+       says(kDamaged)},
+      {"a line twice",
+       [](Sources& s) {
+         return inserted(s.record(), kAreaLine, lines_of(s.record())[kAreaLine]);
+       },
+       says(kDamaged)},
+      {"an end that counts one line more",
+       [](Sources& s) { return replaced(s.record(), "\nend 7\n", "\nend 8\n"); },
+       says(kDamaged)},
+      {"a line after the end",
+       [](Sources& s) { return s.record() + lines_of(s.record())[kAreaLine] + "\n"; },
+       says(kDamaged)},
+      {"two records",
+       [](Sources& s) { return s.record() + s.record(); }, says(kDamaged)},
+
       // The index the record belongs to.
       {"the record of another index",
        [](Sources& s) {
@@ -262,8 +324,10 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
 
       // The lines of sources.
       {"a line of an unknown kind",
-       [](Sources& s) { return s.record() + "note " + s.area() + "\n"; }, says(kDamaged)},
-      {"an empty line", [](Sources& s) { return s.record() + "\n"; }, says(kDamaged)},
+       [](Sources& s) { return inserted(s.record(), kAreaLine, "note " + s.area()); },
+       says(kDamaged)},
+      {"an empty line", [](Sources& s) { return inserted(s.record(), kAreaLine, ""); },
+       says(kDamaged)},
       {"a status without its path",
        [](Sources& s) {
          return with_line(s.record(), kAreaLine,
@@ -304,7 +368,9 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
        },
        says(kDamaged)},
       {"a line longer than any path",
-       [](Sources& s) { return s.record() + "stat 0 0 0 /" + std::string(1 << 20, 'a') + "\n"; },
+       [](Sources& s) {
+         return inserted(s.record(), kAreaLine, "stat 0 0 0 /" + std::string(1 << 20, 'a'));
+       },
        says(kDamaged)},
 
       // The lists named on the command line.
