@@ -137,7 +137,10 @@ std::FILE* open_file(const std::string& path, const char* mode) {
 
 bool sync_file(std::FILE* f) {
   if (std::fflush(f) != 0) return false;
-  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));
+  // The C runtime hands the HANDLE out as an intptr_t; no other way leads
+  // from a FILE to it.
+  const HANDLE h =
+      reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(f)));  // NOLINT(performance-no-int-to-ptr)
   if (FlushFileBuffers(h)) return true;
   set_errno_from_system();
   return false;

@@ -8,6 +8,7 @@
 #include "whole_file.h"
 
 const char kLogVariable[] = "FENWA_LOG";
+const char kTrialVariable[] = "FENWA_TRIAL";
 
 namespace {
 

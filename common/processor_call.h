@@ -26,6 +26,13 @@ bool path_survives_blank_cut(std::string_view path);
 // working directory.
 extern const char kLogVariable[];
 
+// Set to "1" for a request tried by hand (fenwatry): the processor counts
+// the quotas and answers as for the caller, but leaves the request store as
+// it found it, so that a trial neither draws on the caller's quotas nor
+// shows in the statistics.  A bridge takes it out of the processor's
+// environment: what comes through a mailer is a caller's request.
+extern const char kTrialVariable[];  // "FENWA_TRIAL"
+
 // Where the files of a call in |work_dir| lie.
 struct CallFiles {
   explicit CallFiles(const std::string& work_dir);

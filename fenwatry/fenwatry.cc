@@ -131,6 +131,8 @@ int try_request(const Trial& trial, const std::string& base_dir, const char* arg
   launch.working_directory = trial.work_dir;
   launch.set_env("WQ", base_dir);
   launch.set_env(kLogVariable, "FENWA.LOG");  // in the working directory
+  // A trial is no caller's request: it must not use up the caller's quotas.
+  launch.set_env(kTrialVariable, "1");
   const ProcessResult ran = run_process(launch);
   if (!ran.started)
     return fail("cannot start " + launch.program + ": " + std::strerror(ran.start_error));

@@ -7,12 +7,14 @@
 #include <unistd.h>
 #endif
 
+#include <ctime>
 #include <functional>
 
 #include "file_util.h"
 #include "platform.h"
 #include "process.h"
 #include "program_run.h"
+#include "request_store.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "stamp_matcher.h"
@@ -104,6 +106,7 @@ TEST_F(FenwatryTest, ShowsWhatTheProcessorAnswersWithRelativePaths) {
             "==== Log ====\n"
             "--- <stamp>    up.\n"
             ": Request by: Joe_Sample @ 2:240/1.0\n"
+            "   Trial: nothing is recorded in FENWA.DB.\n"
             "- Requested: README.TXT\n"
             "- Requested: SECRET.ZIP\n"
             "- Requested: NOPE\n"
@@ -231,11 +234,61 @@ TEST_F(FenwatryTest, RunsLogInTheWorkDirectoryNeverInTheNodesLog) {
     EXPECT_EQ(0u, unstamp(section(r.out, "Log"))
                       .find("--- <stamp>    up.\n"
                             ": Request by: Joe_Sample @ 2:240/1.0\n"
+                            "   Trial: nothing is recorded in FENWA.DB.\n"
                             "- Requested: " + std::string(name) + "\n"))
         << r.out;
     EXPECT_EQ(1u, count_of(section(r.out, "Log"), "up.\n")) << "earlier runs are gone";
   }
   EXPECT_EQ("the node's own\n", read_file(node_log));
+}
+
+// What |address| took in the request store over the last day.
+std::int64_t files_taken(const std::string& store_path, const std::string& address) {
+  RequestStore store;
+  std::string error;
+  Usage used;
+  const bool counted =
+      store.open(store_path, 1000, &error) &&
+      store.usage(address, std::time(nullptr) - days_in_seconds(1), &used, &error);
+  EXPECT_TRUE(counted) << error;
+  return used.Files;
+}
+
+// A sysop tries what a caller would get now: the quotas count as for the
+// caller's request, but the trial is none, and uses up nothing.
+TEST_F(FenwatryTest, ATrialMeetsTheQuotasButUsesNoneOfThem) {
+  write_file(dir_.file("base/FENWA.SET"), "Quota * Day Files 1\n");
+  const std::string store_path = dir_.file("base/FENWA.DB");
+  {
+    RequestStore store;
+    std::string error;
+    ASSERT_TRUE(store.open(store_path, 1000, &error)) << error;
+    RequestRecord earlier;  // 2:240/1 took its file of the day an hour ago
+    earlier.Time = std::time(nullptr) - 3600;
+    earlier.Sysop = "Joe_Sample";
+    earlier.Address = "2:240/1.0";
+    earlier.Names = {{"README.TXT", "found", 1}};
+    earlier.Files = {{1, dir_.file("pub/README.TXT"), 5}};
+    ASSERT_TRUE(store.record(earlier, &error)) << error;
+  }
+  struct Case {
+    const char* caller;
+    const char* answer;  // the reply's line
+  } cases[] = {
+      {"2:240/1", "README.TXT     found. Denied because quota reached.\n"},
+      {"2:240/2", "README.TXT     found. \n"},
+      {"2:240/2", "README.TXT     found. \n"},  // the first trial took nothing
+  };
+  for (const Case& c : cases) {
+    const ProcessResult r = run({"-a", c.caller, "work", "README.TXT"});
+    ASSERT_EQ(0, r.status()) << r.err;
+    EXPECT_NE(std::string::npos, section(r.out, "Reply message  From: Ada Lovelace  To: Joe Sample"
+                                                "  Subject: Your request")
+                                     .find(c.answer))
+        << c.caller << ":\n" << r.out;
+  }
+  EXPECT_EQ(1, files_taken(store_path, "2:240/1.0"));
+  EXPECT_EQ(0, files_taken(store_path, "2:240/2.0"));
 }
 
 #ifndef _WIN32  // links and owners: POSIX

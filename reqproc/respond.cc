@@ -234,6 +234,10 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
     return decider.take_answer();
   };
   Answer answer = decide(rules);
+  // A trial shows what the caller would get now and leaves the store as it
+  // found it: nothing recorded, nothing removed, and no hold on the store
+  // that the callers' runs would wait for.
+  if (session.Trial) return write_answer(out, answer, reply_end);
   if (!answer.Failed && store.ok() && !rules.Quotas.empty()) {
     std::vector<QuotaAccount> locked = rules.Quotas;
     if (!store.count(&locked, now, true)) {

@@ -23,6 +23,7 @@ struct Session {
   std::string RequestListPath;   // argument 5
   std::string SessionInfoPath;   // argument 6
   std::string BaseDir;           // $WQ
+  bool Trial = false;            // tried by hand: the request store is left as found
 
   std::string RemoteName;
   FidoAddress RemoteAddress;

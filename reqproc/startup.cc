@@ -7,6 +7,7 @@
 #include "platform.h"
 #include "processor_call.h"
 #include "reply.h"
+#include "request_store.h"
 #include "respond.h"
 #include "session_record.h"
 #include "settings.h"
@@ -99,6 +100,12 @@ bool mailer_cuts_paths_at_blanks() {
   return value && std::string(value) == "1";
 }
 
+// fenwatry says so for the requests it tries.
+bool tried_by_hand() {
+  const char* value = platform::get_env(kTrialVariable);
+  return value && std::string(value) == "1";
+}
+
 }  // namespace
 
 std::uint16_t parse_speed(const char* text) {
@@ -124,6 +131,7 @@ int run_request_processor(int argc, char** argv, const BuildFlavor& build) {
   out.take_response_list_path(session.ResponseFilePath);
   session.RequestListPath = argv[5];
   session.SessionInfoPath = argv[6];
+  session.Trial = tried_by_hand();
   if (!lookup_base_dir(&session.BaseDir)) return stop_without_wq(out, build);
   std::printf("Expecting WQ in %s\n", session.BaseDir.c_str());
   SessionInfo info;
@@ -136,6 +144,8 @@ int run_request_processor(int argc, char** argv, const BuildFlavor& build) {
               config.Minbps, config.Maxfiles, config.Maxtime);
   log_caller(out, session);
   if (session.Secured) out.log("   SECURED Session.\n");
+  if (session.Trial)
+    out.log(std::string("   Trial: nothing is recorded in ") + kRequestStoreFileName + ".\n");
   RequestRules rules;
   rules.Limit = limits_for(config, session.Secured);
   rules.Secured = session.Secured;

@@ -79,7 +79,7 @@ class Node:
             f.write(session_record(sysop, 2, 5020, node))
         environment = dict(os.environ, WQ=self.base)
         for name in ("FENWA_CALLER_AKAS", "FENWA_CALLER_LISTED", "FENWA_CALLER_PROTECTED",
-                     "FENWA_CALLER_ID"):
+                     "FENWA_CALLER_ID", "FENWA_TRIAL"):
             environment.pop(name, None)
         environment.update(env or {})
         process = subprocess.Popen(
@@ -161,6 +161,47 @@ def quotas_count_over_runs_and_old_rows_go(node):
     rows = node.query("SELECT COUNT(*) FROM requests")
     check(rows == [(1,)], rows)
     check(node.query("SELECT COUNT(*) FROM sent_files") == [(1,)], "sent_files")
+
+
+def whole_store(node):
+    """Every row of every table."""
+    return [node.query("SELECT * FROM %s ORDER BY 1, 2" % table)
+            for table in ("requests", "caller_addresses", "requested_names", "sent_files",
+                          "denials")]
+
+
+def a_trial_counts_the_quotas_and_records_nothing(node):
+    """A run tried by hand answers as the caller's run would, quota denials
+    included, and leaves the store as it found it: the caller's next run
+    is not charged for it, and old requests wait for a caller's run."""
+    node.settings("Quota * Unprotected Day Files 3\nKeepDays 1\n")
+    check(len(node.run(["F01.TXT", "F02.TXT"])[1]) == 2, "the caller's first run")
+    node.run(["SMALL.TXT"], node=3)
+    with sqlite3.connect(node.db()) as db:
+        db.execute("UPDATE requests SET time = time - 2 * 86400 WHERE address = '2:5020/3.0'")
+    before = whole_store(node)
+    denied = ("+ F04.TXT found. It should be in %s and is 1kB/0 min.exceeded the Quota of"
+              " FENWA.SET line 1 for 2:5020/1.0: Quota * Unprotected Day Files 3\n" % node.pub)
+    for trial in range(2):
+        code, listed, log = node.run(["F03.TXT", "F04.TXT"], env={"FENWA_TRIAL": "1"})
+        check(code == 0, "exit code %d" % code)
+        check([os.path.basename(p) for p in listed] == ["F03.TXT"], listed)
+        check(denied in log, log)
+        check(": Request by: Joe_Sample @ 2:5020/1.0\n   Trial: nothing is recorded in"
+              " FENWA.DB.\n- Requested: F03.TXT\n" in log, log)
+        check(whole_store(node) == before, "trial %d changed the store" % trial)
+    # The caller's own run is answered as before the trials, is recorded and
+    # removes the old request.
+    code, listed, log = node.run(["F03.TXT", "F04.TXT"])
+    check([os.path.basename(p) for p in listed] == ["F03.TXT"], listed)
+    check(denied in log and "Trial" not in log, log)
+    rows = node.query("SELECT address, files FROM requests ORDER BY id")
+    check(rows == [("2:5020/1.0", 2), ("2:5020/1.0", 1)], rows)
+    # Only "1" makes a trial.
+    for value in ("0", "yes", "", "1 "):
+        node.run(["SMALL.TXT"], node=4, env={"FENWA_TRIAL": value})
+    rows = node.query("SELECT COUNT(*) FROM requests WHERE address = '2:5020/4.0'")
+    check(rows == [(4,)], rows)
 
 
 def parallel_runs_of_one_caller_never_pass_a_quota(node):
@@ -249,6 +290,7 @@ def main():
     try:
         tests = [records_every_part_of_a_request, a_deny_rule_refuses_and_is_recorded,
                  quotas_count_over_runs_and_old_rows_go,
+                 a_trial_counts_the_quotas_and_records_nothing,
                  parallel_runs_of_one_caller_never_pass_a_quota,
                  runs_killed_at_any_moment_leave_the_store_whole, a_missing_store_is_created]
         for test in tests:

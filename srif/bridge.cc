@@ -234,6 +234,9 @@ int Bridge::run_processor(const std::vector<std::string>& args, const std::strin
   for (const auto& change : caller_environment(caller_)) launch.env_changes.push_back(change);
   // binkd cuts every path of the response list at its first blank.
   launch.set_env(kNoBlankPathsVariable, "1");
+  // Whatever the mailer's environment holds, its requests are callers'
+  // requests and are recorded against the callers' quotas.
+  launch.unset_env(kTrialVariable);
   // The processor talks to whoever runs the mailer, as the bridge does.
   launch.input_from = ProcessLaunch::Input::kInherit;
   launch.capture_output = false;

@@ -22,6 +22,7 @@
 #include "platform.h"
 #include "process.h"
 #include "program_run.h"
+#include "request_store.h"
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "stamp_matcher.h"
@@ -186,6 +187,22 @@ TEST_F(BridgeTest, ARelativeWqNamesTheSamePlace) {
   EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ + "A.ZIP\r\n",
             response_list_with(&packet));
   EXPECT_EQ(base_ + kSep + packets_in(base_).at(0), packet);
+}
+
+// What comes through a mailer is a caller's request and counts against its
+// quotas, whatever the mailer's own environment holds.
+TEST_F(BridgeTest, AMailersRequestIsNeverATrial) {
+  ProcessLaunch launch = bridge_launch(kBin + "/fenwasrif", srif_, base_, dir_.file("tmp"));
+  launch.set_env("FENWA_TRIAL", "1");
+  const ProcessResult r = run_text_mode(launch);
+  ASSERT_EQ(0, r.status()) << r.err;
+  EXPECT_EQ(std::string::npos, log().find("Trial")) << log();
+  RequestStore store;
+  std::string error;
+  Usage used;
+  ASSERT_TRUE(store.open(base_ + "/FENWA.DB", 1000, &error)) << error;
+  ASSERT_TRUE(store.usage("2:240/1.7", 0, &used, &error)) << error;
+  EXPECT_EQ(3, used.Files);
 }
 
 TEST_F(BridgeTest, AProtectedSessionGetsTheSecuredFile) {
