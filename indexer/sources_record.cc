@@ -1,7 +1,8 @@
 #include "sources_record.h"
 
 #include <cstdio>
-#include <sstream>
+#include <cstdint>
+#include <string_view>
 
 #include "file_status.h"
 #include "index_stamp.h"
@@ -14,9 +15,7 @@ const char kSourcesFileName[] = "SOURCES.KLT";
 
 namespace {
 
-constexpr char kFormat[] = "FENWA SOURCES 1";
-// A record is a few lines per area; anything bigger is not one.
-constexpr std::size_t kMaxRecord = 16 << 20;
+constexpr char kFormat[] = "FENWA SOURCES 2";
 
 // The FNV-1a hash of the bytes of |path|, "missing" or "unreadable".
 std::string hash_of_file(const std::string& path) {
@@ -42,50 +41,220 @@ std::string status_of(const std::string& path) {
                 static_cast<long long>(status.ModificationTime));
 }
 
-// Reads the record's first line; false when it is not one of this version.
-bool take_header(std::istringstream& in, std::int64_t* run_start, std::uint64_t* generation) {
-  std::string line;
-  if (!std::getline(in, line)) return false;
-  const std::string expected = std::string(kFormat) + " " + kVersionText + " ";
-  if (line.compare(0, expected.size(), expected) != 0) return false;
-  long long start = 0;
-  unsigned long long gen = 0;
-  char rest;
-  if (std::sscanf(line.c_str() + expected.size(), "%lld %llu%c", &start, &gen, &rest) != 2)
-    return false;
-  *run_start = start;
-  *generation = gen;
+// The longest line read: far more than any path a system takes, so that
+// a record without line ends is refused with little memory.
+constexpr std::size_t kMaxLine = 1 << 16;
+
+enum class LineRead { kLine, kEnd, kNoLineEnd, kTooLong, kFailed };
+
+// The next line of |f| into |line|, without its LF.
+LineRead read_line(std::FILE* f, std::string* line) {
+  line->clear();
+  int c;
+  while ((c = std::getc(f)) != EOF) {
+    if (c == '\n') return LineRead::kLine;
+    if (line->size() == kMaxLine) return LineRead::kTooLong;
+    line->push_back(static_cast<char>(c));
+  }
+  if (std::ferror(f)) return LineRead::kFailed;
+  return line->empty() ? LineRead::kEnd : LineRead::kNoLineEnd;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// The text up to the next blank, taken off |rest|; false when that is
+// empty or no blank follows.
+bool take_field(std::string_view* rest, std::string_view* field) {
+  const std::size_t blank = rest->find(' ');
+  if (blank == 0 || blank == std::string_view::npos) return false;
+  *field = rest->substr(0, blank);
+  rest->remove_prefix(blank + 1);
   return true;
 }
 
-// Why the source of one record line has changed; empty when it has not.
-std::string change_of(const std::string& line, std::int64_t run_start) {
-  const std::size_t kind_end = line.find(' ');
-  const std::string kind = line.substr(0, kind_end);
-  if (kind == "list" || kind == "bytes") {
-    const std::size_t hash_end = line.find(' ', kind_end + 1);
-    if (kind_end == std::string::npos || hash_end == std::string::npos) return "the record is damaged";
-    const std::string path = line.substr(hash_end + 1);
-    if (hash_of_file(path) != line.substr(kind_end + 1, hash_end - kind_end - 1))
-      return printable(path) + " has changed";
-    return std::string();
+// Decimal digits and nothing else, at most |max|: what the writer's
+// "%llu" gives.
+bool parse_unsigned(std::string_view text, std::uint64_t max, std::uint64_t* value) {
+  if (text.empty()) return false;
+  std::uint64_t n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+    const unsigned digit = static_cast<unsigned>(c - '0');
+    if (digit > max || n > (max - digit) / 10) return false;
+    n = n * 10 + digit;
   }
+  *value = n;
+  return true;
+}
+
+// What the writer's "%lld" gives.
+bool parse_signed(std::string_view text, std::int64_t* value) {
+  const bool negative = starts_with(text, "-");
+  if (negative) text.remove_prefix(1);
+  std::uint64_t magnitude;
+  const std::uint64_t largest = static_cast<std::uint64_t>(INT64_MAX);
+  if (!parse_unsigned(text, largest + (negative ? 1 : 0), &magnitude)) return false;
+  *value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  return true;
+}
+
+bool is_hash(std::string_view text) {
+  if (text == "missing" || text == "unreadable") return true;
+  if (text.size() != 16) return false;
+  for (const char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+struct Header {
+  std::int64_t RunStart = 0;
+  std::uint64_t Generation = 0;
+};
+
+// Why the first line is no header of this version; empty when it is one.
+std::string take_header(std::string_view line, Header* header) {
+  if (!starts_with(line, "FENWA SOURCES ")) return "the record is damaged";
+  const std::string ours = std::string(kFormat) + " " + kVersionText + " ";
+  if (!starts_with(line, ours)) return "the record is of another version";
+  std::string_view rest = line.substr(ours.size()), start;
+  std::uint64_t run_start;
+  if (!take_field(&rest, &start) ||
+      !parse_unsigned(start, static_cast<std::uint64_t>(INT64_MAX), &run_start) ||
+      !parse_unsigned(rest, UINT64_MAX, &header->Generation))
+    return "the record is damaged";
+  header->RunStart = static_cast<std::int64_t>(run_start);
+  return std::string();
+}
+
+// One line of sources.
+struct SourceLine {
+  enum class Type { kList, kBytes, kStatus } Kind = Type::kList;
+  std::string_view Hash;            // of a list or a setting file
+  platform::FileStatus Status;      // of a directory or description file
+  std::string_view Path;
+};
+
+constexpr int kLastFileKind = static_cast<int>(platform::FileKind::kUnknown);
+
+bool parse_status(std::string_view rest, SourceLine* source) {
+  std::string_view kind, size, modified;
+  std::uint64_t kind_number;
+  if (!take_field(&rest, &kind) || !take_field(&rest, &size) || !take_field(&rest, &modified) ||
+      !parse_unsigned(kind, kLastFileKind, &kind_number) ||
+      !parse_unsigned(size, UINT64_MAX, &source->Status.Size) ||
+      !parse_signed(modified, &source->Status.ModificationTime))
+    return false;
+  source->Kind = SourceLine::Type::kStatus;
+  source->Status.Kind = static_cast<platform::FileKind>(kind_number);
+  source->Path = rest;
+  return true;
+}
+
+// |line| read as it was written; false when it is none of the lines that
+// are written.  A path is all that follows its blank, so that a path with
+// blanks reads back whole; it never holds a NUL, which no system takes.
+bool parse_source_line(std::string_view line, SourceLine* source) {
+  if (line.find('\0') != std::string_view::npos) return false;
+  std::string_view kind;
+  if (!take_field(&line, &kind)) return false;
   if (kind == "stat") {
-    int file_kind;
-    unsigned long long size;
-    long long modified;
-    int used = 0;
-    if (std::sscanf(line.c_str(), "stat %d %llu %lld %n", &file_kind, &size, &modified, &used) != 3 ||
-        used == 0)
-      return "the record is damaged";
-    const std::string path = line.substr(static_cast<std::size_t>(used));
-    // Changed within a second of the reading, it may hold what was not read.
-    if (modified >= run_start - 1) return printable(path) + " changed while it was read";
-    if (status_of(path) != format("%d %llu %lld", file_kind, size, modified))
-      return printable(path) + " has changed";
-    return std::string();
+    if (!parse_status(line, source)) return false;
+  } else if (kind == "list" || kind == "bytes") {
+    source->Kind = kind == "list" ? SourceLine::Type::kList : SourceLine::Type::kBytes;
+    if (!take_field(&line, &source->Hash) || !is_hash(source->Hash)) return false;
+    source->Path = line;
+  } else {
+    return false;
   }
-  return "the record is damaged";
+  return !source->Path.empty();
+}
+
+bool same_status(const platform::FileStatus& a, const platform::FileStatus& b) {
+  return a.Kind == b.Kind && a.Size == b.Size && a.ModificationTime == b.ModificationTime;
+}
+
+// Why the source of one record line has changed; empty when it has not.
+std::string change_of(const SourceLine& source, std::int64_t run_start) {
+  const std::string path(source.Path);
+  if (source.Kind != SourceLine::Type::kStatus)
+    return hash_of_file(path) == source.Hash ? std::string() : printable(path) + " has changed";
+  // Changed within a second of the reading, it may hold what was not read.
+  if (source.Status.ModificationTime >= run_start - 1)
+    return printable(path) + " changed while it was read";
+  if (!same_status(platform::file_status(path), source.Status))
+    return printable(path) + " has changed";
+  return std::string();
+}
+
+// Why the lines after the header are not a record as the writer leaves
+// it; empty when they are.  Nothing is looked at on disk yet.
+std::string form_problem(std::FILE* f) {
+  std::string line;
+  std::uint64_t sources = 0;
+  for (;;) {
+    switch (read_line(f, &line)) {
+      case LineRead::kLine: break;
+      case LineRead::kEnd:
+      case LineRead::kNoLineEnd: return "the record is incomplete";
+      default: return "the record is damaged";
+    }
+    std::uint64_t count;
+    if (starts_with(line, "end ") && parse_unsigned(line.substr(4), UINT64_MAX, &count)) {
+      if (count != sources || read_line(f, &line) != LineRead::kEnd) return "the record is damaged";
+      return std::string();
+    }
+    SourceLine source;
+    if (!parse_source_line(line, &source)) return "the record is damaged";
+    ++sources;
+  }
+}
+
+// Why the sources differ from the lines after the header; empty when
+// they do not.
+std::string sources_change(std::FILE* f, const Header& header,
+                           const std::vector<std::string>& lists) {
+  std::size_t list = 0;
+  std::string line;
+  while (read_line(f, &line) == LineRead::kLine && !starts_with(line, "end ")) {
+    SourceLine source;
+    if (!parse_source_line(line, &source)) return "the record is damaged";
+    if (source.Kind == SourceLine::Type::kList) {
+      if (list == lists.size() || source.Path != lists[list]) return "other lists than last time";
+      ++list;
+    }
+    std::string change = change_of(source, header.RunStart);
+    if (!change.empty()) return change;
+  }
+  if (list != lists.size()) return "other lists than last time";
+  return std::string();
+}
+
+// Why the open record at |f| does not tell the truth about the sources;
+// empty when it does.  Read twice, a line at a time: first its form, so
+// that a damaged record costs no look at the sources, then the sources.
+std::string reason_in_record(std::FILE* f, const std::string& stamp_path,
+                             const std::vector<std::string>& lists) {
+  std::string line;
+  switch (read_line(f, &line)) {
+    case LineRead::kLine: break;
+    case LineRead::kEnd:
+    case LineRead::kNoLineEnd: return "the record is incomplete";
+    default: return "the record is damaged";
+  }
+  Header header;
+  std::string reason = take_header(line, &header);
+  if (!reason.empty()) return reason;
+  const long body = std::ftell(f);
+  reason = form_problem(f);
+  if (!reason.empty()) return reason;
+  IndexStamp stamp;
+  if (read_index_stamp(stamp_path, &stamp) != StampReadResult::kRead ||
+      stamp.Generation != header.Generation || stamp.being_replaced())
+    return "the index is not the one recorded";
+  if (body < 0 || std::fseek(f, body, SEEK_SET) != 0) return "the record is damaged";
+  return sources_change(f, header, lists);
 }
 
 }  // namespace
@@ -107,42 +276,14 @@ std::string SourcesRecord::encode(std::uint64_t generation) const {
                             static_cast<long long>(run_start_),
                             static_cast<unsigned long long>(generation));
   for (const std::string& line : lines_) text += line + "\n";
-  return text;
+  return text + format("end %llu\n", static_cast<unsigned long long>(lines_.size()));
 }
 
 std::string reason_to_rebuild(const std::string& record_path, const std::string& stamp_path,
                               const std::vector<std::string>& lists) {
   std::FILE* f = platform::open_regular_file(record_path, platform::Links::kRefuse);
   if (!f) return "no record of the last complete index";
-  std::string text;
-  char buffer[1 << 14];
-  std::size_t n;
-  while (text.size() <= kMaxRecord && (n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-    text.append(buffer, n);
+  const std::string reason = reason_in_record(f, stamp_path, lists);
   std::fclose(f);
-  if (text.size() > kMaxRecord) return "the record is damaged";
-
-  std::istringstream in(text);
-  std::int64_t run_start = 0;
-  std::uint64_t generation = 0;
-  if (!take_header(in, &run_start, &generation)) return "the record is of another version";
-  IndexStamp stamp;
-  if (read_index_stamp(stamp_path, &stamp) != StampReadResult::kRead ||
-      stamp.Generation != generation || stamp.being_replaced())
-    return "the index is not the one recorded";
-
-  std::size_t list = 0;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("list ", 0) == 0) {
-      const std::size_t path_at = line.find(' ', 5);
-      if (list == lists.size() || path_at == std::string::npos ||
-          line.substr(path_at + 1) != lists[list])
-        return "other lists than last time";
-      ++list;
-    }
-    std::string change = change_of(line, run_start);
-    if (!change.empty()) return change;
-  }
-  if (list != lists.size()) return "other lists than last time";
-  return std::string();
+  return reason;
 }
