@@ -155,6 +155,9 @@ std::string status_line(const std::string& path, const std::string& kind,
 std::string with_area_line(const Sources& s, const std::string& kind, const std::string& size,
                            const std::string& time) {
   const std::string line = status_line(s.area(), kind, size, time);
+  // The lambda returns a copy of what it captured by reference: nothing here
+  // could be moved, const or not.
+  // NOLINTNEXTLINE(performance-no-automatic-move)
   return with_line(s.record(), kAreaLine, [&](const std::string&) { return line; });
 }
 
@@ -376,14 +379,14 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
       // The lists named on the command line.
       {"other lists than recorded",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          std::swap(s.lists()[1], s.lists()[2]);
          return record;
        },
        says(kOtherLists)},
       {"a list changed",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          write_file(s.lists()[1], "M /x\n");
          return record;
        },
@@ -392,14 +395,14 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
       // What the sources are now.
       {"the settings changed",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          write_file(s.settings(), "FileLists no\n");
          return record;
        },
        [](const Sources& s) { return printable(s.settings()) + " has changed"; }},
       {"a directory that is now a file",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          fs::remove_all(s.area());
          write_file(s.area(), "");
          return record;
@@ -407,7 +410,7 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
        area_says(" has changed")},
       {"a description file that vanished",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          const fs::file_time_type area_time = fs::last_write_time(s.area());
          std::remove(s.files_bbs().c_str());
          fs::last_write_time(s.area(), area_time);
