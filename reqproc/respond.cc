@@ -10,6 +10,7 @@
 #include "index_stamp.h"
 #include "newest_file.h"
 #include "passwords.h"
+#include "platform.h"
 #include "request_record.h"
 #include "request_store.h"
 #include "sendable.h"
@@ -112,7 +113,11 @@ class StoreRun {
   StoreRun(Output& out, const std::string& base_dir)
       : out_(out), path_(shared_file_path(base_dir, kRequestStoreFileName)) {}
 
-  bool open() {
+  // A trial leaves a missing store missing: it would be created by whoever
+  // tries, maybe a user the mailer's runs cannot write as, and it holds no
+  // request anyway.
+  bool open(bool trial) {
+    if (trial && platform::file_is_missing(path_)) return true;
     std::string error;
     if (store_.open(path_, kStoreWaitMs, &error)) return true;
     failed(error);
@@ -125,6 +130,7 @@ class StoreRun {
   // after another.  Without, a first count to decide with while other runs
   // go on.
   bool count(std::vector<QuotaAccount>* quotas, std::int64_t now, bool lock) {
+    if (!store_.is_open()) return true;  // no store yet: nothing taken
     std::string error;
     if (lock && !store_.begin(&error)) return failed(error);
     for (QuotaAccount& account : *quotas) {
@@ -210,7 +216,7 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
   // The quotas are counted once before the answer is decided, without
   // holding the store, so that runs side by side scan the index at once,
   // and once more under the lock in which the request is recorded.
-  if (!store.open() || (!rules.Quotas.empty() && !store.count(&rules.Quotas, now, false)))
+  if (!store.open(session.Trial) || (!rules.Quotas.empty() && !store.count(&rules.Quotas, now, false)))
     rules.QuotasUncounted = true;
 
   const auto decide = [&](const RequestRules& with) {

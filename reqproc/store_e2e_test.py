@@ -175,6 +175,10 @@ def a_trial_counts_the_quotas_and_records_nothing(node):
     included, and leaves the store as it found it: the caller's next run
     is not charged for it, and old requests wait for a caller's run."""
     node.settings("Quota * Unprotected Day Files 3\nKeepDays 1\n")
+    # Before the first caller there is no store, and a trial makes none.
+    code, listed, log = node.run(["F01.TXT"], env={"FENWA_TRIAL": "1"})
+    check(len(listed) == 1 and "Request store" not in log, log)
+    check(not os.path.exists(node.db()), "a trial made the store")
     check(len(node.run(["F01.TXT", "F02.TXT"])[1]) == 2, "the caller's first run")
     node.run(["SMALL.TXT"], node=3)
     with sqlite3.connect(node.db()) as db:
