@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -34,9 +33,8 @@ constexpr char kAreaName[] = "pub area";
 constexpr char kAreaName[] = "pub area \xc3\xa9\x84";
 #endif
 
-// The sources of a small build, read an hour before the run that recorded
-// them: an area with its FILES.BBS, the three lists, FENWA.SET, and a
-// FENWA.CNF that is missing.
+// The sources of a small build: an area with its FILES.BBS, the three
+// lists, FENWA.SET, and a FENWA.CNF that is missing.
 class Sources {
  public:
   Sources() {
@@ -49,10 +47,11 @@ class Sources {
     write_file(lists_[1], "");
     write_file(lists_[2], "");
     write_file(settings(), "FileLists yes\n");
-    for (const std::string& path : {files_bbs_, area_})
-      fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
     write_file(stamp_path(), encode_index_stamp(IndexStamp{kGeneration, 1}));
-    run_start_ = static_cast<std::int64_t>(std::time(nullptr));
+    // Later than anything a case does to the sources: what the sources
+    // are when the reader looks decides, not when they were made (the
+    // time of a directory cannot be set back everywhere).
+    run_start_ = static_cast<std::int64_t>(std::time(nullptr)) + 60;
   }
 
   const std::string& area() const { return area_; }
@@ -128,6 +127,12 @@ std::string inserted(const std::string& text, std::size_t n, const std::string& 
   return joined(lines);
 }
 
+std::string with_line(const std::string& text, std::size_t n, const std::string& line) {
+  std::vector<std::string> lines = lines_of(text);
+  lines.at(n) = line;
+  return joined(lines);
+}
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   EXPECT_NE(std::string::npos, at) << from << " in " << text;
@@ -154,11 +159,7 @@ std::string status_line(const std::string& path, const std::string& kind,
 // The record of |s| with the line of its area replaced.
 std::string with_area_line(const Sources& s, const std::string& kind, const std::string& size,
                            const std::string& time) {
-  const std::string line = status_line(s.area(), kind, size, time);
-  // The lambda returns a copy of what it captured by reference: nothing here
-  // could be moved, const or not.
-  // NOLINTNEXTLINE(performance-no-automatic-move)
-  return with_line(s.record(), kAreaLine, [&](const std::string&) { return line; });
+  return with_line(s.record(), kAreaLine, status_line(s.area(), kind, size, time));
 }
 
 std::string header(const std::string& fields) {
@@ -264,13 +265,13 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
        says(kIncomplete)},
       {"cut inside a path",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          return record.substr(0, record.find("FILES.BBS") + 5);
        },
        says(kIncomplete)},
       {"the last line without its LF",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          return record.substr(0, record.size() - 1);
        },
        says(kIncomplete)},
@@ -411,10 +412,9 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
       {"a description file that vanished",
        [](Sources& s) {
          std::string record = s.record();
-         const fs::file_time_type area_time = fs::last_write_time(s.area());
          std::remove(s.files_bbs().c_str());
-         fs::last_write_time(s.area(), area_time);
-         return record;
+         // Its directory as it is now: only the file tells.
+         return with_line(record, kAreaLine, status_line(s.area(), "", "", ""));
        },
        [](const Sources& s) { return printable(s.files_bbs()) + " has changed"; }},
       // A change in the second of the reading leaves the time as it was.
