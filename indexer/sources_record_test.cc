@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -34,9 +33,8 @@ constexpr char kAreaName[] = "pub area";
 constexpr char kAreaName[] = "pub area \xc3\xa9\x84";
 #endif
 
-// The sources of a small build, read an hour before the run that recorded
-// them: an area with its FILES.BBS, the three lists, FENWA.SET, and a
-// FENWA.CNF that is missing.
+// The sources of a small build: an area with its FILES.BBS, the three
+// lists, FENWA.SET, and a FENWA.CNF that is missing.
 class Sources {
  public:
   Sources() {
@@ -49,10 +47,11 @@ class Sources {
     write_file(lists_[1], "");
     write_file(lists_[2], "");
     write_file(settings(), "FileLists yes\n");
-    for (const std::string& path : {files_bbs_, area_})
-      fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
     write_file(stamp_path(), encode_index_stamp(IndexStamp{kGeneration, 1}));
-    run_start_ = static_cast<std::int64_t>(std::time(nullptr));
+    // Later than anything a case does to the sources: what the sources
+    // are when the reader looks decides, not when they were made (the
+    // time of a directory cannot be set back everywhere).
+    run_start_ = static_cast<std::int64_t>(std::time(nullptr)) + 60;
   }
 
   const std::string& area() const { return area_; }
@@ -408,10 +407,10 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
       {"a description file that vanished",
        [](Sources& s) {
          const std::string record = s.record();
-         const fs::file_time_type area_time = fs::last_write_time(s.area());
          std::remove(s.files_bbs().c_str());
-         fs::last_write_time(s.area(), area_time);
-         return record;
+         // Its directory as it is now: only the file tells.
+         const std::string area_line = status_line(s.area(), "", "", "");
+         return with_line(record, kAreaLine, [&](const std::string&) { return area_line; });
        },
        [](const Sources& s) { return printable(s.files_bbs()) + " has changed"; }},
       // A change in the second of the reading leaves the time as it was.

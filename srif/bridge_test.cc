@@ -134,7 +134,7 @@ class BridgeTest : public ::testing::Test {
   // response list and the packet FE012345.PKT, and kills itself when
   // $FAKE_KILL is set; the directory of both.
   std::string install_standin_processor() {
-    const std::string bin = dir_.file("bin");
+    std::string bin = dir_.file("bin");
     mkdir(bin.c_str(), 0755);
     write_file(bin + "/fenwasrif", read_file(kBin + "/fenwasrif"));
     write_file(bin + "/fenwaos2", "#!/bin/sh\nprintf '%s' \"$FAKE_LIST\" >\"$3\"\n"
