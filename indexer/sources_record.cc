@@ -283,7 +283,7 @@ std::string reason_to_rebuild(const std::string& record_path, const std::string&
                               const std::vector<std::string>& lists) {
   std::FILE* f = platform::open_regular_file(record_path, platform::Links::kRefuse);
   if (!f) return "no record of the last complete index";
-  const std::string reason = reason_in_record(f, stamp_path, lists);
+  std::string reason = reason_in_record(f, stamp_path, lists);
   std::fclose(f);
   return reason;
 }

@@ -127,6 +127,12 @@ std::string inserted(const std::string& text, std::size_t n, const std::string& 
   return joined(lines);
 }
 
+std::string with_line(const std::string& text, std::size_t n, const std::string& line) {
+  std::vector<std::string> lines = lines_of(text);
+  lines.at(n) = line;
+  return joined(lines);
+}
+
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const std::size_t at = text.find(from);
   EXPECT_NE(std::string::npos, at) << from << " in " << text;
@@ -153,8 +159,7 @@ std::string status_line(const std::string& path, const std::string& kind,
 // The record of |s| with the line of its area replaced.
 std::string with_area_line(const Sources& s, const std::string& kind, const std::string& size,
                            const std::string& time) {
-  const std::string line = status_line(s.area(), kind, size, time);
-  return with_line(s.record(), kAreaLine, [&](const std::string&) { return line; });
+  return with_line(s.record(), kAreaLine, status_line(s.area(), kind, size, time));
 }
 
 std::string header(const std::string& fields) {
@@ -260,13 +265,13 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
        says(kIncomplete)},
       {"cut inside a path",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          return record.substr(0, record.find("FILES.BBS") + 5);
        },
        says(kIncomplete)},
       {"the last line without its LF",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          return record.substr(0, record.size() - 1);
        },
        says(kIncomplete)},
@@ -375,14 +380,14 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
       // The lists named on the command line.
       {"other lists than recorded",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          std::swap(s.lists()[1], s.lists()[2]);
          return record;
        },
        says(kOtherLists)},
       {"a list changed",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          write_file(s.lists()[1], "M /x\n");
          return record;
        },
@@ -391,14 +396,14 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
       // What the sources are now.
       {"the settings changed",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          write_file(s.settings(), "FileLists no\n");
          return record;
        },
        [](const Sources& s) { return printable(s.settings()) + " has changed"; }},
       {"a directory that is now a file",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          fs::remove_all(s.area());
          write_file(s.area(), "");
          return record;
@@ -406,11 +411,10 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
        area_says(" has changed")},
       {"a description file that vanished",
        [](Sources& s) {
-         const std::string record = s.record();
+         std::string record = s.record();
          std::remove(s.files_bbs().c_str());
          // Its directory as it is now: only the file tells.
-         const std::string area_line = status_line(s.area(), "", "", "");
-         return with_line(record, kAreaLine, [&](const std::string&) { return area_line; });
+         return with_line(record, kAreaLine, status_line(s.area(), "", "", ""));
        },
        [](const Sources& s) { return printable(s.files_bbs()) + " has changed"; }},
       // A change in the second of the reading leaves the time as it was.
