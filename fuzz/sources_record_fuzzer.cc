@@ -14,12 +14,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::set<std::string> kReasons = {
       "the record is incomplete", "the record is damaged", "the record is of another version",
-      "the index is not the one recorded"};
+      "the index is not the one recorded", "other lists than last time",
+      "other setting files than last time"};
   static const std::vector<std::string> kLists = {"/nonexistent/dirs.lst",
                                                   "/nonexistent/alias.lst",
                                                   "/nonexistent/secure.lst"};
   const std::string& record = input_file(as_text(data, size));
-  const std::string reason = reason_to_rebuild(record, "/nonexistent/STAMP.KLT", kLists);
+  static const std::vector<std::string> kSettings = {"/nonexistent/FENWA.SET",
+                                                     "/nonexistent/FENWA.CNF"};
+  const std::string reason =
+      reason_to_rebuild(record, "/nonexistent/STAMP.KLT", kLists, kSettings);
   FUZZ_CHECK(kReasons.count(reason) == 1);
   return 0;
 }

@@ -758,7 +758,9 @@ int run_index_builder(int argc, char** argv) {
   if (usable && invocation.IfChanged && have_base_dir) {
     const std::string reason = reason_to_rebuild(
         shared_file_path(base_dir, kSourcesFileName),
-        shared_file_path(base_dir, kIndexStampFileName), invocation.Lists);
+        shared_file_path(base_dir, kIndexStampFileName), invocation.Lists,
+        {shared_file_path(base_dir, kSettingsFileName),
+         shared_file_path(base_dir, kConfigFileName)});
     if (reason.empty()) {
       state.Out.info("The index is current: nothing it is built from has changed.\n");
       return kExitDone;

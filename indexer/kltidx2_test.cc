@@ -1256,6 +1256,12 @@ TEST_F(IndexBuilderTest, RebuildsOnlyWhenASourceChanged) {
        "the index is not the one recorded", {}},
       {"the record lost", [&] { std::remove((base_ + kSep + "SOURCES.KLT").c_str()); },
        "no record of the last complete index", {}},
+      {"the record cut short by a full disk",
+       [&] {
+         const std::string record = read_file(base_ + kSep + "SOURCES.KLT");
+         write_file(base_ + kSep + "SOURCES.KLT", record.substr(0, record.rfind("end ")));
+       },
+       "the record is incomplete", {}},
       {"other lists", [&] { write_file(dir_.file("other.lst"), pub + "\n"); },
        "other lists than last time",
        {"--if-changed", dir_.file("other.lst"), alias_list(), secure_list()}},

@@ -96,7 +96,7 @@ bool parse_signed(std::string_view text, std::int64_t* value) {
   std::uint64_t magnitude;
   const std::uint64_t largest = static_cast<std::uint64_t>(INT64_MAX);
   if (!parse_unsigned(text, largest + (negative ? 1 : 0), &magnitude)) return false;
-  *value = negative ? static_cast<std::int64_t>(0 - magnitude) : static_cast<std::int64_t>(magnitude);
+  *value = static_cast<std::int64_t>(negative ? 0 - magnitude : magnitude);
   return true;
 }
 
@@ -188,11 +188,34 @@ std::string change_of(const SourceLine& source, std::int64_t run_start) {
   return std::string();
 }
 
+// The files a build reads whole, in the order the writer names them.
+struct WholeFiles {
+  const std::vector<std::string>& Lists;
+  const std::vector<std::string>& Settings;
+};
+
+// Why source line |n| is not where the writer puts it; empty when it is:
+// the lists, then the setting files, each by its path, then the statuses.
+std::string misplaced(std::size_t n, const SourceLine& source, const WholeFiles& files) {
+  if (n < files.Lists.size()) {
+    if (source.Kind != SourceLine::Type::kList || source.Path != files.Lists[n])
+      return "other lists than last time";
+    return std::string();
+  }
+  n -= files.Lists.size();
+  if (n < files.Settings.size()) {
+    if (source.Kind != SourceLine::Type::kBytes || source.Path != files.Settings[n])
+      return "other setting files than last time";
+    return std::string();
+  }
+  return source.Kind == SourceLine::Type::kStatus ? std::string() : "the record is damaged";
+}
+
 // Why the lines after the header are not a record as the writer leaves
-// it; empty when they are.  Nothing is looked at on disk yet.
-std::string form_problem(std::FILE* f) {
+// it of |files|; empty when they are.  Nothing is looked at on disk yet.
+std::string form_problem(std::FILE* f, const WholeFiles& files) {
   std::string line;
-  std::uint64_t sources = 0;
+  std::size_t sources = 0;
   for (;;) {
     switch (read_line(f, &line)) {
       case LineRead::kLine: break;
@@ -203,31 +226,27 @@ std::string form_problem(std::FILE* f) {
     std::uint64_t count;
     if (starts_with(line, "end ") && parse_unsigned(line.substr(4), UINT64_MAX, &count)) {
       if (count != sources || read_line(f, &line) != LineRead::kEnd) return "the record is damaged";
-      return std::string();
+      return sources < files.Lists.size() + files.Settings.size() ? "the record is damaged"
+                                                                   : std::string();
     }
     SourceLine source;
     if (!parse_source_line(line, &source)) return "the record is damaged";
+    std::string problem = misplaced(sources, source, files);
+    if (!problem.empty()) return problem;
     ++sources;
   }
 }
 
-// Why the sources differ from the lines after the header; empty when
-// they do not.
-std::string sources_change(std::FILE* f, const Header& header,
-                           const std::vector<std::string>& lists) {
-  std::size_t list = 0;
+// Why a source differs from the lines after the header, which are known
+// to be in form; empty when none does.
+std::string sources_change(std::FILE* f, const Header& header) {
   std::string line;
   while (read_line(f, &line) == LineRead::kLine && !starts_with(line, "end ")) {
     SourceLine source;
     if (!parse_source_line(line, &source)) return "the record is damaged";
-    if (source.Kind == SourceLine::Type::kList) {
-      if (list == lists.size() || source.Path != lists[list]) return "other lists than last time";
-      ++list;
-    }
     std::string change = change_of(source, header.RunStart);
     if (!change.empty()) return change;
   }
-  if (list != lists.size()) return "other lists than last time";
   return std::string();
 }
 
@@ -235,7 +254,7 @@ std::string sources_change(std::FILE* f, const Header& header,
 // empty when it does.  Read twice, a line at a time: first its form, so
 // that a damaged record costs no look at the sources, then the sources.
 std::string reason_in_record(std::FILE* f, const std::string& stamp_path,
-                             const std::vector<std::string>& lists) {
+                             const WholeFiles& files) {
   std::string line;
   switch (read_line(f, &line)) {
     case LineRead::kLine: break;
@@ -247,14 +266,14 @@ std::string reason_in_record(std::FILE* f, const std::string& stamp_path,
   std::string reason = take_header(line, &header);
   if (!reason.empty()) return reason;
   const long body = std::ftell(f);
-  reason = form_problem(f);
+  reason = form_problem(f, files);
   if (!reason.empty()) return reason;
   IndexStamp stamp;
   if (read_index_stamp(stamp_path, &stamp) != StampReadResult::kRead ||
       stamp.Generation != header.Generation || stamp.being_replaced())
     return "the index is not the one recorded";
   if (body < 0 || std::fseek(f, body, SEEK_SET) != 0) return "the record is damaged";
-  return sources_change(f, header, lists);
+  return sources_change(f, header);
 }
 
 }  // namespace
@@ -280,10 +299,11 @@ std::string SourcesRecord::encode(std::uint64_t generation) const {
 }
 
 std::string reason_to_rebuild(const std::string& record_path, const std::string& stamp_path,
-                              const std::vector<std::string>& lists) {
+                              const std::vector<std::string>& lists,
+                              const std::vector<std::string>& setting_files) {
   std::FILE* f = platform::open_regular_file(record_path, platform::Links::kRefuse);
   if (!f) return "no record of the last complete index";
-  std::string reason = reason_in_record(f, stamp_path, lists);
+  std::string reason = reason_in_record(f, stamp_path, WholeFiles{lists, setting_files});
   std::fclose(f);
   return reason;
 }

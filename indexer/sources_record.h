@@ -47,8 +47,11 @@ class SourcesRecord {
 
 // Why the index must be built again, or empty when the record at
 // |record_path| still tells the truth about the sources and the index
-// stamp at |stamp_path|, for these three lists.
+// stamp at |stamp_path|, for these three lists and setting files (the
+// paths of FENWA.SET and FENWA.CNF), which the record must name in this
+// order, before any status.
 std::string reason_to_rebuild(const std::string& record_path, const std::string& stamp_path,
-                              const std::vector<std::string>& lists);
+                              const std::vector<std::string>& lists,
+                              const std::vector<std::string>& setting_files);
 
 #endif  // FENWA_INDEXER_SOURCES_RECORD_H_

@@ -75,7 +75,10 @@ class Sources {
   }
   std::string record() const { return record(run_start_); }
 
-  std::string reason() const { return reason_to_rebuild(record_path(), stamp_path(), lists_); }
+  std::string reason() const {
+    return reason_to_rebuild(record_path(), stamp_path(), lists_,
+                             {settings(), dir_.file("FENWA.CNF")});
+  }
   std::string reason(const std::string& record_bytes) const {
     write_file(record_path(), record_bytes);
     return reason();
@@ -207,8 +210,7 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
        [](Sources& s) { return "NAMES\n" + s.record(); }, says(kDamaged)},
       {"a header without its generation",
        [](Sources& s) {
-         return with_line(s.record(), kHeader,
-                          [&](const std::string&) { return header(std::to_string(s.run_start())); });
+         return with_line(s.record(), kHeader, header(std::to_string(s.run_start())));
        },
        says(kDamaged)},
       {"a header with a field too many",
@@ -288,6 +290,33 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
          lines.erase(lines.begin() + 2);
          return joined(lines);
        },
+       says(kOtherLists)},
+      {"the settings line lost, and the end counting one less",
+       [](Sources& s) {
+         std::vector<std::string> lines = lines_of(s.record());
+         lines.erase(lines.begin() + kSettingsLine);
+         lines.back() = "end 6";
+         write_file(s.settings(), "FileLists no\n");
+         return joined(lines);
+       },
+       says("other setting files than last time")},
+      {"the settings of another base directory",
+       [](Sources& s) {
+         return with_line(s.record(), kSettingsLine,
+                          [](const std::string& l) { return replaced(l, "FENWA.SET", "OLD.SET"); });
+       },
+       says("other setting files than last time")},
+      {"the area's line before the settings",
+       [](Sources& s) {
+         std::vector<std::string> lines = lines_of(s.record());
+         std::swap(lines[kSettingsLine], lines[kAreaLine]);
+         return joined(lines);
+       },
+       says("other setting files than last time")},
+      {"a list among the statuses",
+       [](Sources& s) {
+         return replaced(s.record(), "\nend 7\n", "\n" + lines_of(s.record())[1] + "\nend 8\n");
+       },
        says(kDamaged)},
       {"a line twice",
        [](Sources& s) {
@@ -354,8 +383,9 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
       // The path is all after one blank: what is left cannot be found.
       {"two blanks before a path",
        [](Sources& s) {
-         return with_line(s.record(), kAreaLine,
-                          [&](const std::string& l) { return replaced(l, " " + s.area(), "  " + s.area()); });
+         return with_line(s.record(), kAreaLine, [&](const std::string& l) {
+           return replaced(l, " " + s.area(), "  " + s.area());
+         });
        },
        [](const Sources& s) { return " " + printable(s.area()) + " has changed"; }},
       {"a hash cut short",

@@ -1,17 +1,34 @@
 #include "answered_paths.h"
 
-std::uint64_t path_hash(std::string_view directory, std::string_view name) {
-  std::uint64_t hash = 14695981039346656037ULL;
-  for (std::string_view part : {directory, name})
-    for (unsigned char c : part) {
-      hash ^= c;
-      hash *= 1099511628211ULL;
-    }
+namespace {
+
+std::uint64_t fnv_add(std::uint64_t hash, std::string_view text) {
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 1099511628211ULL;
+  }
   return hash;
 }
 
+std::uint64_t fnv_start(std::string_view directory) {
+  return fnv_add(14695981039346656037ULL, directory);
+}
+
+}  // namespace
+
+const PathHash kPathHash = {fnv_start, fnv_add};
+
 std::string_view AnsweredPaths::directory(std::uint32_t number) const {
   return number == kWholePath ? std::string_view() : directories_[number];
+}
+
+std::uint32_t AnsweredPaths::hash(std::uint32_t number, std::string_view name) {
+  if (number == kWholePath) return static_cast<std::uint32_t>(hash_.Add(hash_.Start(""), name));
+  if (number >= started_.size()) started_.resize(number + 1, 0);
+  std::uint64_t& started = started_[number];
+  // A directory whose part is 0 is started again each time: rare, and right.
+  if (started == 0) started = hash_.Start(directories_[number]);
+  return static_cast<std::uint32_t>(hash_.Add(started, name));
 }
 
 // Whether |key| and |directory| + |name| are one text, however each is
@@ -35,26 +52,27 @@ bool AnsweredPaths::first_time(std::uint32_t directory_number, std::string_view 
   // At most three quarters full: short probes, few pages.
   if (4 * (keys_.size() + 1) > 3 * slots_.size()) grow();
   const std::string_view directory = this->directory(directory_number);
-  const std::uint64_t hash = hash_(directory, name);
-  const auto check = static_cast<std::uint32_t>(hash >> 32);
+  const std::uint32_t path_hash = hash(directory_number, name);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].Key != 0; i = (i + 1) & mask)
-    if (slots_[i].Check == check && same(keys_[slots_[i].Key - 1], directory, name)) return false;
+  for (std::size_t i = path_hash & mask; slots_[i].Key != 0; i = (i + 1) & mask)
+    if (slots_[i].Hash == path_hash && same(keys_[slots_[i].Key - 1], directory, name))
+      return false;
   keys_.push_back(Key{name.data(), static_cast<std::uint32_t>(name.size()), directory_number});
-  place(static_cast<std::uint32_t>(keys_.size()), hash);
+  place(Slot{static_cast<std::uint32_t>(keys_.size()), path_hash});
   return true;
 }
 
-void AnsweredPaths::place(std::uint32_t key, std::uint64_t hash) {
+void AnsweredPaths::place(const Slot& slot) {
   const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
+  std::size_t i = slot.Hash & mask;
   while (slots_[i].Key != 0) i = (i + 1) & mask;
-  slots_[i] = Slot{key, static_cast<std::uint32_t>(hash >> 32)};
+  slots_[i] = slot;
 }
 
+// The slots keep the hash the table places by: growing needs no text.
 void AnsweredPaths::grow() {
-  slots_.assign(slots_.empty() ? 64 : 2 * slots_.size(), Slot{});
-  for (std::size_t i = 0; i < keys_.size(); ++i)
-    place(static_cast<std::uint32_t>(i + 1),
-          hash_(directory(keys_[i].Directory), std::string_view(keys_[i].Name, keys_[i].NameSize)));
+  std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size());
+  old.swap(slots_);
+  for (const Slot& slot : old)
+    if (slot.Key != 0) place(slot);
 }

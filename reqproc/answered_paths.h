@@ -6,9 +6,9 @@
 // The set copies neither part: the directories and the names must live as
 // long as it (the answer's kept texts).  It holds each path as a key of 16
 // bytes and a slot of 8 in a flat table, so that a request of many hits
-// touches few pages; the slot's check of the hash spares most probes a look
-// at the texts, and the texts are compared whenever the checks agree, so
-// that two paths are never taken for one.
+// touches few pages; the hash kept in the slot spares most probes a look at
+// the texts, and the texts are compared whenever the hashes agree, so that
+// two paths are never taken for one.
 #ifndef FENWA_REQPROC_ANSWERED_PATHS_H_
 #define FENWA_REQPROC_ANSWERED_PATHS_H_
 
@@ -17,18 +17,24 @@
 #include <string_view>
 #include <vector>
 
-// FNV-1a (64 bits) of |directory| and |name| one after the other.
-std::uint64_t path_hash(std::string_view directory, std::string_view name);
+// A hash of a path made of a directory and a name, in two steps, so that
+// the directory's part is made once for all the files in it.
+struct PathHash {
+  std::uint64_t (*Start)(std::string_view directory);
+  std::uint64_t (*Add)(std::uint64_t started, std::string_view name);
+};
+// FNV-1a (64 bits) of the directory and the name one after the other.
+extern const PathHash kPathHash;
 
 class AnsweredPaths {
  public:
   // The directory number of a name that is a whole path.
   static constexpr std::uint32_t kWholePath = 0xFFFFFFFF;
 
-  using Hash = std::uint64_t (*)(std::string_view directory, std::string_view name);
   // |directories| by number, grown as the request is answered; |hash| is
-  // path_hash but for tests, which force collisions.
-  explicit AnsweredPaths(const std::vector<std::string_view>& directories, Hash hash = path_hash)
+  // kPathHash but for tests, which force collisions.
+  explicit AnsweredPaths(const std::vector<std::string_view>& directories,
+                         PathHash hash = kPathHash)
       : directories_(directories), hash_(hash) {}
 
   // False when the path was answered before.
@@ -41,17 +47,19 @@ class AnsweredPaths {
     std::uint32_t Directory;
   };
   struct Slot {
-    std::uint32_t Key = 0;    // 1 + its index in keys_; 0: an empty slot
-    std::uint32_t Check = 0;  // the high half of the path's hash
+    std::uint32_t Key = 0;   // 1 + its index in keys_; 0: an empty slot
+    std::uint32_t Hash = 0;  // the low half of the path's hash
   };
 
   std::string_view directory(std::uint32_t number) const;
+  std::uint32_t hash(std::uint32_t directory, std::string_view name);
   bool same(const Key& key, std::string_view directory, std::string_view name) const;
   void grow();
-  void place(std::uint32_t key, std::uint64_t hash);
+  void place(const Slot& slot);
 
   const std::vector<std::string_view>& directories_;
-  Hash hash_;
+  PathHash hash_;
+  std::vector<std::uint64_t> started_;  // by directory number; 0: not yet
   std::vector<Slot> slots_;
   std::deque<Key> keys_;  // a deque: it grows without moving what it holds
 };

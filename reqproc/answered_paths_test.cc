@@ -9,7 +9,9 @@
 
 namespace {
 
-std::uint64_t one_hash_for_all(std::string_view, std::string_view) { return 42; }
+// Every path one hash: only the texts tell them apart.
+const PathHash kOneHashForAll = {[](std::string_view) -> std::uint64_t { return 42; },
+                                 [](std::uint64_t started, std::string_view) { return started; }};
 
 constexpr std::uint32_t kWhole = AnsweredPaths::kWholePath;
 
@@ -25,7 +27,7 @@ TEST(AnsweredPathsTest, AgreesWithASetOfWholePaths) {
       {4, "/files/a/README.TXT"}, {0, "README.TXU"}, {0, ""},          {kWhole, ""},
       {4, ""},               {5, "README.TXT"}, {3, "bREADME.TXT"},     {kWhole, "/files/abREADME.TXT"},
   };
-  for (AnsweredPaths::Hash hash : {path_hash, one_hash_for_all}) {
+  for (const PathHash& hash : {kPathHash, kOneHashForAll}) {
     AnsweredPaths answered(directories, hash);
     std::set<std::string> whole;
     for (const auto& [number, name] : paths) {
@@ -39,7 +41,7 @@ TEST(AnsweredPathsTest, AgreesWithASetOfWholePaths) {
 // Past the first tables, when the set grows and places every path anew.
 TEST(AnsweredPathsTest, KeepsEveryPathAsItGrows) {
   const std::vector<std::string_view> directories = {"/d/", "/d/F"};
-  for (AnsweredPaths::Hash hash : {path_hash, one_hash_for_all}) {
+  for (const PathHash& hash : {kPathHash, kOneHashForAll}) {
     std::deque<std::string> names;  // the set keeps views: the texts must stay
     AnsweredPaths answered(directories, hash);
     for (int i = 0; i < 2000; ++i) {

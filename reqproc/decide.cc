@@ -394,17 +394,16 @@ std::string Decider::linked_area_refusal(const RequestedName& requested, const F
          (by_area ? " in a protected area" : " under a protected name") + ", without its password";
 }
 
-Decider::FileEstimate Decider::estimate(const NameIndexLine& line,
-                                        const DirectoryIndex& dirs) const {
-  FileEstimate file;
-  file.Number = leading_number(line.DirectoryOrTarget);
-  file.InDirectoryIndex = dirs.find(directory_number(line), &file.Directory);
+// Into |file|, whose directory's room the hits share.
+void Decider::estimate(const NameIndexLine& line, const DirectoryIndex& dirs,
+                       FileEstimate* file) const {
+  file->Number = leading_number(line.DirectoryOrTarget);
+  file->InDirectoryIndex = dirs.find(directory_number(line), &file->Directory);
   const long long size = leading_number(line.SizeAndFlag);
   const std::uint64_t bytes = size < 0 ? 0 : static_cast<std::uint64_t>(size);
-  file.Kilobytes = bytes / 1024;
-  file.Bytes = bytes;
-  file.Minutes = estimate_minutes(bytes, rules_.Speed);
-  return file;
+  file->Kilobytes = bytes / 1024;
+  file->Bytes = bytes;
+  file->Minutes = estimate_minutes(bytes, rules_.Speed);
 }
 
 // The limits of the request in their order.  A budget beyond the request
@@ -468,7 +467,8 @@ LineDraft& Decider::file_line(const FileEstimate& file, const RequestedName& req
 
 void Decider::answer_ordinary_file(const NameIndexLine& index_line, const DirectoryIndex& dirs,
                                    RequestedName& requested) {
-  const FileEstimate file = estimate(index_line, dirs);
+  FileEstimate& file = file_;
+  estimate(index_line, dirs, &file);
   if (!file.InDirectoryIndex) {
     LineDraft& line = found_line(Verdict::kNotAvailable);
     line.Requested = requested.Tally;
@@ -478,7 +478,8 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
     add(line);
     return;
   }
-  const std::string path = file.Directory + std::string(index_line.Name);
+  // Made only for the texts of a refusal.
+  const auto path = [&] { return file.Directory + std::string(index_line.Name); };
   // The file as it is now, not as the index found it: this comes before
   // the limits, so that a file that cannot be sent is never counted as
   // denied.
@@ -488,13 +489,13 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
   std::string why;
   Unavailable reason = unavailable_for(check.Verdict);
   if (check.Verdict != Sendable::kYes) {
-    why = refusal_reason(check, path);
-  } else {
-    why = linked_area_refusal(requested, check, path);
+    why = refusal_reason(check, path());
+  } else if (!check.LeadsTo.empty()) {
+    why = linked_area_refusal(requested, check, path());
     if (!why.empty()) reason = Unavailable::kLinkedPassword;
   }
-  if (why.empty()) {
-    why = blank_refusal(path);
+  if (why.empty() && rules_.NoBlankPaths) {
+    why = blank_refusal(path());
     if (!why.empty()) reason = Unavailable::kBlankInPath;
   }
   if (!why.empty()) {

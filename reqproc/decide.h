@@ -151,7 +151,7 @@ class Decider {
   // A found line that a limit or quota denies: made or summed.
   bool deny(RequestedName& requested, Limit limit, const std::string& rule, LineDraft& line);
   bool refused() const { return rules_.Caller && rules_.Caller->Deny; }
-  FileEstimate estimate(const NameIndexLine& line, const DirectoryIndex& dirs) const;
+  void estimate(const NameIndexLine& line, const DirectoryIndex& dirs, FileEstimate* file) const;
   std::string linked_area_refusal(const RequestedName& requested, const FileCheck& check,
                                   const std::string& path);
   std::string blank_refusal(const std::string& path) const;
@@ -170,7 +170,8 @@ class Decider {
   LineFilter filter_;
   Totals totals_;
   CapitalName line_name_;  // the name of the index line being answered
-  LineDraft draft_;  // the line of the hit being answered
+  LineDraft draft_;     // the line of the hit being answered
+  FileEstimate file_;   // its file, when it is an ordinary one
   Answer answer_;
   AnsweredPaths answered_files_;  // of answer_'s directories and names
 };

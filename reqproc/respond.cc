@@ -216,7 +216,8 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
   // The quotas are counted once before the answer is decided, without
   // holding the store, so that runs side by side scan the index at once,
   // and once more under the lock in which the request is recorded.
-  if (!store.open(session.Trial) || (!rules.Quotas.empty() && !store.count(&rules.Quotas, now, false)))
+  if (!store.open(session.Trial) ||
+      (!rules.Quotas.empty() && !store.count(&rules.Quotas, now, false)))
     rules.QuotasUncounted = true;
 
   const auto decide = [&](const RequestRules& with) {
