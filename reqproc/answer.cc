@@ -11,7 +11,7 @@ constexpr int kResultColumn = 14;
 
 // Large enough that a request of many hits takes few blocks, small enough
 // that a request of a few names touches one page or two.
-constexpr std::size_t kTextBlock = 64 * 1024;
+constexpr std::size_t kTextBlock = std::size_t{64} * 1024;
 
 }  // namespace
 

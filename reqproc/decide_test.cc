@@ -408,7 +408,7 @@ TEST_F(DecideTest, PasswordsAndTheWrongPasswordCap) {
   EXPECT_NE(std::string::npos,
             text.find("+ I.TXT is protected and was requested after too many wrong passwords: "
                       "not found.\n"));
-  EXPECT_EQ(std::string::npos, text.find("!")) << text;
+  EXPECT_EQ(std::string::npos, text.find('!')) << text;
 }
 
 // A name asked for again is taken once, by the name alone: its first line's
@@ -486,6 +486,7 @@ TEST_F(DecideTest, WhatTheLookRefusesIsNotAvailable) {
        {" Not available: /a/G is gone.\n",
         " Not available: /a/L leads to /s/Z in a secured-only area.\n",
         " Not available: /a/O leads to /etc/passwd outside the areas.\n",
+        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split to fit
         " Not available: /a/U leads to /x/U out of its area, and without an index stamp its "
         "area is not known.\n",
         "+ X found. ? Directory 9 is not in the Dir-Index.\n"})
@@ -656,7 +657,7 @@ TEST_F(CallerRulesDecideTest, AFileThatWouldPassAQuotaIsDeniedAndSummed) {
     rules_.QuotasUncounted = c.uncounted;
     FileCheck big;
     big.Verdict = Sendable::kYes;
-    big.Size = 3 * 1024;
+    big.Size = std::uint64_t{3} * 1024;
     looks_.checks["/m/BIG"] = big;
     index_ = c.index;
     const Answer answer = decide({"*"});
@@ -681,7 +682,7 @@ TEST_F(CallerRulesDecideTest, AnAnswerThatStandsIsTheAnswerOfTheLockedCounts) {
   };
   FileCheck big;
   big.Verdict = Sendable::kYes;
-  big.Size = 3 * 1024;
+  big.Size = std::uint64_t{3} * 1024;
   looks_.checks["/m/BIG"] = big;
   const auto decide_with = [&](std::int64_t used) {
     for (QuotaAccount& account : rules_.Quotas) {

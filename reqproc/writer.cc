@@ -23,8 +23,8 @@ unsigned random_number() {
     return device();
   } catch (const std::exception&) {
     static unsigned counter = 0;
-    return static_cast<unsigned>(
-        std::chrono::high_resolution_clock::now().time_since_epoch().count() + ++counter * 7919);
+    const auto now = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    return static_cast<unsigned>(now) + ++counter * 7919;
   }
 }
 
