@@ -100,14 +100,18 @@ bool RequestStore::open(const std::string& path, int wait_ms, std::string* error
     return false;
   }
   db_ = db;
+  wait_ms_ = wait_ms;
   sqlite3_busy_timeout(db_, wait_ms);
-  // The run that closes the store last checkpoints it and empties the
-  // write-ahead log: a log kept from run to run is read whole by every run
-  // that opens the store, and grows with each.  The log and its index stay
-  // as empty files, so that a reader who may not create files beside the
-  // store (fenwastat run by another user) can still open it.
-  int persist = 1;
-  sqlite3_file_control(db_, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+  // A run is one short connection, and closing it must not sync the store
+  // each time: the write-ahead log stays, with its index, which a reader
+  // who may not create files beside the store (fenwastat run by another
+  // user) needs.  SQLite's own checkpoints would let it grow for ever: a
+  // connection that finds a log left by another counts none of it as
+  // copied, copies all of it again and never empties it, and every run
+  // reads all of it when it opens the store.  The commit that takes the
+  // log past kWalCheckpointPages empties it into the store instead.
+  sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_wal_hook(db_, &RequestStore::after_commit, this);
   sqlite3_extended_result_codes(db_, 1);
 
   // The first statement reads the file: a file that is no database fails here.
@@ -122,9 +126,18 @@ bool RequestStore::open(const std::string& path, int wait_ms, std::string* error
   // transaction to a power cut loses nothing a caller relies on: a
   // write-ahead log synced at checkpoints is enough, and cheap.
   if (!execute("PRAGMA synchronous=NORMAL", error)) return false;
-  if (!execute("PRAGMA journal_size_limit=0", error)) return false;
   if (found == 0 && !create_schema(error)) return false;
   return true;
+}
+
+// Another run's reader or writer may hold the log: then this run does not
+// wait, and a later commit empties it.
+int RequestStore::after_commit(void* store, sqlite3* db, const char* name, int pages) {
+  if (pages < kWalCheckpointPages) return SQLITE_OK;
+  sqlite3_busy_timeout(db, 0);
+  sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  sqlite3_busy_timeout(db, static_cast<RequestStore*>(store)->wait_ms_);
+  return SQLITE_OK;
 }
 
 bool RequestStore::read_version(std::int64_t* version, std::string* error) {

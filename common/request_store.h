@@ -123,6 +123,11 @@ struct Usage {
 
 struct sqlite3;
 
+// The pages (4 KB) the store's write-ahead log may hold before the commit
+// that passes them empties it into the store: a run reads the whole log
+// when it opens the store.
+constexpr int kWalCheckpointPages = 256;
+
 // An open store.  Every call returns false on failure with |*error| saying
 // what SQLite said; the store then stays usable for rollback() and close.
 class RequestStore {
@@ -163,7 +168,10 @@ class RequestStore {
   bool read_version(std::int64_t* version, std::string* error);
   bool create_schema(std::string* error);
 
+  static int after_commit(void* store, sqlite3* db, const char* name, int pages);
+
   sqlite3* db_ = nullptr;
+  int wait_ms_ = 0;
   bool in_transaction_ = false;
 };
 

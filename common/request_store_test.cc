@@ -169,7 +169,7 @@ TEST_F(StoreTest, AnAbandonedTransactionLeavesNothing) {
 // Every run is a connection of its own.  The write-ahead log must not keep
 // what earlier runs wrote: it would grow with every run, and every run
 // would read all of it when it opens the store.
-TEST(RequestStoreRuns, TheWriteAheadLogDoesNotGrowFromRunToRun) {
+TEST(RequestStoreRuns, TheWriteAheadLogStaysBoundedFromRunToRun) {
   ScratchDir dir;
   const std::string path = dir.file(kRequestStoreFileName);
   const auto log_size = [&] {
@@ -182,7 +182,7 @@ TEST(RequestStoreRuns, TheWriteAheadLogDoesNotGrowFromRunToRun) {
   };
   const std::vector<std::uint64_t> sizes(2000, 4096);
   long after_first = 0;
-  for (int run = 1; run <= 10; ++run) {
+  for (int run = 1; run <= 20; ++run) {
     {
       RequestStore store;
       std::string error;
@@ -190,12 +190,13 @@ TEST(RequestStoreRuns, TheWriteAheadLogDoesNotGrowFromRunToRun) {
       ASSERT_TRUE(store.record(request_at(run, "2:5020/1.0", sizes), &error)) << error;
     }
     if (run == 1) after_first = log_size();
-    EXPECT_LE(log_size(), after_first) << "after run " << run;
+    // At most the pages that empty it and one run's more.
+    EXPECT_LE(log_size(), kWalCheckpointPages * 4200L + after_first) << "after run " << run;
   }
   RequestStore store;
   std::string error;
   ASSERT_TRUE(store.open(path, kWaitMs, &error)) << error;
-  EXPECT_EQ(query(store.handle(), "SELECT COUNT(*) FROM sent_files"), "20000");
+  EXPECT_EQ(query(store.handle(), "SELECT COUNT(*) FROM sent_files"), "40000");
 }
 
 TEST(RequestStoreOpen, RefusesWhatIsNoStoreOfItsOwn) {
