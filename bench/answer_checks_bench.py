@@ -25,7 +25,8 @@ import statistics
 import sys
 import tempfile
 
-from bench_util import baseline_bin_dir, processor_args, processor_time, verdict
+from bench_util import (baseline_bin_dir, make_store_unavailable, processor_args, processor_time,
+                        verdict)
 
 BASELINE_REVISION = "6d341d4"
 FILES = 200000
@@ -60,7 +61,7 @@ def write_node(root):
     # The request store cannot be opened (a directory stands in its place):
     # recording 200,000 files sent is not the checks' cost, and the build
     # without the checks has no store.
-    os.makedirs(os.path.join(base, "FENWA.DB"))
+    make_store_unavailable(base)
     return base
 
 

@@ -55,6 +55,13 @@ def clear_packets(base):
             os.remove(os.path.join(base, name))
 
 
+def make_store_unavailable(base):
+    """Puts a directory where the request store of |base| would be: the
+    processor logs once that it cannot open it and answers without
+    recording, which measures its own work apart from the store's."""
+    os.makedirs(os.path.join(base, "FENWA.DB"))
+
+
 def build_baseline(revision, scratch):
     """fenwaos2 built from |revision| of this repository, as the project
     builds by default; its bin directory."""

@@ -37,7 +37,7 @@ import sys
 import tempfile
 import time
 
-from bench_util import processor_args, verdict
+from bench_util import make_store_unavailable, processor_args, verdict
 import real_areas
 
 RUNS = 11
@@ -143,7 +143,7 @@ def without_store(base, copy):
     for name in ("NAMES.KLT", "DIRS.KLT", "STAMP.KLT", "SOURCES.KLT", "FENWA.SET"):
         if os.path.exists(os.path.join(base, name)):
             shutil.copy(os.path.join(base, name), copy)
-    os.makedirs(os.path.join(copy, "FENWA.DB"))
+    make_store_unavailable(copy)
     return copy
 
 
