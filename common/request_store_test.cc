@@ -199,6 +199,43 @@ TEST(RequestStoreRuns, TheWriteAheadLogStaysBoundedFromRunToRun) {
   EXPECT_EQ(query(store.handle(), "SELECT COUNT(*) FROM sent_files"), "40000");
 }
 
+// A reader in the middle of a report holds the log: a run records all the
+// same, without waiting for it, and a commit after the reader is done
+// empties the log.
+TEST(RequestStoreRuns, AReaderHoldingTheLogNeitherStopsNorDelaysARun) {
+  ScratchDir dir;
+  const std::string path = dir.file(kRequestStoreFileName);
+  const auto log_size = [&] {
+    std::FILE* f = std::fopen((path + "-wal").c_str(), "rb");
+    if (!f) return 0L;
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fclose(f);
+    return size;
+  };
+  const std::vector<std::uint64_t> many(30000, 4096);  // past kWalCheckpointPages
+  std::string error;
+  RequestStore reader;
+  ASSERT_TRUE(reader.open(path, kWaitMs, &error)) << error;
+  ASSERT_EQ(sqlite3_exec(reader.handle(), "BEGIN; SELECT COUNT(*) FROM requests;", nullptr,
+                         nullptr, nullptr),
+            SQLITE_OK);
+  {
+    RequestStore run;
+    ASSERT_TRUE(run.open(path, 60000, &error)) << error;
+    ASSERT_TRUE(run.record(request_at(1, "2:5020/1.0", many), &error)) << error;
+  }
+  EXPECT_GT(log_size(), kWalCheckpointPages * 4096L);
+  ASSERT_EQ(sqlite3_exec(reader.handle(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    RequestStore run;
+    ASSERT_TRUE(run.open(path, kWaitMs, &error)) << error;
+    ASSERT_TRUE(run.record(request_at(2, "2:5020/1.0", {1}), &error)) << error;
+  }
+  EXPECT_EQ(log_size(), 0);
+  EXPECT_EQ(query(reader.handle(), "SELECT COUNT(*) FROM sent_files"), "30001");
+}
+
 TEST(RequestStoreOpen, RefusesWhatIsNoStoreOfItsOwn) {
   ScratchDir dir;
   const std::string path = dir.file(kRequestStoreFileName);
