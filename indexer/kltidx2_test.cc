@@ -1248,6 +1248,15 @@ TEST_F(IndexBuilderTest, RebuildsOnlyWhenASourceChanged) {
        pub + "/ has changed", {}},
       {"a description added", [&] { append(pub + kSep + "files.bbs", "C.ZIP  the third\r\n"); },
        pub + "/files.bbs has changed", {}},
+      // As `tar x` and `cp -p` leave it: the modification time set back.
+      {"a file added, the directory's time set back",
+       [&] {
+         struct stat status;
+         ASSERT_EQ(0, stat(pub.c_str(), &status));
+         write_file(pub + kSep + "E.ZIP", "e");
+         set_modified_time(pub, status.st_mtime);
+       },
+       pub + "/ has changed", {}},
       {"the alias list", [&] { write_file(alias_list(), "M " + magic_ + "\nN " + magic_ + "\n"); },
        alias_list() + " has changed", {}},
       {"the settings", [&] { write_file(settings_path(), "FileLists yes  # still\n"); },
