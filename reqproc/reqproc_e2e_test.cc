@@ -802,7 +802,14 @@ TEST_F(ProcessorTest, IndexLinesThatCannotBeTrusted) {
   EXPECT_NE(std::string::npos, r.log.find("+ GHOST found. ? Directory 9 is not in the Dir-Index.\n"));
 }
 
+// After a fatal error the mailer finds an empty response list and no
+// packet, not a reply cut before its end.
 TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
+  const auto expect_nothing_to_send = [this](const ProcessorRun& r, const char* what) {
+    EXPECT_TRUE(r.response_list_exists) << what;
+    EXPECT_EQ("", r.response_list) << what;
+    EXPECT_TRUE(packets().empty()) << what;
+  };
   write_config();
   write_names("A;1;10 ;\r\nB;1;10 ;\r\n");
   write_standard_dirs();
@@ -815,11 +822,7 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not get requestfiles!\n\n"));
     EXPECT_NE(std::string::npos,
               unstamp(r.log).find("? <stamp> *** FATAL ***: Could not get requestfiles!"));
-    EXPECT_TRUE(r.response_list_exists);
-    EXPECT_EQ("", r.response_list);
-    const ReplyPacket packet = only_packet();
-    ASSERT_GE(packet.lines.size(), 6u);
-    EXPECT_EQ("the following is a result of your filerequest at 2:241/5.0:", packet.lines[5]);
+    expect_nothing_to_send(r, "the request list cannot be opened");
     request_.extra_args.clear();
   }
   {  // the response list cannot be created
@@ -831,16 +834,14 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
     EXPECT_NE(std::string::npos, unstamp(r.log).find(
                                      "? ERROR opening RR-File\n\n? <stamp> *** FATAL ***: Could not "
                                      "open RequestResponseFile"));
-    const ReplyPacket packet = only_packet();
-    ASSERT_FALSE(packet.lines.empty());
-    EXPECT_EQ("%X             Unknown Metacommand.", packet.lines.back());
+    EXPECT_TRUE(packets().empty()) << "the response list cannot be created";
     request_.extra_args.clear();
   }
   {  // the name index cannot be opened
     std::rename((base_ + kSep + "NAMES.KLT").c_str(), (base_ + kSep + "names.bak").c_str());
     ProcessorRun r = run("A\r\n");
     EXPECT_EQ(50, r.exit_code);
-    EXPECT_EQ("-" + r.packet_path + "\r\n", r.response_list);
+    expect_nothing_to_send(r, "the name index cannot be opened");
     EXPECT_NE(std::string::npos, r.console.find("*** FATAL ***: Could not open Name-Index-File\n\n"));
     std::rename((base_ + kSep + "names.bak").c_str(), (base_ + kSep + "NAMES.KLT").c_str());
   }
@@ -849,8 +850,7 @@ TEST_F(ProcessorTest, FatalErrorsDuringEvaluation) {
     std::remove((work_ + kSep + "FENWA.LOG").c_str());
     ProcessorRun r = run("B\r\n");
     EXPECT_EQ(50, r.exit_code);
-    ASSERT_FALSE(r.packet.lines.empty());
-    EXPECT_EQ("B              found. ", r.packet.lines.back());
+    expect_nothing_to_send(r, "the directory index cannot be opened");
     EXPECT_NE(std::string::npos,
               unstamp(r.log).find("+ B found. ? ERROR opening Dir-Index? <stamp> *** FATAL ***: "
                                   "Could not open Dir-Index-File"));

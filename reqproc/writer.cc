@@ -175,29 +175,30 @@ void Output::report_fatal(const std::string& message) {
   log(message, true);
 }
 
+void Output::remove_packet() {
+  if (packet_) {
+    std::fclose(packet_);
+    packet_ = nullptr;
+  }
+  if (packet_created_) std::remove(packet_path_.c_str());
+  packet_created_ = false;
+}
+
+// A run that ends before its reply is whole has nothing to send: a packet
+// cut before the message's end would reach the caller broken.
 int Output::fatal(const std::string& message, const std::string& log_before) {
   log(log_before);
   report_fatal(message);
   std::fflush(stdout);
-  std::string ignored;
-  close_packet(&ignored);
-  if (!put_response_list_in_place(&ignored)) leave_empty_response_list();
+  remove_packet();
+  leave_empty_response_list();
   close_log();
   return 50;
 }
 
 int Output::fatal_write(const std::string& file_kind, const std::string& path,
                         const std::string& error) {
-  report_fatal("*** FATAL ***: Could not write " + file_kind + " " + path + ": " + error);
-  std::fflush(stdout);
-  if (packet_) {
-    std::fclose(packet_);
-    packet_ = nullptr;
-  }
-  if (packet_created_) std::remove(packet_path_.c_str());
-  leave_empty_response_list();
-  close_log();
-  return 50;
+  return fatal("*** FATAL ***: Could not write " + file_kind + " " + path + ": " + error);
 }
 
 int Output::end_without_answer(int exit_code) {

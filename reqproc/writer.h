@@ -61,11 +61,11 @@ class Output {
 
   // The ends of a run, each with its exit code.
   // Reports |message| on the console and in the log (after |log_before|),
-  // keeps packet and response list as far as they got, closes every file: 50.
+  // removes the packet and leaves the response list empty, so that the
+  // mailer sends nothing rather than a broken reply, closes every file: 50.
   int fatal(const std::string& message, const std::string& log_before = "");
-  // A write to the packet or the response list failed: the packet is
-  // removed and the list left empty, so that the mailer sends nothing
-  // rather than a broken reply: 50.
+  // A write to the packet or the response list failed: fatal() with the
+  // file and the system's words: 50.
   int fatal_write(const std::string& file_kind, const std::string& path,
                   const std::string& error);
   // Nothing to answer with: an empty response list.
@@ -78,6 +78,8 @@ class Output {
   void give_up_log(const std::string& error);
   void close_log();
   void report_fatal(const std::string& message);
+  // Closes and removes this run's packet, whatever it holds.
+  void remove_packet();
   // Closes the packet; false, with the system's words in |error|, when
   // what was written did not reach the file whole.
   bool close_packet(std::string* error);
