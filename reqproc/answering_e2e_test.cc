@@ -925,6 +925,10 @@ TEST_F(PasswordTest, AnAreaThatNamesNoAreaEndsTheRun) {
     EXPECT_NE(std::string::npos, r.console.find(fatal)) << r.console;
     EXPECT_NE(std::string::npos, r.log.find(fatal)) << r.log;
     EXPECT_EQ("", listed(r)) << area;
+    // Nor a reply cut short: the list is empty, the packet gone.
+    EXPECT_EQ("", r.response_list) << area;
+    for (const std::string& name : directory_entries(base_))
+      EXPECT_EQ(std::string::npos, name.find(".PKT")) << area << ": " << name;
   }
   // Written another way, it names its area.
   write_settings("Password Inner Area " + dir_.path() + kSep + kSep + "pub" + kSep + ".." + kSep +
