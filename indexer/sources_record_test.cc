@@ -473,6 +473,7 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
          return record;
        },
        [](const Sources& s) { return printable(s.files_bbs()) + " has changed"; }},
+#ifndef _WIN32  // the standard library sets no directory's time on Windows
       {"a file added to a directory, its time set back",
        [](Sources& s) {
          std::string record = s.record();
@@ -482,6 +483,7 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
          return record;
        },
        area_says(" has changed")},
+#endif
       // A change in the second of the reading leaves the time as it was.
       {"a directory modified in the second before the run",
        [](Sources& s) { return s.record(modified(s.area()) + 1); },
