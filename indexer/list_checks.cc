@@ -120,11 +120,10 @@ std::map<int, std::string> PasswordUse::problems() const {
   names.HasFile = [this](std::string_view name) { return files_.count(name) != 0; };
   names.HasMagic = [this](std::string_view name) { return magics_.count(name) != 0; };
   std::map<int, std::string> found;
-  // Every Area rule counts as listed here: one that is not is judged apart.
-  std::vector<ListedArea> areas;
-  for (const PasswordRule& rule : scope_.rules())
-    if (rule.What == PasswordRule::kArea) areas.push_back(ListedArea{rule.Target, {}});
-  for (const PasswordRule* rule : password_rules_that_protect_nothing(scope_, areas, names))
+  for (const PasswordRule* rule : password_rules_that_protect_nothing(scope_, {}, names)) {
+    // An Area rule that names no directory is judged apart, and is no warning.
+    if (rule->What == PasswordRule::kArea) continue;
     found[rule->Line] = "this Password protects nothing: " + protects_nothing_text(*rule);
+  }
   return found;
 }
