@@ -99,6 +99,11 @@ int main(int argc, char** argv) {
       "fenwastat", kVersionText,
       "[--days N] [--caller MASK] [--csv totals|files|callers|days | --html FILE]",
       "Reports what callers requested, by whom and how much, from the request store."};
+  std::string base_problem;
+  if (!take_base_option(&argc, argv, &base_problem)) {
+    std::fprintf(stderr, "fenwastat: %s\n", base_problem.c_str());
+    return 2;
+  }
   if (answer_help_or_version(argc, argv, about)) return 0;
   StatOptions options;
   std::string problem;
