@@ -737,6 +737,24 @@ TEST_F(ProcessorTest, RequestListLines) {
             r.response_list);
 }
 
+// Lines are read in pieces of 254 bytes, and a further piece is a request
+// of its own, a long name in it too.
+TEST_F(ProcessorTest, AFurtherPieceOfALineMayAskForALongName) {
+  write_config();
+  write_names("X;1;1 ;\r\nA_VERY_LONG_INDEX_NAME.TXT;1;5 ;\r\n");
+  write_standard_dirs();
+  ProcessorRun r = run("x " + std::string(252, '.') + "a_very_long_index_name.txt\r\n");
+  ASSERT_EQ(0, r.exit_code);
+  EXPECT_EQ((std::vector<std::string>{"X              found. ",
+                                      "A_VERY_LONG_INDEX_NAME.TXT found. "}),
+            result_lines(r.packet));
+  EXPECT_NE(std::string::npos,
+            r.log.find("- Requested: X\n- Requested: A_VERY_LONG_INDEX_NAME.TXT\n"));
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "X\r\n+" + pub_ +
+                "A_VERY_LONG_INDEX_NAME.TXT\r\n",
+            r.response_list);
+}
+
 TEST_F(ProcessorTest, MatchingIsCaseBlindForLettersOnly) {
   write_config();
   write_names("readme.txt;1;1 ;\r\nREADME.TXT;1;1 ;\r\nReadMe.;1;1 ;\r\n{a}.txt;1;1 ;\r\n"
