@@ -63,6 +63,8 @@ std::string last_error() { return std::strerror(errno ? errno : EIO); }
 
 const char* get_env(const char* name) { return std::getenv(name); }
 
+unsigned process_id() { return static_cast<unsigned>(getpid()); }
+
 LocalTime local_now() {
   std::time_t now = std::time(nullptr);
   std::tm tm_now{};

@@ -260,6 +260,8 @@ LocalTime local_now() {
   return t;
 }
 
+unsigned process_id() { return static_cast<unsigned>(GetCurrentProcessId()); }
+
 void sleep_ms(unsigned ms) { Sleep(ms); }
 
 void busy_wait_ms(unsigned ms) {

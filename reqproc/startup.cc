@@ -40,8 +40,11 @@ int stop_without_wq(Output& out, const BuildFlavor& build) {
 }
 
 // The configuration, or the defaults when it cannot be read; the log is
-// opened where it says.
-ConfigRecord read_configuration_and_open_log(Output& out, const std::string& base_dir) {
+// opened where it says, its lines with heads when FENWA.SET asks for them.
+ConfigRecord read_configuration_and_open_log(Output& out, const std::string& base_dir,
+                                             const RunSettings& settings) {
+  const bool line_heads =
+      settings.Result == SettingsReadResult::kRead && settings.Values.LogStamps;
   const std::string path = shared_file_path(base_dir, kConfigFileName);
   ConfigRecord config;
   const ConfigReadResult result = read_config(path, false, &config);
@@ -52,13 +55,13 @@ ConfigRecord read_configuration_and_open_log(Output& out, const std::string& bas
   if (result == ConfigReadResult::kRevision9) {
     if (own_log) config.Logfile = own_log;
     std::printf("Logfile: %s\n", config.Logfile.c_str());
-    out.open_log(config.Logfile, "at");
+    out.open_log(config.Logfile, "at", line_heads);
     out.log("--- ");
     out.log("   up.\n", true);
     return config;
   }
   config = fallback_configuration();
-  out.open_log(own_log ? own_log : "FENWA.LOG", "wt");
+  out.open_log(own_log ? own_log : "FENWA.LOG", "wt", line_heads);
   out.log("? ");
   out.log(result == ConfigReadResult::kCannotOpen ? "ERROR: Could not open Config -"
                                                   : "ERROR: Wrong Revision of Config -",
@@ -139,7 +142,9 @@ int run_request_processor(int argc, char** argv, const BuildFlavor& build) {
   session.RemoteName = info.RemoteName;
   session.RemoteAddress = info.RemoteAddress;
 
-  const ConfigRecord config = read_configuration_and_open_log(out, session.BaseDir);
+  // Read before the log is opened: it says how log lines begin.
+  const RunSettings settings = read_run_settings(session);
+  const ConfigRecord config = read_configuration_and_open_log(out, session.BaseDir, settings);
   std::printf("Maxkb: %u\nMinbps: %u\nMaxfiles: %u\nMaxtime: %u\n\n", config.Maxkb,
               config.Minbps, config.Maxfiles, config.Maxtime);
   log_caller(out, session);
@@ -154,7 +159,6 @@ int run_request_processor(int argc, char** argv, const BuildFlavor& build) {
 
   if (!out.create_packet(session.BaseDir))
     return out.fatal("*** FATAL ***: Could not create Reply-Packet " + out.packet_path());
-  const RunSettings settings = read_run_settings(session);
   const ReplyParties parties{reply_address(session, config, settings), config.SysopName,
                              session.RemoteAddress, session.RemoteName, build.VersionText};
   out.put(reply_start(parties, platform::local_now()));

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "config.h"
@@ -374,6 +375,56 @@ TEST_F(BridgeTest, AProcessorFailureSendsNothing) {
   EXPECT_NE(std::string::npos,
             log().find("*** FATAL ***: Could not open Name-Index-File\n? "));
   EXPECT_NE(std::string::npos, log().find(" fenwasrif: fenwaos2 ended with exit code 50; nothing is sent\n"));
+}
+
+// binkd keeps what its child writes on standard error in its own log: a
+// log that cannot be opened is said there, by the processor and by the
+// bridge, each once, with the path and the system's reason.
+TEST_F(BridgeTest, ALogThatCannotBeOpenedIsSaidOnStandardError) {
+  config_.Logfile = dir_.file("no-such-directory") + "/fenwa.log";
+  write_config();
+  const std::string unopened =
+      "the log " + config_.Logfile + ": No such file or directory\n";
+  ProcessResult r = run(base_);
+  EXPECT_EQ(0, r.status());
+  std::string packet;
+  EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ +
+                "A.ZIP\r\n",
+            response_list_with(&packet));
+  EXPECT_EQ("? Could not open " + unopened, r.err);
+
+  std::remove((base_ + "/NAMES.KLT").c_str());
+  r = run(base_);
+  EXPECT_EQ(50, r.status());
+  EXPECT_EQ("? Could not open " + unopened +
+                "fenwasrif: fenwaos2 ended with exit code 50; nothing is sent\n"
+                "fenwasrif: could not open " + unopened,
+            r.err);
+}
+
+// With "LogStamps yes" the bridge's lines begin as the processor's do, each
+// with its own process id.
+TEST_F(BridgeTest, LogStampsMarkTheBridgesLinesToo) {
+  write_file(base_ + "/FENWA.SET", "LogStamps yes\n");
+  std::remove((base_ + "/NAMES.KLT").c_str());
+  ProcessResult r = run(base_);
+  EXPECT_EQ(50, r.status());
+  const std::regex head("([ ?]) [0-3][0-9] [A-Z][a-z][a-z] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
+                        "\\[([0-9]+)\\] (.*)");
+  std::vector<std::string> pids, texts;
+  std::istringstream lines(log());
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, head)) << log();
+    pids.push_back(parts[2]);
+    texts.push_back(unstamp(parts[3]));
+  }
+  ASSERT_GE(texts.size(), 2u) << log();
+  EXPECT_EQ("? <stamp> *** FATAL ***: Could not open Name-Index-File", texts[texts.size() - 2]);
+  EXPECT_EQ("? <stamp> fenwasrif: fenwaos2 ended with exit code 50; nothing is sent",
+            texts.back());
+  EXPECT_EQ(pids.front(), pids[pids.size() - 2]);
+  EXPECT_NE(pids.front(), pids.back());
 }
 
 TEST_F(BridgeTest, TheProcessorMustStandBesideTheBridge) {
