@@ -27,6 +27,7 @@
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "stamp_matcher.h"
+#include "text.h"
 
 namespace {
 
@@ -233,6 +234,61 @@ TEST_F(BridgeTest, AFastLineStaysFast) {
   ReplyPacket reply = read_reply(packet);
   EXPECT_TRUE(whole(reply));
   EXPECT_NE(std::string::npos, reply.text.find("refused because your connect-speed is too slow"));
+}
+
+// qico-style mailers write no Baud line for a session over IP, and name the
+// own address the caller called: an unknown speed is never refused by the
+// minimum speed, and the reply comes from the called address when it is
+// one of the node's own.
+TEST_F(BridgeTest, AQicoStyleIpSessionIsAnsweredFromTheCalledAddress) {
+  const std::string pid = "\x01PID: FENWA 0.995OS2\r\n";
+  config_.Minbps = 60000;
+  write_config();
+  write_file(base_ + "/FENWA.SET", "Address 2:5020/9.1 1:234/5\n");
+  struct Case {
+    const char* our_aka;  // empty: no OurAKA line
+    const char* from;
+    std::string control_lines;
+    const char* logged;  // empty: no such line
+  } cases[] = {
+      {"2:5020/9.1@fidonet", "2:5020/9.1", "\x01INTL 2:240/1 2:5020/9\r\n" + pid + "\x01" "FMPT 1\r\n\r\n", ""},
+      {"1:234/5", "1:234/5.0", "\x01INTL 2:240/1 1:234/5\r\n" + pid + "\r\n", ""},
+      {"2:241/5@fidonet", "2:241/5.0", "\x01INTL 2:240/1 2:241/5\r\n" + pid + "\r\n", ""},
+      {"", "2:241/5.0", "\x01INTL 2:240/1 2:241/5\r\n" + pid + "\r\n", ""},
+      // An address the node does not know as its own: the sysop hears of it.
+      {"2:5020/99@fidonet", "2:241/5.0", "\x01INTL 2:240/1 2:241/5\r\n" + pid + "\r\n",
+       "? Called at 2:5020/99@fidonet, which is no own address of FENWA.CNF or FENWA.SET: "
+       "the reply comes from 2:241/5.0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.our_aka);
+    write_file(base_ + "/FENWA.LOG", "");
+    write_srif(std::string("Sysop Cal Q Ler\nAKA 2:240/1@fidonet\n") +
+               (*c.our_aka ? "OurAKA " + std::string(c.our_aka) + "\n" : std::string()) +
+               "Password -\nMailer qico/0.59\nSite Somewhere\nRequestList " + request_list_ +
+               "\nResponseList " + response_list_ +
+               "\nRemoteStatus UNPROTECTED\nSystemStatus LISTED\n");
+    ProcessResult r = run(base_);
+    ASSERT_EQ(0, r.status()) << r.err;
+    std::string packet;
+    EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ +
+                  "A.ZIP\r\n",
+              response_list_with(&packet));
+    ReplyPacket reply = read_reply(packet);
+    ASSERT_TRUE(whole(reply));
+    EXPECT_EQ(std::string(c.from), format("%u:%u/%u.%u", reply.orig_zone, reply.orig_net,
+                                          reply.orig_node, reply.orig_point));
+    EXPECT_EQ(0u, reply.text.find(c.control_lines)) << reply.text;
+    EXPECT_NE(std::string::npos,
+              reply.text.find("the following is a result of your filerequest at " +
+                              std::string(c.from) + ":"));
+    if (*c.logged) {
+      EXPECT_NE(std::string::npos, log().find(c.logged)) << log();
+    } else {
+      EXPECT_EQ(std::string::npos, log().find("Called at")) << log();
+    }
+    std::remove(packet.c_str());
+  }
 }
 
 // As a Windows mailer writes it: CR LF line ends, and the lists in a folder
