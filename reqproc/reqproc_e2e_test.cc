@@ -946,9 +946,10 @@ TEST_F(ProcessorTest, AFullDiskIsFatalAndLeavesTheResponseListEmpty) {
   }
 }
 
-// A mailer keeps what its child writes on standard error in its own log:
-// that is where a log that cannot be opened or written is reported, with
-// its path and the system's reason, once; the answer is as it would be.
+// binkd hands on what its child writes on standard error as its own (its
+// service keeps that in the journal): that is where a log that cannot be
+// opened or written is reported, with its path and the system's reason,
+// once; the answer is as it would be.
 TEST_F(ProcessorTest, ALogThatCannotBeOpenedOrWrittenNeverStopsTheAnswer) {
   const std::string unopenable = dir_.file("no-such-directory") + kSep + "fenwa.log";
   struct Case {

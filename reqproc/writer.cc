@@ -49,8 +49,9 @@ Output::~Output() {
 }
 
 // The log is the operator's record, not part of the answer: when it cannot
-// be opened or written, standard error says so once (a mailer that starts
-// the processor keeps it in its own log) and the run goes on without it.
+// be opened or written, standard error says so once (binkd hands it on as
+// its own, which its service keeps in the journal) and the run goes on
+// without it.
 void Output::open_log(const std::string& path, const char* mode, bool line_heads) {
   log_path_ = path;
   log_line_heads_ = line_heads;

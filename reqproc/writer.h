@@ -30,8 +30,8 @@ class Output {
 
   // The log.  Writes |text|, after a time stamp when |stamp| is set;
   // nothing before a log is open.  A log that cannot be opened or written
-  // is reported once on standard error, which a mailer keeps in its own
-  // log, and then left alone: it never stops the answer.  With
+  // is reported once on standard error, which binkd hands on as its own,
+  // and then left alone: it never stops the answer.  With
   // |line_heads| every line begins with the time and the process id and
   // goes to the file whole, so that runs side by side can share the log.
   void open_log(const std::string& path, const char* mode, bool line_heads = false);

@@ -433,9 +433,9 @@ TEST_F(BridgeTest, AProcessorFailureSendsNothing) {
   EXPECT_NE(std::string::npos, log().find(" fenwasrif: fenwaos2 ended with exit code 50; nothing is sent\n"));
 }
 
-// binkd keeps what its child writes on standard error in its own log: a
-// log that cannot be opened is said there, by the processor and by the
-// bridge, each once, with the path and the system's reason.
+// binkd hands on what its child writes on standard error as its own: a log
+// that cannot be opened is said there, by the processor and by the bridge,
+// each once, with the path and the system's reason.
 TEST_F(BridgeTest, ALogThatCannotBeOpenedIsSaidOnStandardError) {
   config_.Logfile = dir_.file("no-such-directory") + "/fenwa.log";
   write_config();
