@@ -69,7 +69,7 @@ void FileLists::add_directory(const std::string& path, const DescriptionFiles& d
   for (ListedFile& file : *files) order_.push_back(&file);
   std::sort(order_.begin(), order_.end(), lists_before);
   describe_files(descriptions.FilesBbs.empty() ? std::string() : path + descriptions.FilesBbs);
-  add_area(descriptions.DirBbs.empty() ? path : area_heading(path + descriptions.DirBbs, path));
+  add_area(path, descriptions.DirBbs.empty() ? path : area_heading(path + descriptions.DirBbs, path));
 }
 
 // Gives the files of the directory the descriptions its FILES.BBS holds for
@@ -101,8 +101,9 @@ void FileLists::describe_files(const std::string& files_bbs) {
   }
 }
 
-void FileLists::add_area(const std::string& heading) {
+void FileLists::add_area(const std::string& path, const std::string& heading) {
   if (!ok()) return;
+  if (catalogue_) catalogue_->begin_area(heading);
   // The area goes out in one write; each new file's entry is taken from it.
   area_text_ = "\r\n";
   append_heading(heading, &area_text_);
@@ -112,10 +113,12 @@ void FileLists::add_area(const std::string& heading) {
         file->Name, file->Size, file->ModifiedTime,
         std::string_view(descriptions_).substr(file->DescriptionAt, file->DescriptionSize)};
     append_file_entry(entry, dates_, &area_text_);
+    if (catalogue_) catalogue_->add_file(path, entry);
     if (file->ModifiedTime >= new_since_)
       sorter_.add(file->ModifiedTime,
                   std::string_view(area_text_).substr(start, area_text_.size() - start));
   }
+  if (catalogue_) catalogue_->end_area();
   all_count_ += order_.size();
   all_.write(area_text_);
   note_sorter_failure();

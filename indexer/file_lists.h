@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "files_bbs.h"
 #include "index_writer.h"
 #include "list_format.h"
@@ -48,6 +49,8 @@ class FileLists {
   // DIR.BBS, as |descriptions| names them.
   void add_directory(const std::string& path, const DescriptionFiles& descriptions,
                      std::vector<ListedFile>* files);
+  // The catalogue that lists the same files, area by area; not owned.
+  void set_catalogue(Catalogue* catalogue) { catalogue_ = catalogue; }
   // Writes the new-files list and both ends, and pushes everything to the
   // disk; false when a write failed.
   bool finish();
@@ -65,7 +68,7 @@ class FileLists {
  private:
   void note_sorter_failure();
   void describe_files(const std::string& files_bbs);
-  void add_area(const std::string& heading);
+  void add_area(const std::string& path, const std::string& heading);
 
   WriteFailure failure_;
   ReplacingOutput all_{&failure_};
@@ -79,6 +82,7 @@ class FileLists {
   // their descriptions end to end.
   std::vector<ListedFile*> order_;
   std::string descriptions_;
+  Catalogue* catalogue_ = nullptr;
 };
 
 #endif  // FENWA_INDEXER_FILE_LISTS_H_

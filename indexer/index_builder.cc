@@ -10,6 +10,7 @@
 #include "area_place.h"
 #include "password_scope.h"
 #include "base_dir.h"
+#include "catalogue.h"
 #include "config.h"
 #include "directory.h"
 #include "file_lists.h"
@@ -64,6 +65,7 @@ struct BuilderState {
   std::string SettingsPath;  // empty when there is no base directory to find it in
   // Where the file lists go; empty when there is no base directory.
   std::string AllFilesPath, NewFilesPath;
+  std::string CataloguePath, CataloguePagePath;
   // What the run read, for the next --if-changed.
   SourcesRecord Sources;
   // What the Password lines of the settings found to protect.
@@ -76,6 +78,8 @@ struct BuilderState {
   std::set<std::string> AliasNames;
   // Only when the settings ask for file lists and the run writes.
   std::unique_ptr<FileLists> Lists;
+  // Only when the settings ask for the catalogue too.
+  std::unique_ptr<Catalogue> Listing;
 };
 
 // A file of a directory as the plan takes it into the name index.
@@ -473,6 +477,23 @@ std::string node_of_lists(const std::string& base_dir) {
   return node;
 }
 
+// Creates the temporary files of the catalogue, when the settings ask for
+// it; false, after the message, when that fails.
+bool create_catalogue(BuilderState& state, const ListHeader& header) {
+  if (!state.Options.Catalogue) return true;
+  Console& out = state.Out;
+  state.Listing = std::make_unique<Catalogue>(
+      state.CataloguePath, state.CataloguePagePath,
+      [&out](const std::string& path, const std::string& text) { out.warning(path, text); });
+  if (!state.Listing->create(header.Node, header.Now)) {
+    print_fatal_about(state.Out, "Could not open an index-file", state.Listing->failed_path(),
+                      state.Listing->failure());
+    return false;
+  }
+  state.Lists->set_catalogue(state.Listing.get());
+  return true;
+}
+
 // Creates the temporary files of both lists; false, after the message,
 // when that fails.
 bool create_file_lists(BuilderState& state, const std::string& base_dir) {
@@ -482,10 +503,12 @@ bool create_file_lists(BuilderState& state, const std::string& base_dir) {
   header.Now = static_cast<std::int64_t>(std::time(nullptr));
   header.NewFilesDays = state.Options.NewFilesDays;
   state.Lists = std::make_unique<FileLists>();
-  if (state.Lists->create(state.AllFilesPath, state.NewFilesPath, header)) return true;
-  print_fatal_about(state.Out, "Could not open an index-file", state.Lists->failed_path(),
-                    state.Lists->failure());
-  return false;
+  if (!state.Lists->create(state.AllFilesPath, state.NewFilesPath, header)) {
+    print_fatal_about(state.Out, "Could not open an index-file", state.Lists->failed_path(),
+                      state.Lists->failure());
+    return false;
+  }
+  return create_catalogue(state, header);
 }
 
 // Offers the lists under the names the settings give them, behind the
@@ -510,6 +533,23 @@ void add_list_names(BuilderState& state, const std::vector<std::string>& names,
   }
 }
 
+// Ends the catalogue; the exit code when that failed.
+int finish_catalogue(BuilderState& state) {
+  Catalogue* listing = state.Listing.get();
+  if (!listing) return kExitDone;
+  if (!listing->finish()) {
+    print_fatal_about(state.Out, "Could not write an index-file", listing->failed_path(),
+                      listing->failure());
+    return kExitIndexFile;
+  }
+  state.Out.info(format("Catalogued %llu files in %s: %llu summed, %llu sums kept.\n",
+                        static_cast<unsigned long long>(listing->count()),
+                        printable(state.CataloguePath).c_str(),
+                        static_cast<unsigned long long>(listing->summed()),
+                        static_cast<unsigned long long>(listing->reused())));
+  return kExitDone;
+}
+
 // Writes the new-files list and ends both; the exit code when that failed.
 int finish_file_lists(BuilderState& state) {
   if (!state.Lists) return kExitDone;
@@ -523,7 +563,7 @@ int finish_file_lists(BuilderState& state) {
                         printable(state.Lists->all_path()).c_str(),
                         static_cast<unsigned long long>(state.Lists->new_count()),
                         printable(state.Lists->new_path()).c_str()));
-  return kExitDone;
+  return finish_catalogue(state);
 }
 
 // Records what this complete index was built from.  The index is in place
@@ -562,6 +602,11 @@ int publish_index(BuilderState& state, const std::string& base_dir, long last_op
   if (state.Lists && !state.Lists->commit()) {
     print_fatal_about(state.Out, "Could not write an index-file", state.Lists->failed_path(),
                       state.Lists->failure());
+    return kExitIndexFile;
+  }
+  if (state.Listing && !state.Listing->commit()) {
+    print_fatal_about(state.Out, "Could not write an index-file", state.Listing->failed_path(),
+                      state.Listing->failure());
     return kExitIndexFile;
   }
   if (!stamp.complete_replacement()) {
@@ -645,7 +690,13 @@ bool take_settings(BuilderState& state, const std::string& base_dir) {
     state.SettingsPath = shared_file_path(base_dir, kSettingsFileName);
     state.AllFilesPath = shared_file_path(base_dir, kAllFilesListName);
     state.NewFilesPath = shared_file_path(base_dir, kNewFilesListName);
+    state.CataloguePath = shared_file_path(base_dir, kCatalogueName);
+    state.CataloguePagePath = shared_file_path(base_dir, kCataloguePageName);
     usable = load_settings(state.Out, state.SettingsPath, &state.Options);
+    if (usable && state.Options.Catalogue && !state.Options.FileLists)
+      state.Out.warning(state.SettingsPath,
+                        "Catalogue yes writes no catalogue while FileLists is no: the "
+                        "catalogue lists the files of the lists");
   }
   state.Protection = std::make_unique<PasswordScope>(state.Options.Passwords);
   if (!state.Options.Passwords.empty())

@@ -25,6 +25,7 @@
 #ifndef _WIN32
 #include "fifo_guard.h"
 #endif
+#include "file_status.h"
 #include "file_util.h"
 #include "index_files.h"
 #include "mailer_standin.h"
@@ -1054,6 +1055,158 @@ TEST_F(IndexBuilderTest, ProtectedFilesStayOutOfTheLists) {
   EXPECT_NE(std::string::npos, r.names.find("members.lst;1;1 ;\r\n"));
   EXPECT_NE(std::string::npos, r.names.find("CLUB.ZIP;2;1 ;\r\n"));
 }
+
+// The catalogue of the open areas: one line per listed file with both
+// sums, and the same files on a page; text from file names and FILES.BBS
+// reaches neither as a field, a line or markup of its own.  Secured-only,
+// protected and refused files stay out, as they do from the lists.
+TEST_F(IndexBuilderTest, WritesTheCatalogueOfTheListedFiles) {
+  write_file(settings_path(), "Catalogue yes\nPassword Sesam File CLUB.ZIP\n");
+  const std::string pub = area("pub", {{"A.ZIP", "abc"},
+                                       {"<b>&x.txt", ""},
+                                       {"CLUB.ZIP", "c"},
+                                       {"bad;name", "b"}});
+  write_file(pub + kSep + "FILES.BBS",
+             "A.ZIP  <script>alert(1)</script> \\ back\x1b[2J\x07 \x9f\r\n"
+             "       | second\tline\r\n");
+  const std::string sec = area("sec", {{"S.ZIP", "s"}});
+  for (const char* name : {"A.ZIP", "<b>&x.txt", "CLUB.ZIP"})
+    set_modified_time(pub + kSep + name, kOldTime);
+  write_lists(pub + "\n", "", sec + "\n");
+
+  BuildResult r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  const std::string tsv = base_ + kSep + "CATALOG.TSV", html = base_ + kSep + "CATALOG.HTM";
+  EXPECT_NE(std::string::npos,
+            r.console.find("\nCatalogued 2 files in " + tsv + ": 2 summed, 0 sums kept.\n"))
+      << r.console;
+  const std::string area_field = pub + kSep;
+  const auto changed = [&](const std::string& name) {
+    return std::to_string(platform::status_change_time(pub + kSep + name));
+  };
+  const std::string a_line =
+      "A.ZIP\t" + area_field + "\t3\t981173106\t" + changed("A.ZIP") +
+      "\t352441C2\tba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"
+      "\t<script>alert(1)</script> \\\\ back\\x1B[2J\\x07 \x9f\\nsecond\\tline\n";
+  const std::string x_line =
+      "<b>&x.txt\t" + area_field + "\t0\t981173106\t" + changed("<b>&x.txt") +
+      "\t00000000\te3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\t\n";
+  EXPECT_EQ("# FENWA catalogue 1: name area size time changed crc32 sha256 description\n" +
+                x_line + a_line + "#end 2\n",
+            read_file(tsv));
+
+  const std::string page = read_file(html);
+  EXPECT_EQ(0u, page.find("<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+                          "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src "
+                          "'none'; style-src 'unsafe-inline'; base-uri 'none'; form-action "
+                          "'none'\">\n"))
+      << page;
+  EXPECT_NE(std::string::npos,
+            page.find("<h1>Files of this node</h1>\n<p>Listed "))
+      << page;
+  EXPECT_NE(
+      std::string::npos,
+      page.find(
+          "<h2>" + area_field +
+          "</h2>\n<table>\n<tr><th>Name</th><th>Size</th><th>Date</th><th>CRC-32</th>"
+          "<th>SHA-256</th><th>Description</th></tr>\n"
+          "<tr><td>&lt;b&gt;&amp;x.txt</td><td class=\"n\">0</td><td>2001-02-03</td>"
+          "<td><code>00000000</code></td><td><code>e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b"
+          "934ca495991b7852b855</code></td><td></td></tr>\n"
+          "<tr><td>A.ZIP</td><td class=\"n\">3</td><td>2001-02-03</td><td><code>352441C2</code>"
+          "</td><td><code>ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad</code>"
+          "</td><td>&lt;script&gt;alert(1)&lt;/script&gt; \\ back[2J &#159;<br>second line"
+          "</td></tr>\n</table>\n<p>2 files.</p>\n</body>\n</html>\n"))
+      << page;
+  const std::string lines = read_file(tsv);
+  for (const std::string* text : {&page, &lines}) {
+    EXPECT_EQ(std::string::npos, text->find("S.ZIP"));
+    EXPECT_EQ(std::string::npos, text->find("CLUB.ZIP"));
+    EXPECT_EQ(std::string::npos, text->find("bad;name"));
+    EXPECT_EQ(std::string::npos, text->find('\x1b'));
+  }
+
+  // Without the lists there is nothing to catalogue, and the operator is told.
+  write_file(settings_path(), "Catalogue yes\nFileLists no\n");
+  std::remove(tsv.c_str());
+  std::remove(html.c_str());
+  r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_NE(std::string::npos,
+            r.console.find("Warning: " + settings_path() +
+                           ": Catalogue yes writes no catalogue while FileLists is no: the "
+                           "catalogue lists the files of the lists\n"))
+      << r.console;
+  EXPECT_FALSE(file_exists(tsv));
+  EXPECT_FALSE(file_exists(html));
+}
+
+// A file that is still the one summed (same path, size, modification and
+// status change time) is not read again: the sums of the previous
+// catalogue are copied.  Shown by sums planted there, which no reading of
+// the file could give.  A file that changed, and every file after a
+// damaged catalogue, is summed again.
+TEST_F(IndexBuilderTest, KeepsTheSumsOfFilesThatDidNotChange) {
+  write_file(settings_path(), "Catalogue yes\n");
+  const std::string pub = area("pub", {{"A.ZIP", "abc"}, {"B.ZIP", "b"}});
+  write_lists(pub + "\n", "", "");
+  const std::string tsv = base_ + kSep + "CATALOG.TSV";
+  BuildResult r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  const std::string first = read_file(tsv);
+  const std::string real_crc = "\t352441C2\t", planted_crc = "\t01234567\t";
+  ASSERT_NE(std::string::npos, first.find(real_crc)) << first;
+  std::string planted = first;
+  planted.replace(planted.find(real_crc), real_crc.size(), planted_crc);
+  write_file(tsv, planted);
+
+  r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_NE(std::string::npos, r.console.find(": 0 summed, 2 sums kept.\n")) << r.console;
+  EXPECT_EQ(planted, read_file(tsv));
+
+  // Written again with the same bytes, size and time: its status change
+  // time tells.
+  write_file(pub + kSep + "A.ZIP", "abc");
+  r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_NE(std::string::npos, r.console.find(": 1 summed, 1 sums kept.\n")) << r.console;
+  EXPECT_EQ(std::string::npos, read_file(tsv).find(planted_crc));
+  EXPECT_NE(std::string::npos, read_file(tsv).find(real_crc));
+
+  // A damaged catalogue is not trusted at all.
+  const std::string sound = read_file(tsv);
+  planted = sound;
+  planted.replace(planted.find(real_crc), real_crc.size(), planted_crc);
+  write_file(tsv, planted.substr(0, planted.size() - 1));
+  r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_NE(std::string::npos,
+            r.console.find("Warning: " + tsv +
+                           ": its sums are not used: it was not written whole; every file is "
+                           "summed again\n"))
+      << r.console;
+  EXPECT_NE(std::string::npos, r.console.find(": 2 summed, 0 sums kept.\n")) << r.console;
+  EXPECT_EQ(sound, read_file(tsv));
+}
+
+#ifndef _WIN32
+// A file that cannot be read is named and listed without sums; the build
+// goes on.
+TEST_F(IndexBuilderTest, AFileThatCannotBeReadIsListedWithoutSums) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  write_file(settings_path(), "Catalogue yes\n");
+  const std::string pub = area("pub", {{"A.ZIP", "abc"}});
+  write_lists(pub + "\n", "", "");
+  ASSERT_EQ(0, chmod((pub + kSep + "A.ZIP").c_str(), 0));
+  BuildResult r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_NE(std::string::npos, r.console.find("Warning: " + pub + kSep +
+                                              "A.ZIP: is listed without sums: Permission denied\n"))
+      << r.console;
+  EXPECT_NE(std::string::npos, read_file(base_ + kSep + "CATALOG.TSV").find("\t0\t-\t-\t\n"));
+}
+#endif
 
 // What a local user may plant in an open area is never read as a
 // description file: a link (to the settings with their passwords, which
