@@ -66,6 +66,7 @@ as_ratio() { printf '%d.%02d' $(($1 / 100)) $(($1 % 100)); }
 run_lists
 run_first
 run_again
+run_again
 total=$((dirs * files))
 if ! grep -q "^Catalogued $total files in .*: $total summed, 0 sums kept\.$" "$work/first-base.out" ||
    ! grep -q "^Catalogued $total files in .*: 0 summed, $total sums kept\.$" "$work/again-base.out"; then

@@ -104,6 +104,11 @@ std::vector<std::string_view> split_fields(std::string_view line) {
   }
 }
 
+bool same_file_and_sums(const FileSums& a, const FileSums& b) {
+  return a.Size == b.Size && a.ModifiedTime == b.ModifiedTime && a.ChangeTime == b.ChangeTime &&
+         a.Crc32 == b.Crc32 && a.Sha256 == b.Sha256;
+}
+
 std::string sum_cell(const std::string& sum) {
   return sum.empty() ? std::string("-") : "<code>" + sum + "</code>";
 }
@@ -164,18 +169,22 @@ bool PreviousSums::take_line(std::string_view line, std::string* reason) {
   }
   sums.ChangeTime = static_cast<std::int64_t>(changed);
   if (f[5] == kUnknownSum && f[6] == kUnknownSum && changed == 0) return true;
-  if (f[5].size() != 8 || !is_hex(f[5], true) || f[6].size() != 64 || !is_hex(f[6], false) ||
-      changed == 0) {
+  if (f[5].size() != 8 || !is_hex(f[5], true) || f[6].size() != 64 || !is_hex(f[6], false)) {
     *reason = "a line is damaged";
     return false;
   }
+  // Summed while its status change time could not be read: never the
+  // same file again.
+  if (changed == 0) return true;
   sums.Crc32 = std::string(f[5]);
   sums.Sha256 = std::string(f[6]);
   std::string key(f[1]);
   key += '\t';
   key += f[0];
-  if (!sums_.emplace(std::move(key), std::move(sums)).second) {
-    *reason = "a file is listed twice";
+  // A directory given twice in the list lists its files twice, alike.
+  const auto placed = sums_.emplace(std::move(key), sums);
+  if (!placed.second && !same_file_and_sums(placed.first->second, sums)) {
+    *reason = "a file is listed twice with different sums";
     return false;
   }
   return true;

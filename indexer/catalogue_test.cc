@@ -41,8 +41,10 @@ std::string line(const std::string& name, const std::string& crc = kCrc,
 TEST(CatalogueTest, PreviousSumsAreTakenOnlyFromASoundCatalogue) {
   ScratchDir dir;
   const std::string path = dir.file("CATALOG.TSV");
+  // A directory listed twice lists its files twice; a file summed while
+  // its change time could not be read is never taken for the same again.
   write_file(path, kCatalogueHeader + line("A.ZIP") + line("B\\tC.ZIP", "-", "-", "0") +
-                       "#end 2\n");
+                       line("A.ZIP") + line("D.ZIP", kCrc, kSha, "0") + "#end 4\n");
   PreviousSums sums;
   std::string reason;
   ASSERT_TRUE(sums.read(path, &reason)) << reason;
@@ -57,6 +59,7 @@ TEST(CatalogueTest, PreviousSumsAreTakenOnlyFromASoundCatalogue) {
   EXPECT_EQ(nullptr, sums.find("/srv/pub/\tA.ZIP", 9, 1700000000, 1700000000123456790));
   EXPECT_EQ(nullptr, sums.find("/srv/pub/\tA.ZIP", 9, 1700000000, 0));
   EXPECT_EQ(nullptr, sums.find("/srv/other/\tA.ZIP", 9, 1700000000, 1700000000123456789));
+  EXPECT_EQ(nullptr, sums.find("/srv/pub/\tD.ZIP", 9, 1700000000, 0));
 
   const struct {
     std::string text, reason;
@@ -71,13 +74,14 @@ TEST(CatalogueTest, PreviousSumsAreTakenOnlyFromASoundCatalogue) {
       {kCatalogueHeader + line("A.ZIP", "cbf43926") + "#end 1\n", "a line is damaged"},
       {kCatalogueHeader + line("A.ZIP", "CBF4392") + "#end 1\n", "a line is damaged"},
       {kCatalogueHeader + line("A.ZIP", kCrc, kSha.substr(1)) + "#end 1\n", "a line is damaged"},
-      {kCatalogueHeader + line("A.ZIP", kCrc, kSha, "0") + "#end 1\n", "a line is damaged"},
+      {kCatalogueHeader + line("A.ZIP", "-", kSha) + "#end 1\n", "a line is damaged"},
       {kCatalogueHeader + line("A.ZIP", kCrc, kSha, "-5") + "#end 1\n", "a line is damaged"},
       {kCatalogueHeader + line("A\x1b.ZIP") + "#end 1\n", "a line is damaged"},
       {kCatalogueHeader + line("A\\q.ZIP") + "#end 1\n", "a line is damaged"},
       {kCatalogueHeader + line("A\\x4.ZIP") + "#end 1\n", "a line is damaged"},
       {kCatalogueHeader + line("A.ZIP\textra") + "#end 1\n", "a line is damaged"},
-      {kCatalogueHeader + line("A.ZIP") + line("A.ZIP") + "#end 2\n", "a file is listed twice"},
+      {kCatalogueHeader + line("A.ZIP") + line("A.ZIP", "CBF43927") + "#end 2\n",
+       "a file is listed twice with different sums"},
       {kCatalogueHeader + line(std::string(70000, 'A')) + "#end 1\n", "a line is too long"},
   };
   for (const auto& c : damaged) {

@@ -1190,7 +1190,6 @@ TEST_F(IndexBuilderTest, KeepsTheSumsOfFilesThatDidNotChange) {
   EXPECT_EQ(sound, read_file(tsv));
 }
 
-#ifndef _WIN32
 // A file that cannot be read is named and listed without sums; the build
 // goes on.
 TEST_F(IndexBuilderTest, AFileThatCannotBeReadIsListedWithoutSums) {
@@ -1206,7 +1205,6 @@ TEST_F(IndexBuilderTest, AFileThatCannotBeReadIsListedWithoutSums) {
       << r.console;
   EXPECT_NE(std::string::npos, read_file(base_ + kSep + "CATALOG.TSV").find("\t0\t-\t-\t\n"));
 }
-#endif
 
 // What a local user may plant in an open area is never read as a
 // description file: a link (to the settings with their passwords, which
