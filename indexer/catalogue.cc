@@ -221,14 +221,18 @@ bool PreviousSums::read(const std::string& path, std::string* reason) {
       break;
     }
     for (std::size_t i = 0; good && i < got; ++i) {
-      if (buffer[i] != '\n') {
-        if (line.size() >= kMaxCatalogueLine) {
-          *reason = "a line is too long";
-          good = false;
-        }
-        line += buffer[i];
-        continue;
+      const char* start = buffer.data() + i;
+      const void* lf = std::memchr(start, '\n', got - i);
+      const std::size_t length =
+          lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - start) : got - i;
+      if (line.size() + length > kMaxCatalogueLine) {
+        *reason = "a line is too long";
+        good = false;
+        break;
       }
+      line.append(start, length);
+      i += length;
+      if (!lf) break;
       if (ended) {
         *reason = "text follows its last line";
         good = false;
