@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "config.h"
+#include "platform.h"
+#include "regular_file.h"
 #include "sqlite_statement.h"
 #include "text.h"
 
@@ -91,17 +93,71 @@ bool RequestStore::execute(const char* sql, std::string* error) {
   return false;
 }
 
-bool RequestStore::open(const std::string& path, int wait_ms, std::string* error) {
+namespace {
+
+// The files SQLite keeps beside the store while it is in use.
+const char* const kCompanionSuffixes[] = {"-wal", "-shm"};
+
+// Whether the store at |path| and its companions may be opened: regular
+// files, no links, and with |owned| the running user's own.  A companion
+// that is missing is made by SQLite with the store's own mode and owner.
+platform::OwnFile check_store_files(const std::string& path, bool create, bool owned,
+                                    std::string* error) {
+  std::string why;
+  const platform::OwnFile store =
+      platform::check_own_file(path, create, owned, platform::Readers::kOwnerOnly, &why);
+  if (store == platform::OwnFile::kRefused) *error = "cannot open: " + why;
+  if (store != platform::OwnFile::kReady) return store;
+  for (const char* suffix : kCompanionSuffixes) {
+    if (platform::check_own_file(path + suffix, false, owned, platform::Readers::kOwnerOnly,
+                                 &why) == platform::OwnFile::kRefused) {
+      *error = format("cannot open its %s file: %s", suffix, why.c_str());
+      return platform::OwnFile::kRefused;
+    }
+  }
+  return platform::OwnFile::kReady;
+}
+
+bool is_busy(int code) {
+  return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+// How long one wait between tries of what SQLite does not wait for lasts.
+constexpr int kRetryStepMs = 5;
+
+}  // namespace
+
+bool RequestStore::connect(const std::string& path, int flags, int wait_ms, std::string* error) {
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     *error = sqlite_error(db, "cannot open");
     sqlite3_close_v2(db);
     return false;
   }
   db_ = db;
   wait_ms_ = wait_ms;
+  // Before the first statement: even reading the version waits for a run
+  // that is making the store.
   sqlite3_busy_timeout(db_, wait_ms);
+  sqlite3_extended_result_codes(db_, 1);
+  return true;
+}
+
+bool RequestStore::check_version(std::int64_t* found, std::string* error) {
+  // The first statement reads the file: a file that is no database fails here.
+  if (!read_version(found, error)) return false;
+  if (*found > kRequestStoreVersion) {
+    *error = format("version %lld is newer than this program knows (%d)",
+                    static_cast<long long>(*found), kRequestStoreVersion);
+    return false;
+  }
+  return true;
+}
+
+bool RequestStore::open(const std::string& path, int wait_ms, std::string* error) {
+  if (check_store_files(path, true, true, error) != platform::OwnFile::kReady) return false;
+  if (!connect(path, SQLITE_OPEN_READWRITE, wait_ms, error)) return false;
   // A run is one short connection, and closing it must not sync the store
   // each time: the write-ahead log stays, with its index, which a reader
   // who may not create files beside the store (fenwastat run by another
@@ -112,22 +168,46 @@ bool RequestStore::open(const std::string& path, int wait_ms, std::string* error
   // log past kWalCheckpointPages empties it into the store instead.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_wal_hook(db_, &RequestStore::after_commit, this);
-  sqlite3_extended_result_codes(db_, 1);
 
-  // The first statement reads the file: a file that is no database fails here.
   std::int64_t found = 0;
-  if (!read_version(&found, error)) return false;
-  if (found > kRequestStoreVersion) {
-    *error = format("version %lld is newer than this program knows (%d)",
-                    static_cast<long long>(found), kRequestStoreVersion);
-    return false;
-  }
+  if (!check_version(&found, error)) return false;
   // A crash must never corrupt the store, and a run that loses its last
   // transaction to a power cut loses nothing a caller relies on: a
   // write-ahead log synced at checkpoints is enough, and cheap.
   if (!execute("PRAGMA synchronous=NORMAL", error)) return false;
   if (found == 0 && !create_schema(error)) return false;
   return true;
+}
+
+RequestStore::Opened RequestStore::open_to_read(const std::string& path, int wait_ms,
+                                                std::string* error) {
+  switch (check_store_files(path, false, false, error)) {
+    case platform::OwnFile::kMissing:
+      return Opened::kMissing;
+    case platform::OwnFile::kRefused:
+      return Opened::kFailed;
+    case platform::OwnFile::kReady:
+      break;
+  }
+  return connect(path, SQLITE_OPEN_READONLY, wait_ms, error) ? Opened::kOpened : Opened::kFailed;
+}
+
+// Switching to the log takes the store whole for a moment, and SQLite
+// fails that at once when another run reads it, rather than wait as for
+// every other lock: this waits as long as the others do.
+bool RequestStore::use_wal(std::string* error) {
+  for (int waited = 0;; waited += kRetryStepMs) {
+    SqliteStatement mode(db_, "PRAGMA journal_mode=WAL");
+    const int step = mode.ok() ? mode.step() : sqlite3_errcode(db_);
+    if (step == SQLITE_ROW && mode.text(0) == "wal") return true;
+    // Another mode read back: the switch found the store busy.
+    if ((step != SQLITE_ROW && !is_busy(step)) || waited >= wait_ms_) {
+      *error = step == SQLITE_ROW ? "cannot run SQL: the store stayed busy"
+                                  : sqlite_error(db_, "cannot run SQL");
+      return false;
+    }
+    platform::sleep_ms(kRetryStepMs);
+  }
 }
 
 // Another run's reader or writer may hold the log: then this run does not
@@ -152,7 +232,7 @@ bool RequestStore::read_version(std::int64_t* version, std::string* error) {
 
 bool RequestStore::create_schema(std::string* error) {
   // WAL mode sticks to the file: set once, when the store is made.
-  if (!execute("PRAGMA journal_mode=WAL", error)) return false;
+  if (!use_wal(error)) return false;
   if (!begin(error)) return false;
   // Another run may have made it while this one waited for the lock.
   std::int64_t found = 0;

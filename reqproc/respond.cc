@@ -113,13 +113,17 @@ class StoreRun {
   StoreRun(Output& out, const std::string& base_dir)
       : out_(out), path_(shared_file_path(base_dir, kRequestStoreFileName)) {}
 
-  // A trial leaves a missing store missing: it would be created by whoever
-  // tries, maybe a user the mailer's runs cannot write as, and it holds no
-  // request anyway.
+  // A trial only reads: a missing store stays missing (whoever tries may
+  // be a user the mailer's runs cannot write as, even root), and a link
+  // in its place is refused, never followed to where it leads.
   bool open(bool trial) {
-    if (trial && platform::file_is_missing(path_)) return true;
     std::string error;
-    if (store_.open(path_, kStoreWaitMs, &error)) return true;
+    if (trial) {
+      const RequestStore::Opened opened = store_.open_to_read(path_, kStoreWaitMs, &error);
+      if (opened != RequestStore::Opened::kFailed) return true;
+    } else if (store_.open(path_, kStoreWaitMs, &error)) {
+      return true;
+    }
     failed(error);
     return false;
   }

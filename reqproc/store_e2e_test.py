@@ -259,13 +259,45 @@ def store_failures(bin_dir, scratch):
         holder.execute("BEGIN IMMEDIATE")
         return holder
 
+    def elsewhere(node):
+        return os.path.join(node.root, "elsewhere.db")
+
+    def link_to_a_store(node):
+        node.run(["SMALL.TXT"])
+        os.rename(node.db(), elsewhere(node))
+        for suffix in ("-wal", "-shm"):
+            os.remove(node.db() + suffix)
+        os.symlink(elsewhere(node), node.db())
+
+    def dangling_link(node):
+        os.symlink(elsewhere(node), node.db())
+
+    def linked(suffix):
+        def spoil(node):
+            node.run(["SMALL.TXT"])
+            os.remove(node.db() + suffix)
+            with open(elsewhere(node), "wb"):
+                pass
+            os.symlink(elsewhere(node), node.db() + suffix)
+        return spoil
+
+    def fifo(node):
+        os.mkfifo(node.db())
+
     cases = [("corrupt", garbage, "file is not a database"),
-             ("a directory", directory, "unable to open database file"),
-             ("locked", locked, "database is locked")]
+             ("a directory", directory, "cannot open: it is no regular file"),
+             ("locked", locked, "database is locked"),
+             ("a link to a store", link_to_a_store, "cannot open: it is a symbolic link"),
+             ("a dangling link", dangling_link, "cannot open: it is a symbolic link"),
+             ("a linked log", linked("-wal"), "cannot open its -wal file: it is a symbolic link"),
+             ("a linked index", linked("-shm"), "cannot open its -shm file: it is a symbolic link"),
+             ("a FIFO", fifo, "cannot open: it is no regular file")]
     for what, spoil, error in cases:
         node = Node(bin_dir, os.path.join(scratch, what.replace(" ", "-")))
         node.settings("Quota 2:5020/1 Day Files 100\n")
         holder = spoil(node)
+        target = elsewhere(node)
+        before = open(target, "rb").read() if os.path.exists(target) else None
         _, listed, _ = node.run(["README.TXT"], node=2)  # no quota takes 2:5020/2
         check(len(listed) == 1, "%s: an ungoverned file: %r" % (what, listed))
         code, listed, log = node.run(["README.TXT", "BIG.ZIP"])
@@ -274,6 +306,13 @@ def store_failures(bin_dir, scratch):
         check("? Request store %s: " % node.db() in log and error in log, "%s:\n%s" % (what, log))
         check("exceeded" not in log and "+ README.TXT found. It should be in %s and is 2kB/0 min."
               "not counted: the request store failed.\n" % node.pub in log, "%s:\n%s" % (what, log))
+        # A trial refuses the same, and neither follows nor makes anything;
+        # it only reads, which a writer's lock does not hold up.
+        if what != "locked":
+            _, listed, log = node.run(["README.TXT", "BIG.ZIP"], env={"FENWA_TRIAL": "1"})
+            check(listed == [] and error in log, "%s, a trial:\n%s" % (what, log))
+        after = open(target, "rb").read() if os.path.exists(target) else None
+        check(after == before, "%s: what the link leads to was changed" % what)
         if holder:
             holder.rollback()
             holder.close()
@@ -287,6 +326,31 @@ def a_missing_store_is_created(node):
     check(node.query("PRAGMA user_version") == [(1,)], "version")
 
 
+def modes(path):
+    return {suffix: oct(os.lstat(path + suffix).st_mode & 0o777)
+            for suffix in ("", "-wal", "-shm") if os.path.lexists(path + suffix)}
+
+
+def the_store_is_the_mailers_alone(node):
+    """Whatever the umask, the store and its two files are made for the
+    running user only: they hold every caller's address and requests, and
+    whoever may open them may also lock every run out.  A store an older
+    version made readable by all is closed to others on its next run, and
+    its group keeps what the sysop gave it."""
+    old_umask = os.umask(0o002)
+    try:
+        node.run(["SMALL.TXT"])
+        found = modes(node.db())
+        check(found == {"": "0o600", "-wal": "0o600", "-shm": "0o600"}, found)
+        for suffix in ("", "-wal", "-shm"):
+            os.chmod(node.db() + suffix, 0o644)
+        node.run(["SMALL.TXT"])
+        found = modes(node.db())
+        check(found == {"": "0o640", "-wal": "0o640", "-shm": "0o640"}, found)
+    finally:
+        os.umask(old_umask)
+
+
 def main():
     bin_dir = sys.argv[1]
     scratch = tempfile.mkdtemp(prefix="fenwa-store-")
@@ -296,7 +360,8 @@ def main():
                  quotas_count_over_runs_and_old_rows_go,
                  a_trial_counts_the_quotas_and_records_nothing,
                  parallel_runs_of_one_caller_never_pass_a_quota,
-                 runs_killed_at_any_moment_leave_the_store_whole, a_missing_store_is_created]
+                 runs_killed_at_any_moment_leave_the_store_whole, a_missing_store_is_created,
+                 the_store_is_the_mailers_alone]
         for test in tests:
             try:
                 test(Node(bin_dir, os.path.join(scratch, test.__name__)))

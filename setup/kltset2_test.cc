@@ -249,11 +249,13 @@ TEST_F(Kltset2Test, FatalEnds) {
 TEST_F(Kltset2Test, FailedWriteKeepsTheOldFile) {
   const std::string old = encode_config(distinct_config());
   write_file(cnf_, old);
-  // The new file is written beside the old one; make that write fail.
+  // The new file is written beside the old one; a link planted there is
+  // never written through.
   ASSERT_EQ(0, symlink("/dev/full", (cnf_ + ".new").c_str()));
   EditorRun r = run("6123\n0");
   EXPECT_EQ(50, r.exit_code);
-  EXPECT_NE(std::string::npos, r.console.find("0\n" + kCannotWrite)) << r.console;
+  EXPECT_NE(std::string::npos,
+            r.console.find("0\n*** FATAL ****: Could not open CNF-File\n\n")) << r.console;
   EXPECT_EQ(old, cnf());
 }
 #endif  // _WIN32

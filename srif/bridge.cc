@@ -194,7 +194,7 @@ int Bridge::copy_requests(const std::string& from, const std::string& to) {
   std::string problem;
   std::FILE* in = open_named_file(from, "request list", &problem);
   if (!in) return fail(kBridgeExitBadInput, problem);
-  std::FILE* out = platform::open_file(to, "wb");
+  std::FILE* out = platform::open_regular_file(to, "wb", platform::Links::kRefuse);
   CopyResult result = out ? copy_request_list(in, out) : CopyResult::kWriteError;
   std::fclose(in);
   if (out && std::fclose(out) != 0) result = CopyResult::kWriteError;
@@ -257,7 +257,7 @@ int Bridge::hand_over(const std::string& processor_list) {
   if (!rewrite_response_list(processor_list, base_dir_, &rewrite))
     return fail(kBridgeExitSystem, "the response list of " + std::string(kProcessorName) +
                                        " does not begin with a reply packet in " + base_dir_);
-  std::FILE* packet = platform::open_file(rewrite.Packet, "rb");
+  std::FILE* packet = platform::open_regular_file(rewrite.Packet, platform::Links::kRefuse);
   if (!packet) return fail(kBridgeExitSystem, std::string(kProcessorName) + " wrote no reply packet");
   std::fclose(packet);
   for (const std::string& path : rewrite.LeftOut) {

@@ -263,21 +263,19 @@ class Reader {
 
 StoreReadResult read_report(const std::string& path, const ReportQuery& query, Report* report,
                             std::string* error) {
-  if (platform::file_is_missing(path)) return StoreReadResult::kMissing;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    *error = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close_v2(db);
-    return StoreReadResult::kFailed;
+  RequestStore store;
+  switch (store.open_to_read(path, kBusyWaitMs, error)) {
+    case RequestStore::Opened::kMissing:
+      return StoreReadResult::kMissing;
+    case RequestStore::Opened::kFailed:
+      return StoreReadResult::kFailed;
+    case RequestStore::Opened::kOpened:
+      break;
   }
-  sqlite3_busy_timeout(db, kBusyWaitMs);
-  sqlite3_exec(db, kMapStore, nullptr, nullptr, nullptr);  // without it only slower
-  Reader reader(db, query);
+  sqlite3_exec(store.handle(), kMapStore, nullptr, nullptr, nullptr);  // without it only slower
+  Reader reader(store.handle(), query);
   Report read;
-  const bool ok = reader.read(&read);
-  sqlite3_close_v2(db);
-  if (!ok) {
+  if (!reader.read(&read)) {
     *error = reader.error();
     return StoreReadResult::kFailed;
   }
