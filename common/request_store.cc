@@ -379,34 +379,54 @@ bool RequestStore::record(const RequestRecord& record, std::string* error) {
 bool RequestStore::remove_older(std::int64_t before, int max_requests, int* removed,
                                 std::string* error) {
   *removed = 0;
+  // The oldest requests first, found through the index by time, a bounded
+  // number per run: a store left alone for years is trimmed over many
+  // runs, never by one long one, and a store with nothing to remove costs
+  // one look into the index and no write lock.
+  std::vector<std::int64_t> old;
+  {
+    SqliteStatement oldest(db_, "SELECT id FROM requests WHERE time < ?1 ORDER BY time LIMIT ?2");
+    if (!oldest.ok()) {
+      *error = sqlite_error(db_, "cannot remove old requests");
+      return false;
+    }
+    oldest.bind(1, before);
+    oldest.bind(2, std::int64_t{max_requests});
+    int step;
+    while ((step = oldest.step()) == SQLITE_ROW) old.push_back(oldest.integer(0));
+    if (step != SQLITE_DONE) {
+      *error = sqlite_error(db_, "cannot remove old requests");
+      return false;
+    }
+  }
+  if (old.empty()) return true;
   if (!begin(error)) return false;
-  // The oldest requests first, a bounded number per run: a store left
-  // alone for years is trimmed over many runs, never by one long one.
   static const char* const kRemovals[] = {
-      "DELETE FROM caller_addresses WHERE request_id IN (SELECT id FROM old)",
-      "DELETE FROM requested_names WHERE request_id IN (SELECT id FROM old)",
-      "DELETE FROM sent_files WHERE request_id IN (SELECT id FROM old)",
-      "DELETE FROM denials WHERE request_id IN (SELECT id FROM old)",
-      "DELETE FROM requests WHERE id IN (SELECT id FROM old)",
+      "DELETE FROM caller_addresses WHERE request_id = ?1",
+      "DELETE FROM requested_names WHERE request_id = ?1",
+      "DELETE FROM sent_files WHERE request_id = ?1",
+      "DELETE FROM denials WHERE request_id = ?1",
+      "DELETE FROM requests WHERE id = ?1",
   };
-  int count = 0;
+  int count = 0;  // of the last table, the requests themselves
   for (const char* removal_sql : kRemovals) {
-    const std::string sql =
-        std::string("WITH old AS (SELECT id FROM requests WHERE time < ?1 ORDER BY id LIMIT ?2) ") +
-        removal_sql;
-    SqliteStatement removal(db_, sql.c_str());
+    count = 0;
+    SqliteStatement removal(db_, removal_sql);
     if (!removal.ok()) {
       *error = sqlite_error(db_, "cannot remove old requests");
       rollback();
       return false;
     }
-    removal.bind(1, before);
-    removal.bind(2, std::int64_t{max_requests});
-    if (!step_done(db_, removal, "cannot remove old requests", error)) {
-      rollback();
-      return false;
+    for (std::int64_t id : old) {
+      removal.bind(1, id);
+      if (!step_done(db_, removal, "cannot remove old requests", error)) {
+        rollback();
+        return false;
+      }
+      // Another run may have removed it meanwhile.
+      count += sqlite3_changes(db_);
+      removal.reset();
     }
-    count = sqlite3_changes(db_);
   }
   if (!commit(error)) return false;
   *removed = count;

@@ -102,9 +102,10 @@ bool areas_named_by_passwords(const Session& session, const IndexSnapshot& index
 
 // How long a run waits for the store while another run holds it.
 constexpr int kStoreWaitMs = 10000;
-// Old requests removed by one run, at most: a store left alone for long is
-// trimmed over many runs.
-constexpr int kRemovedPerRun = 200;
+// Old requests removed by one run, at most: each run adds one, so a few
+// more keep the store trimmed, and a store left alone for long is trimmed
+// over many runs.  More would cost every run on a large store noticeably.
+constexpr int kRemovedPerRun = 20;
 
 // The request store of one run.  A store that fails is logged once and then
 // left alone: the run answers without it.
@@ -148,15 +149,23 @@ class StoreRun {
     return true;
   }
 
-  bool record(const RequestRecord& record, int keep_days) {
+  bool record(const RequestRecord& record) {
     std::string error;
     if (!store_.record(record, &error)) return failed(error);
     if (store_.in_transaction() && !store_.commit(&error)) return failed(error);
-    int removed = 0;
-    if (!store_.remove_older(record.Time - days_in_seconds(keep_days), kRemovedPerRun, &removed,
-                             &error))
-      return failed(error);
     return true;
+  }
+
+  // Removes a few requests older than |keep_days| before |now|.  Run once
+  // the reply is in place: it can change no answer, and a failure is only
+  // logged.
+  void remove_old(std::int64_t now, int keep_days) {
+    if (!store_.is_open() || !ok_) return;
+    std::string error;
+    int removed = 0;
+    if (!store_.remove_older(now - days_in_seconds(keep_days), kRemovedPerRun, &removed, &error))
+      out_.log_afterwards("? Request store " + printable(path_) +
+                          ": old requests stay: " + printable(error) + "\n");
   }
 
   bool ok() const { return ok_; }
@@ -261,13 +270,14 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
   }
   if (!answer.Failed && store.ok() &&
       !store.record(request_record(answer, session.RemoteName, caller, session.Secured,
-                                   rules.Caller, now),
-                    settings.Callers.KeepDays) &&
+                                   rules.Caller, now)) &&
       !rules.Quotas.empty()) {
     // What was not recorded cannot be counted by the next run: the files
     // the quotas govern are denied after all.
     rules.QuotasUncounted = true;
     answer = decide(rules);
   }
-  return write_answer(out, answer, reply_end);
+  const int exit_code = write_answer(out, answer, reply_end);
+  store.remove_old(now, days_kept(settings.Callers));
+  return exit_code;
 }

@@ -326,6 +326,48 @@ def a_missing_store_is_created(node):
     check(node.query("PRAGMA user_version") == [(1,)], "version")
 
 
+def a_failed_cleanup_changes_no_answer(node):
+    """Old requests are removed after the reply is in place: when that
+    fails, the answer stands, the request stays recorded and counted, and
+    the log says why."""
+    node.settings("Quota 2:5020/1 Day Files 100\nKeepDays 1\n")
+    node.run(["SMALL.TXT"])
+    with sqlite3.connect(node.db()) as db:
+        db.execute("UPDATE requests SET time = time - 3 * 86400")
+        db.execute("CREATE TRIGGER stay BEFORE DELETE ON requests"
+                   " BEGIN SELECT RAISE(FAIL, 'kept by the sysop'); END")
+    code, listed, log = node.run(["README.TXT", "BIG.ZIP"])
+    check(code == 0, "exit code %d" % code)
+    check([os.path.basename(p) for p in listed] == ["README.TXT", "BIG.ZIP"], listed)
+    check("not counted" not in log, log)
+    check(log.endswith("FENWA down.\n? Request store %s: old requests stay: cannot remove old"
+                       " requests: kept by the sysop\n" % node.db()), log)
+    rows = node.query("SELECT files FROM requests ORDER BY id")
+    check(rows == [(1,), (2,)], rows)
+
+
+def a_short_keep_days_never_shortens_a_quota(node):
+    """KeepDays 1 beside a monthly quota: the store keeps what the quota
+    still counts, so the quota stays monthly."""
+    node.settings("Quota * Month Files 2\nKeepDays 1\n")
+    check(len(node.run(["F01.TXT", "F02.TXT"])[1]) == 2, "the first run")
+    with sqlite3.connect(node.db()) as db:
+        db.execute("UPDATE requests SET time = time - 3 * 86400")
+    for run in range(2):
+        code, listed, log = node.run(["F03.TXT"])
+        check(code == 0 and listed == [], "run %d after three days:\n%s" % (run, log))
+        check("exceeded the Quota" in log, log)
+    rows = node.query("SELECT files FROM requests ORDER BY id")
+    check(rows == [(2,), (0,), (0,)], rows)
+    # Past the month it goes, as KeepDays would have it.
+    with sqlite3.connect(node.db()) as db:
+        db.execute("UPDATE requests SET time = time - 31 * 86400 WHERE files = 2")
+    code, listed, log = node.run(["F03.TXT"])
+    check(len(listed) == 1, log)
+    rows = node.query("SELECT files FROM requests ORDER BY id")
+    check(rows == [(0,), (0,), (1,)], rows)
+
+
 def modes(path):
     return {suffix: oct(os.lstat(path + suffix).st_mode & 0o777)
             for suffix in ("", "-wal", "-shm") if os.path.lexists(path + suffix)}
@@ -361,7 +403,8 @@ def main():
                  a_trial_counts_the_quotas_and_records_nothing,
                  parallel_runs_of_one_caller_never_pass_a_quota,
                  runs_killed_at_any_moment_leave_the_store_whole, a_missing_store_is_created,
-                 the_store_is_the_mailers_alone]
+                 the_store_is_the_mailers_alone, a_failed_cleanup_changes_no_answer,
+                 a_short_keep_days_never_shortens_a_quota]
         for test in tests:
             try:
                 test(Node(bin_dir, os.path.join(scratch, test.__name__)))

@@ -33,6 +33,8 @@ class Output {
   // once on the console and then left alone: it never stops the answer.
   void open_log(const std::string& path, const char* mode);
   void log(std::string_view text, bool stamp = false);
+  // A line for the log after the run has delivered and closed it.
+  void log_afterwards(std::string_view text);
 
   // The console.
   void show(std::string_view text);
