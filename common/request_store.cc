@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "config.h"
 #include "platform.h"
@@ -66,15 +67,18 @@ const char* const kDenialKinds[] = {"files",   "kb",   "minutes",      "quota fi
 
 namespace {
 
-std::string sqlite_error(sqlite3* db, const char* what) {
-  return format("%s: %s", what, db ? sqlite3_errmsg(db) : "out of memory");
-}
-
-bool step_done(sqlite3* db, SqliteStatement& statement, const char* what, std::string* error) {
-  if (statement.step() == SQLITE_DONE) return true;
-  *error = sqlite_error(db, what);
-  return false;
-}
+// What recording a request runs, prepared once for every request that one
+// connection records.
+constexpr const char* kRecordStatements[] = {
+    "INSERT INTO requests (time, sysop, address, secured, listed, caller_ip, rule, files, kb,"
+    " bytes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+    "INSERT OR IGNORE INTO caller_addresses (request_id, address) VALUES (?1, ?2)",
+    "INSERT INTO requested_names (request_id, line, name, result, files)"
+    " VALUES (?1, ?2, ?3, ?4, ?5)",
+    "INSERT INTO sent_files (request_id, line, path, bytes) VALUES (?1, ?2, ?3, ?4)",
+    "INSERT INTO denials (request_id, line, file, count, kind, detail)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+};
 
 }  // namespace
 
@@ -82,15 +86,26 @@ std::string address_text(const FidoAddress& address) {
   return format("%u:%u/%u.%u", address.zone, address.net, address.node, address.point);
 }
 
+struct RequestStore::Recording {
+  explicit Recording(sqlite3* db)
+      : request(db, kRecordStatements[0]),
+        address(db, kRecordStatements[1]),
+        name(db, kRecordStatements[2]),
+        file(db, kRecordStatements[3]),
+        denial(db, kRecordStatements[4]) {}
+  SqliteStatement request, address, name, file, denial;
+};
+
+RequestStore::RequestStore() = default;
+
 RequestStore::~RequestStore() {
   if (in_transaction_) rollback();
+  recording_.reset();
   sqlite3_close_v2(db_);
 }
 
 bool RequestStore::execute(const char* sql, std::string* error) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-  *error = sqlite_error(db_, "cannot run SQL");
-  return false;
+  return sqlite_execute(db_, sql, "cannot run SQL", error);
 }
 
 namespace {
@@ -275,17 +290,13 @@ void RequestStore::rollback() {
 bool RequestStore::usage(const std::string& address, std::int64_t since, Usage* usage,
                          std::string* error) {
   SqliteStatement count(db_,
-                  "SELECT COALESCE(SUM(r.files), 0), COALESCE(SUM(r.kb), 0)"
-                  " FROM caller_addresses a JOIN requests r ON r.id = a.request_id"
-                  " WHERE a.address = ?1 AND r.time >= ?2");
-  if (!count.ok()) {
-    *error = sqlite_error(db_, "cannot count");
-    return false;
-  }
+                        "SELECT COALESCE(SUM(r.files), 0), COALESCE(SUM(r.kb), 0)"
+                        " FROM caller_addresses a JOIN requests r ON r.id = a.request_id"
+                        " WHERE a.address = ?1 AND r.time >= ?2");
   count.bind(1, address);
   count.bind(2, since);
-  if (count.step() != SQLITE_ROW) {
-    *error = sqlite_error(db_, "cannot count");
+  if (!count.next_row("cannot count", error)) {
+    if (error->empty()) *error = "cannot count: no sum";
     return false;
   }
   usage->Files = count.integer(0);
@@ -293,14 +304,22 @@ bool RequestStore::usage(const std::string& address, std::int64_t since, Usage* 
   return true;
 }
 
+
 bool RequestStore::record(const RequestRecord& record, std::string* error) {
   const bool own_transaction = !in_transaction_;
   if (own_transaction && !begin(error)) return false;
-  auto fail = [&](const char* what) {
-    *error = sqlite_error(db_, what);
+  if (!record_rows(record, error)) {
     if (own_transaction) rollback();
     return false;
-  };
+  }
+  if (own_transaction) return commit(error);
+  return true;
+}
+
+bool RequestStore::record_rows(const RequestRecord& record, std::string* error) {
+  static const char kWhat[] = "cannot record";
+  if (!recording_) recording_ = std::make_unique<Recording>(db_);
+  Recording& r = *recording_;
 
   std::int64_t kb = 0;
   std::int64_t bytes = 0;
@@ -308,76 +327,57 @@ bool RequestStore::record(const RequestRecord& record, std::string* error) {
     kb += static_cast<std::int64_t>(file.Bytes / 1024);
     bytes += static_cast<std::int64_t>(file.Bytes);
   }
-  SqliteStatement request(db_,
-                    "INSERT INTO requests (time, sysop, address, secured, listed, caller_ip, rule,"
-                    " files, kb, bytes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-  if (!request.ok()) return fail("cannot record");
-  request.bind(1, record.Time);
-  request.bind(2, record.Sysop);
-  request.bind(3, record.Address);
-  request.bind(4, record.Secured ? 1 : 0);
-  if (record.Listed >= 0) request.bind(5, record.Listed ? 1 : 0);
-  request.bind_or_null(6, record.CallerIp);
-  request.bind_or_null(7, record.Rule);
-  request.bind(8, static_cast<std::int64_t>(record.Files.size()));
-  request.bind(9, kb);
-  request.bind(10, bytes);
-  if (request.step() != SQLITE_DONE) return fail("cannot record");
+  r.request.bind(1, record.Time);
+  r.request.bind(2, record.Sysop);
+  r.request.bind(3, record.Address);
+  r.request.bind(4, record.Secured ? 1 : 0);
+  if (record.Listed >= 0) r.request.bind(5, record.Listed ? 1 : 0);
+  r.request.bind_or_null(6, record.CallerIp);
+  r.request.bind_or_null(7, record.Rule);
+  r.request.bind(8, static_cast<std::int64_t>(record.Files.size()));
+  r.request.bind(9, kb);
+  r.request.bind(10, bytes);
+  if (!r.request.run(kWhat, error)) return false;
   const std::int64_t id = sqlite3_last_insert_rowid(db_);
 
   std::vector<std::string> addresses = record.Addresses;
   if (std::find(addresses.begin(), addresses.end(), record.Address) == addresses.end())
     addresses.insert(addresses.begin(), record.Address);
-  SqliteStatement address(db_, "INSERT OR IGNORE INTO caller_addresses VALUES (?1, ?2)");
-  if (!address.ok()) return fail("cannot record");
   for (const std::string& text : addresses) {
-    address.bind(1, id);
-    address.bind(2, text);
-    if (address.step() != SQLITE_DONE) return fail("cannot record");
-    address.reset();
+    r.address.bind(1, id);
+    r.address.bind(2, text);
+    if (!r.address.run(kWhat, error)) return false;
   }
-
-  SqliteStatement name(db_, "INSERT INTO requested_names VALUES (?1, ?2, ?3, ?4, ?5)");
-  if (!name.ok()) return fail("cannot record");
   for (std::size_t i = 0; i < record.Names.size(); ++i) {
-    name.bind(1, id);
-    name.bind(2, static_cast<std::int64_t>(i + 1));
-    name.bind(3, record.Names[i].Name);
-    name.bind(4, record.Names[i].Result);
-    name.bind(5, std::int64_t{record.Names[i].Files});
-    if (name.step() != SQLITE_DONE) return fail("cannot record");
-    name.reset();
+    r.name.bind(1, id);
+    r.name.bind(2, static_cast<std::int64_t>(i + 1));
+    r.name.bind(3, record.Names[i].Name);
+    r.name.bind(4, record.Names[i].Result);
+    r.name.bind(5, std::int64_t{record.Names[i].Files});
+    if (!r.name.run(kWhat, error)) return false;
   }
-
-  SqliteStatement file(db_, "INSERT INTO sent_files VALUES (?1, ?2, ?3, ?4)");
-  if (!file.ok()) return fail("cannot record");
   for (const RecordedFile& sent : record.Files) {
-    file.bind(1, id);
-    file.bind(2, std::int64_t{sent.Line});
-    file.bind(3, sent.Path);
-    file.bind(4, static_cast<std::int64_t>(sent.Bytes));
-    if (file.step() != SQLITE_DONE) return fail("cannot record");
-    file.reset();
+    r.file.bind(1, id);
+    r.file.bind(2, std::int64_t{sent.Line});
+    r.file.bind(3, sent.Path);
+    r.file.bind(4, static_cast<std::int64_t>(sent.Bytes));
+    if (!r.file.run(kWhat, error)) return false;
   }
-
-  SqliteStatement denial(db_, "INSERT INTO denials VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  if (!denial.ok()) return fail("cannot record");
   for (const RecordedDenial& denied : record.Denials) {
-    denial.bind(1, id);
-    denial.bind(2, std::int64_t{denied.Line});
-    denial.bind_or_null(3, denied.File);
-    denial.bind(4, std::int64_t{denied.Count});
-    denial.bind(5, denied.Kind);
-    denial.bind_or_null(6, denied.Detail);
-    if (denial.step() != SQLITE_DONE) return fail("cannot record");
-    denial.reset();
+    r.denial.bind(1, id);
+    r.denial.bind(2, std::int64_t{denied.Line});
+    r.denial.bind_or_null(3, denied.File);
+    r.denial.bind(4, std::int64_t{denied.Count});
+    r.denial.bind(5, denied.Kind);
+    r.denial.bind_or_null(6, denied.Detail);
+    if (!r.denial.run(kWhat, error)) return false;
   }
-  if (own_transaction) return commit(error);
   return true;
 }
 
 bool RequestStore::remove_older(std::int64_t before, int max_requests, int* removed,
                                 std::string* error) {
+  static const char kWhat[] = "cannot remove old requests";
   *removed = 0;
   // The oldest requests first, found through the index by time, a bounded
   // number per run: a store left alone for years is trimmed over many
@@ -386,18 +386,10 @@ bool RequestStore::remove_older(std::int64_t before, int max_requests, int* remo
   std::vector<std::int64_t> old;
   {
     SqliteStatement oldest(db_, "SELECT id FROM requests WHERE time < ?1 ORDER BY time LIMIT ?2");
-    if (!oldest.ok()) {
-      *error = sqlite_error(db_, "cannot remove old requests");
-      return false;
-    }
     oldest.bind(1, before);
     oldest.bind(2, std::int64_t{max_requests});
-    int step;
-    while ((step = oldest.step()) == SQLITE_ROW) old.push_back(oldest.integer(0));
-    if (step != SQLITE_DONE) {
-      *error = sqlite_error(db_, "cannot remove old requests");
-      return false;
-    }
+    while (oldest.next_row(kWhat, error)) old.push_back(oldest.integer(0));
+    if (!error->empty()) return false;
   }
   if (old.empty()) return true;
   if (!begin(error)) return false;
@@ -410,22 +402,16 @@ bool RequestStore::remove_older(std::int64_t before, int max_requests, int* remo
   };
   int count = 0;  // of the last table, the requests themselves
   for (const char* removal_sql : kRemovals) {
-    count = 0;
     SqliteStatement removal(db_, removal_sql);
-    if (!removal.ok()) {
-      *error = sqlite_error(db_, "cannot remove old requests");
-      rollback();
-      return false;
-    }
+    count = 0;
     for (std::int64_t id : old) {
       removal.bind(1, id);
-      if (!step_done(db_, removal, "cannot remove old requests", error)) {
+      if (!removal.run(kWhat, error)) {
         rollback();
         return false;
       }
       // Another run may have removed it meanwhile.
       count += sqlite3_changes(db_);
-      removal.reset();
     }
   }
   if (!commit(error)) return false;

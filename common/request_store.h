@@ -15,6 +15,7 @@
 #define FENWA_COMMON_REQUEST_STORE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,7 @@ constexpr int kWalCheckpointPages = 256;
 // what SQLite said; the store then stays usable for rollback() and close.
 class RequestStore {
  public:
-  RequestStore() = default;
+  RequestStore();
   ~RequestStore();
   RequestStore(const RequestStore&) = delete;
   RequestStore& operator=(const RequestStore&) = delete;
@@ -183,9 +184,13 @@ class RequestStore {
   bool read_version(std::int64_t* version, std::string* error);
   bool create_schema(std::string* error);
 
+  bool record_rows(const RequestRecord& record, std::string* error);
+
   static int after_commit(void* store, sqlite3* db, const char* name, int pages);
 
+  struct Recording;
   sqlite3* db_ = nullptr;
+  std::unique_ptr<Recording> recording_;
   int wait_ms_ = 0;
   bool in_transaction_ = false;
 };

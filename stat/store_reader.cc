@@ -73,17 +73,15 @@ class Reader {
   const std::string& error() const { return error_; }
 
  private:
-  bool fail(const std::string& what) {
-    error_ = what + ": " + sqlite3_errmsg(db_);
+  bool fail(const char* what) {
+    error_ = sqlite_error(db_, what);
     return false;
   }
-  bool execute(const char* sql) {
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail("SQL failed");
-  }
+  bool execute(const char* sql) { return sqlite_execute(db_, sql, "SQL failed", &error_); }
 
   bool check_version() {
     SqliteStatement version(db_, "PRAGMA user_version");
-    if (!version.ok() || version.step() != SQLITE_ROW) return fail("cannot read the store");
+    if (!version.next_row("cannot read the store", &error_)) return fail("cannot read the store");
     const std::int64_t found = version.integer(0);
     if (found < 1) {
       error_ = "it is no request store (no version recorded)";
@@ -105,9 +103,8 @@ class Reader {
     SqliteStatement statement(db_, sql);
     if (!statement.ok()) return fail("cannot read the requests");
     bind(statement);
-    int step;
-    while ((step = statement.step()) == SQLITE_ROW) row(statement);
-    return step == SQLITE_DONE || fail("cannot read the requests");
+    while (statement.next_row("cannot read the requests", &error_)) row(statement);
+    return error_.empty();
   }
 
   // With a mask: the requests of a caller one of whose addresses it takes.
