@@ -11,8 +11,8 @@ one-name requests under a generous daily quota that the store counts:
                spread over 300 days (none older than KeepDays 365: nothing
                to remove), and over 730 days (half of them older, so that
                every run removes its most)
-  32 at once   32 callers started at once on the large store: every one is
-               answered, none logs a store failure
+  32 at once   32 callers started at once on each large store: every one
+               is answered, none logs a store failure
   new store    32 callers started at once on a new store, again and again:
                every one is answered, none logs a store failure
 
@@ -135,10 +135,10 @@ def measure(label, bin_dir, scratch):
               " %.2f times (target %.1f) %s" % (label, days, statistics.median(large),
                                                statistics.median(empty), ratio, TARGET,
                                                verdict(ratio, TARGET)))
-
-    wall, missed = all_at_once(binary, large_base, os.path.join(root, "parallel"), 0)
-    print("%-8s 32 at once on the large store: %.2f s, %d of %d not answered in full %s"
-          % (label, wall, missed, PARALLEL, verdict(missed, 0)))
+        wall, missed = all_at_once(binary, large_base, os.path.join(root, "parallel"), 0)
+        ok = ok and missed == 0
+        print("%-8s 32 at once on the large store over %d days: %.2f s, %d of %d not answered"
+              " in full %s" % (label, days, wall, missed, PARALLEL, verdict(missed, 0)))
 
     missed_new, walls = 0, []
     for burst in range(NEW_STORE_BURSTS):
@@ -149,7 +149,7 @@ def measure(label, bin_dir, scratch):
     print("%-8s 32 at once on a new store, %d times: median %.2f s, %d of %d not answered"
           " in full %s" % (label, NEW_STORE_BURSTS, statistics.median(walls), missed_new,
                            NEW_STORE_BURSTS * PARALLEL, verdict(missed_new, 0)))
-    return ok and missed == 0 and missed_new == 0
+    return ok and missed_new == 0
 
 
 def main():

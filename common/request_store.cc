@@ -110,8 +110,10 @@ bool RequestStore::execute(const char* sql, std::string* error) {
 
 namespace {
 
-// The files SQLite keeps beside the store while it is in use.
-const char* const kCompanionSuffixes[] = {"-wal", "-shm"};
+// The files SQLite keeps beside the store while it is in use, and the
+// journal it would roll back from when one is found before the store uses
+// its write-ahead log.
+const char* const kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
 
 // Whether the store at |path| and its companions may be opened: regular
 // files, no links, and with |owned| the running user's own.  A companion

@@ -291,6 +291,7 @@ TEST(RequestStoreOpen, NeverThroughALink) {
       {"", "cannot open: it is a symbolic link"},
       {"-wal", "cannot open its -wal file: it is a symbolic link"},
       {"-shm", "cannot open its -shm file: it is a symbolic link"},
+      {"-journal", "cannot open its -journal file: it is a symbolic link"},
   };
   for (const auto& c : cases) {
     {
@@ -309,7 +310,7 @@ TEST(RequestStoreOpen, NeverThroughALink) {
     EXPECT_EQ(c.error, error);
     EXPECT_TRUE(platform::file_is_missing(elsewhere)) << c.link;
     std::remove(link.c_str());
-    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((path + suffix).c_str());
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
   }
 }
 #endif
