@@ -483,9 +483,8 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
   // The file as it is now, not as the index found it: this comes before
   // the limits, so that a file that cannot be sent is never counted as
   // denied.
-  const FileCheck check = looks_.look_at_file(directory_number(index_line), file.Directory,
-                                              index_line.Name,
-                                              requested.Update != UpdateTest::kNone);
+  const FileCheck check =
+      looks_.look_at_file(directory_number(index_line), file.Directory, index_line.Name);
   std::string why;
   Unavailable reason = unavailable_for(check.Verdict);
   if (check.Verdict != Sendable::kYes) {

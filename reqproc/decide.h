@@ -38,21 +38,6 @@ constexpr int kMaxRequestLines = 1000;
 // capped at 65535 (also for a speed of 0).
 std::uint16_t estimate_minutes(std::uint64_t size, std::uint16_t speed);
 
-// The look at the files of the index as they are when the request is
-// answered; tests put a fake in its place.
-class FileLooks {
- public:
-  virtual ~FileLooks() = default;
-  // An ordinary file: |name| in directory |number|, whose path (closing
-  // separator included) is |directory|.
-  virtual FileCheck look_at_file(long number, const std::string& directory,
-                                 std::string_view name, bool need_time) = 0;
-  // A magic target, wherever it lies.
-  virtual FileCheck look_at_magic(const std::string& path) = 0;
-  // The newest file a newest-file magic's |target| selects; false when none.
-  virtual bool newest_file(const std::string& target, std::string* path) = 0;
-};
-
 // What the rules of a request depend on besides the request itself.
 struct RequestRules {
   Limits Limit;

@@ -19,27 +19,6 @@
 
 namespace {
 
-// The look at the files as they are now, through the checks of the index
-// of this run.
-class AnswerTimeLooks : public FileLooks {
- public:
-  void start(const AreaRules& rules) { check_ = std::make_unique<SendableCheck>(rules); }
-
-  FileCheck look_at_file(long number, const std::string& directory, std::string_view name,
-                         bool need_time) override {
-    return check_->check_file(number, directory, name, need_time);
-  }
-  FileCheck look_at_magic(const std::string& path) override {
-    return check_->check_magic(path);
-  }
-  bool newest_file(const std::string& target, std::string* path) override {
-    return find_newest_file(target, *check_, path);
-  }
-
- private:
-  std::unique_ptr<SendableCheck> check_;
-};
-
 // At most one line more than a request may have, so that the answer can
 // say that there were more.
 bool read_request_list(const std::string& path, std::vector<RequestLine>* lines) {
@@ -222,7 +201,7 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
 
   const auto decide = [&](const RequestRules& with) {
     PasswordRules passwords(settings.Passwords);
-    AnswerTimeLooks looks;
+    FileLooks looks;
     Decider decider(with, passwords, looks);
     decider.read_request(lines);
     IndexSnapshot index;
