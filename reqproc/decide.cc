@@ -361,7 +361,7 @@ void Decider::answer_magic(const NameIndexLine& index_line, RequestedName& reque
     if (line.What == Verdict::kSummed) return;
   } else if (const Limit limit = quota_denial(check.Size / 1024, &rule);
              limit != Limit::kNone) {
-    line.Log += ". ";
+    line.Log += ".";
     if (!deny(requested, limit, rule, line)) return;
   } else {
     totals_.QuotaFiles += 1;
@@ -394,13 +394,17 @@ std::string Decider::linked_area_refusal(const RequestedName& requested, const F
          (by_area ? " in a protected area" : " under a protected name") + ", without its password";
 }
 
-// Into |file|, whose directory's room the hits share.
+// Into |file|, whose directory's room the hits share: where it lies, and
+// the size the index saw, until the look tells the size it has now.
 void Decider::estimate(const NameIndexLine& line, const DirectoryIndex& dirs,
                        FileEstimate* file) const {
   file->Number = leading_number(line.DirectoryOrTarget);
   file->InDirectoryIndex = dirs.find(directory_number(line), &file->Directory);
   const long long size = leading_number(line.SizeAndFlag);
-  const std::uint64_t bytes = size < 0 ? 0 : static_cast<std::uint64_t>(size);
+  set_size(size < 0 ? 0 : static_cast<std::uint64_t>(size), file);
+}
+
+void Decider::set_size(std::uint64_t bytes, FileEstimate* file) const {
   file->Kilobytes = bytes / 1024;
   file->Bytes = bytes;
   file->Minutes = estimate_minutes(bytes, rules_.Speed);
@@ -451,7 +455,9 @@ bool Decider::deny(RequestedName& requested, Limit limit, const std::string& rul
   line.What = Verdict::kDenied;
   line.DeniedBy = limit;
   line.DeniedByRule = rule;
-  line.Log += rule.empty() ? std::string(texts_of(limit).Log) : rule;
+  // The limits' own texts follow the estimate as they always did; a rule
+  // that denies is set off by a blank.
+  line.Log += rule.empty() ? std::string(texts_of(limit).Log) : " " + rule;
   line.Reply += texts_of(limit).Reply;
   return true;
 }
@@ -503,6 +509,9 @@ void Decider::answer_ordinary_file(const NameIndexLine& index_line, const Direct
     end_line(line);
     return;
   }
+  // What is sent is the file as it is now: a file replaced since the index
+  // was built is counted, logged and recorded at its size now.
+  set_size(check.Size, &file);
   // |file.Number| was found in the directory index, so it fits.
   const auto number = static_cast<std::uint32_t>(file.Number);
   answer_.keep_directory(number, file.Directory);

@@ -137,6 +137,7 @@ class Decider {
   bool deny(RequestedName& requested, Limit limit, const std::string& rule, LineDraft& line);
   bool refused() const { return rules_.Caller && rules_.Caller->Deny; }
   void estimate(const NameIndexLine& line, const DirectoryIndex& dirs, FileEstimate* file) const;
+  void set_size(std::uint64_t bytes, FileEstimate* file) const;
   std::string linked_area_refusal(const RequestedName& requested, const FileCheck& check,
                                   const std::string& path);
   std::string blank_refusal(const std::string& path) const;

@@ -105,15 +105,18 @@ class DecideTest : public ::testing::Test {
         path = where;
       else if (where == "1" || where == "2" || where == "3")
         path = directories[where[0] - '0'] + text.substr(0, first);
-      if (path.empty() || absent_.count(path) || disk_.link_status(path).Kind !=
-                                                     platform::FileKind::kMissing)
+      if (path.empty() || absent_.count(path) ||
+          (!laid_out_.count(path) &&
+           disk_.link_status(path).Kind != platform::FileKind::kMissing))
         continue;
       disk_.add_file(path, std::stoull(text.substr(second + 1)), kFileTime);
+      laid_out_.insert(path);
     }
     disk_.Looks.clear();
   }
   void gone(const std::string& path) {
     absent_.insert(path);
+    laid_out_.erase(path);
     disk_.remove(path);
   }
 
@@ -162,6 +165,7 @@ class DecideTest : public ::testing::Test {
   bool links_out_ = false;
   MemoryDisk disk_;
   std::set<std::string> absent_;
+  std::set<std::string> laid_out_;  // from the index, at the size it gives
 };
 
 using Lines = std::vector<std::string>;
@@ -742,11 +746,57 @@ TEST_F(CallerRulesDecideTest, TheLogNamesTheQuotaAndTheSumCountsEveryDenial) {
   const Lines got = replies(answer);
   ASSERT_EQ(got.size(), 7u);
   EXPECT_EQ(got.back(), row("F*", "and 2 more files denied because a limit was reached."));
-  EXPECT_NE(log(answer).find("+ F0002 found. It should be in /a/ and is 0kB/0 min.exceeded the "
+  EXPECT_NE(log(answer).find("+ F0002 found. It should be in /a/ and is 0kB/0 min. exceeded the "
                              "Quota of FENWA.SET line 2 for 2:5020/1.0: Quota 2:5020/* Day "
                              "Files 1\n"),
             std::string::npos)
       << log(answer);
   ASSERT_EQ(answer.Names.size(), 1u);
   EXPECT_EQ(answer.Names[0].SummedDenials[static_cast<int>(Limit::kQuotaFiles)], 2u);
+}
+
+// Every file counts at its size when the request is answered, not at the
+// size the index saw: a file replaced in place, and the file a newest-file
+// magic chooses, whose index line holds no size at all.
+TEST_F(CallerRulesDecideTest, LimitsAndQuotasCountTheSizeLookedAtAnswerTime) {
+  const std::string limit = "found. Denied because limit reached.";
+  const std::string quota = "found. Denied because quota reached.";
+  struct Case {
+    const char* what;
+    const char* rules;
+    const char* request;
+    Lines replies;
+    std::vector<std::uint64_t> bytes;  // of the files sent
+    const char* logged;
+  } cases[] = {
+      {"grown since the index", "", "REPLACED.ZIP", {row("REPLACED.ZIP", limit)}, {},
+       "It should be in /a/ and is 292kB/5 min.exceeded maximum Kilobytes.\n"},
+      {"shrunk since the index", "", "SHRUNK.ZIP", {row("SHRUNK.ZIP", "found. ")}, {1000},
+       "It should be in /a/ and is 0kB/0 min.\n"},
+      {"a newest-file magic", "Quota * Day Kb 10\n", "NODELIST", {row("NODELIST", quota)}, {},
+       "the newest is /n/NODELIST.Z42. exceeded the Quota of FENWA.SET line 1"},
+      {"a plain magic", "Quota * Day Kb 10\n", "PLAIN", {row("PLAIN", quota)}, {},
+       "It is Magic /N/PLAIN.ZIP. exceeded the Quota of FENWA.SET line 1"},
+      {"a newest-file magic sent", "", "NODELIST", {row("NODELIST", "found. ")}, {290000},
+       "the newest is /n/NODELIST.Z42\n"},
+  };
+  index_ = {"REPLACED.ZIP;1;71347 ;", "SHRUNK.ZIP;1;3000000 ;", "NODELIST;/n/NODELIST.Z??;0; ",
+            "PLAIN;/n/PLAIN.ZIP;0; "};
+  disk_.add_file("/a/REPLACED.ZIP", 300000, kFileTime);
+  disk_.add_file("/a/SHRUNK.ZIP", 1000, kFileTime);
+  disk_.add_file("/n/NODELIST.Z41", 100, kFileTime - 1);
+  disk_.add_file("/n/NODELIST.Z42", 290000, kFileTime);
+  disk_.add_file("/n/PLAIN.ZIP", 290000, kFileTime);
+  for (const Case& c : cases) {
+    rules_ = RequestRules{};
+    use_rules(c.rules, caller_at(1));
+    rules_.Limit.Kilobytes = 100;
+    const Answer answer = decide({c.request});
+    EXPECT_EQ(c.replies, replies(answer)) << c.what;
+    std::vector<std::uint64_t> bytes;
+    for (const AnswerLine& line : answer.ResultLines)
+      if (line.What == Verdict::kSent) bytes.push_back(line.Bytes);
+    EXPECT_EQ(c.bytes, bytes) << c.what;
+    EXPECT_NE(log(answer).find(c.logged), std::string::npos) << c.what << "\n" << log(answer);
+  }
 }
