@@ -20,26 +20,8 @@ constexpr unsigned kShownPerName = 5;
 // the log.
 constexpr unsigned kLoggedRefusals = 5;
 
-struct LimitTexts {
-  const char* Log;
-  const char* Reply;
-};
-
-// By Limit.
-const LimitTexts kLimitTexts[] = {
-    {"", ""},
-    {"exceeded maximum Files.", "Denied because number-limit reached.\r\n"},
-    {"exceeded maximum Kilobytes.", "Denied because limit reached.\r\n"},
-    {"exceeded maximum Time.", "Denied because time-limit reached.\r\n"},
-    // A quota's log text names the quota.
-    {"", "Denied because quota reached.\r\n"},
-    {"", "Denied because quota reached.\r\n"},
-};
-
 // What a Deny rule answers to every requested name.
 const char kRefusedText[] = "Denied to your system.";
-
-const LimitTexts& texts_of(Limit limit) { return kLimitTexts[static_cast<int>(limit)]; }
 
 std::string result_text(const std::string& name, std::string_view verdict) {
   std::string text;
@@ -457,8 +439,8 @@ bool Decider::deny(RequestedName& requested, Limit limit, const std::string& rul
   line.DeniedByRule = rule;
   // The limits' own texts follow the estimate as they always did; a rule
   // that denies is set off by a blank.
-  line.Log += rule.empty() ? std::string(texts_of(limit).Log) : " " + rule;
-  line.Reply += texts_of(limit).Reply;
+  line.Log += rule.empty() ? std::string(limit_kind(limit).LogText) : " " + rule;
+  line.Reply += limit_kind(limit).ReplyText;
   return true;
 }
 
@@ -554,15 +536,11 @@ bool answer_stands(const Answer& answer, const std::vector<QuotaAccount>& locked
 }
 
 bool quota_denied_a_file(const Answer& answer) {
-  const auto by_quota = [](Limit limit) {
-    return limit == Limit::kQuotaFiles || limit == Limit::kQuotaKilobytes;
-  };
   for (const AnswerLine& line : answer.ResultLines)
-    if (by_quota(line.DeniedBy)) return true;
+    if (limit_kind(line.DeniedBy).Quota) return true;
   for (const NameTally& name : answer.Names)
-    if (name.SummedDenials[static_cast<int>(Limit::kQuotaFiles)] != 0 ||
-        name.SummedDenials[static_cast<int>(Limit::kQuotaKilobytes)] != 0)
-      return true;
+    for (const LimitKind& kind : kLimitKinds)
+      if (kind.Quota && name.SummedDenials[static_cast<int>(kind.Kind)] != 0) return true;
   return false;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "limit_kinds.h"
+
 std::int64_t day_of(std::int64_t time) {
   std::int64_t day = time / kSecondsPerDay;
   if (time % kSecondsPerDay < 0) --day;
@@ -30,15 +32,14 @@ std::string day_text(std::int64_t day) {
 }
 
 std::string refusal_label(const std::string& kind) {
+  for (const LimitKind& limit : kLimitKinds)
+    if (limit.Kind != Limit::kNone && kind == limit.StoreWord) return limit.ReportLabel;
   static const struct {
     const char* kind;
     const char* label;
   } kLabels[] = {
-      {"files", "files limit"},       {"kb", "kilobytes limit"},
-      {"minutes", "minutes limit"},   {"quota files", "files quota"},
-      {"quota kb", "kilobytes quota"}, {"deny", "caller denied"},
-      {"secured only", "secured only"}, {"password", "password"},
-      {"held back", "held back by time"},
+      {"deny", "caller denied"},        {"secured only", "secured only"},
+      {"password", "password"},         {"held back", "held back by time"},
   };
   for (const auto& l : kLabels)
     if (kind == l.kind) return l.label;
