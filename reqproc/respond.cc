@@ -199,13 +199,19 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
       (!rules.Quotas.empty() && !store.count(&rules.Quotas, now, false)))
     rules.QuotasUncounted = true;
 
-  const auto decide = [&](const RequestRules& with) {
+  // The index is scanned and every file looked at once; what the store's
+  // counts change later is the budget alone, made again from this
+  // selection.
+  Selection selection;
+  Answer answer;
+  {
     PasswordRules passwords(settings.Passwords);
     FileLooks looks;
-    Decider decider(with, passwords, looks);
+    Decider decider(rules, passwords, looks);
     decider.read_request(lines);
     IndexSnapshot index;
-    if (!(with.Caller && with.Caller->Deny) && open_index(session, busy_wait, &index, &decider) &&
+    if (!(rules.Caller && rules.Caller->Deny) &&
+        open_index(session, busy_wait, &index, &decider) &&
         areas_named_by_passwords(session, index, passwords, &decider)) {
       AreaRules areas;
       areas.Directories = index.directories();
@@ -217,9 +223,9 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
       scan_index(index, decider);
     }
     decider.finish();
-    return decider.take_answer();
-  };
-  Answer answer = decide(rules);
+    answer = decider.take_answer();
+    selection = decider.take_selection();
+  }
   // A trial shows what the caller would get now and leaves the store as it
   // found it: nothing recorded, nothing removed, and no hold on the store
   // that the callers' runs would wait for.
@@ -228,10 +234,10 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
     std::vector<QuotaAccount> locked = rules.Quotas;
     if (!store.count(&locked, now, true)) {
       rules.QuotasUncounted = true;
-      answer = decide(rules);
+      answer = answer_of(selection, rules);
     } else if (!answer_stands(answer, locked)) {
       rules.Quotas = locked;
-      answer = decide(rules);
+      answer = answer_of(selection, rules);
     }
   }
   if (!answer.Failed && store.ok() &&
@@ -242,7 +248,7 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
     // What was not recorded cannot be counted by the next run: the files
     // the quotas govern are denied after all.
     rules.QuotasUncounted = true;
-    answer = decide(rules);
+    answer = answer_of(selection, rules);
   }
   return write_answer(out, answer, reply_end);
 }

@@ -200,6 +200,42 @@ def sizes_counted_are_the_sizes_sent(node):
     check(rows == [(lists + "NODELIST.Z42", 290000), (node.pub + "REPLACED.ZIP", 300000)], rows)
 
 
+def an_over_quota_run_scans_and_looks_once(node):
+    """A run whose quota denies a file answers again under the store's
+    lock with the fresh counts: from what it selected, without opening the
+    index again or looking at any file twice.  Counted with strace."""
+    if not shutil.which("strace"):
+        print("skip an_over_quota_run_scans_and_looks_once: no strace")
+        return
+    node.settings("Quota * Day Files 1\n")
+    node.run(["SMALL.TXT"])
+    trace = os.path.join(node.root, "trace")
+    process, work = node.start(["README.TXT", "BIG.ZIP"])
+    process.communicate(timeout=120)
+    environment = dict(os.environ, WQ=node.base)
+    for name in ("FENWA_CALLER_AKAS", "FENWA_CALLER_LISTED", "FENWA_CALLER_PROTECTED",
+                 "FENWA_CALLER_ID", "FENWA_TRIAL"):
+        environment.pop(name, None)
+    subprocess.run(["strace", "-f", "-qq", "-o", trace, "-e",
+                    "trace=open,openat,stat,lstat,newfstatat,statx",
+                    os.path.join(node.bin_dir, "fenwaos2"), "115200", "NORMAL", "rsp", "0",
+                    "req", "info"], cwd=work, env=environment, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=120)
+    with open(os.path.join(work, "FENWA.LOG"), "rb") as f:
+        log = f.read().decode("latin-1").rsplit("    up.\n", 1)[-1]  # the traced run's
+    check(log.count("exceeded the Quota") == 2, log)
+    with open(trace) as f:
+        calls = f.read()
+    for name in ("NAMES.KLT", "DIRS.KLT"):
+        opens = sum(1 for line in calls.splitlines()
+                    if "open" in line and "/" + name + '"' in line)
+        check(opens == 1, "%s opened %d times:\n%s" % (name, opens, calls[-3000:]))
+    for name in ("README.TXT", "BIG.ZIP"):
+        looks = sum(1 for line in calls.splitlines()
+                    if "stat" in line and node.pub + name + '"' in line)
+        check(looks == 1, "%s looked at %d times:\n%s" % (name, looks, calls[-3000:]))
+
+
 def whole_store(node):
     """Every row of every table."""
     return [node.query("SELECT * FROM %s ORDER BY 1, 2" % table)
@@ -331,6 +367,7 @@ def main():
     try:
         tests = [records_every_part_of_a_request, a_deny_rule_refuses_and_is_recorded,
                  quotas_count_over_runs_and_old_rows_go, sizes_counted_are_the_sizes_sent,
+                 an_over_quota_run_scans_and_looks_once,
                  a_trial_counts_the_quotas_and_records_nothing,
                  parallel_runs_of_one_caller_never_pass_a_quota,
                  runs_killed_at_any_moment_leave_the_store_whole, a_missing_store_is_created]
