@@ -89,6 +89,7 @@ class DecideTest : public ::testing::Test {
       if (!decider.take_index_line(line, missing_dirs_ ? nullptr : &dirs)) break;
     }
     decider.finish();
+    selection_ = decider.take_selection();
     return decider.take_answer();
   }
 
@@ -164,6 +165,7 @@ class DecideTest : public ::testing::Test {
   bool stamp_ = true;
   bool links_out_ = false;
   MemoryDisk disk_;
+  Selection selection_;  // of the last decide()
   std::set<std::string> absent_;
   std::set<std::string> laid_out_;  // from the index, at the size it gives
 };
@@ -798,5 +800,39 @@ TEST_F(CallerRulesDecideTest, LimitsAndQuotasCountTheSizeLookedAtAnswerTime) {
       if (line.What == Verdict::kSent) bytes.push_back(line.Bytes);
     EXPECT_EQ(c.bytes, bytes) << c.what;
     EXPECT_NE(log(answer).find(c.logged), std::string::npos) << c.what << "\n" << log(answer);
+  }
+}
+
+// Under the store's lock a run answers again with the counts read there:
+// from the selection it made, with no file looked at again, and that
+// answer is the one a whole new decision with those counts would give.
+TEST_F(CallerRulesDecideTest, UnderTheLockTheAnswerIsMadeAgainFromTheSelectionAlone) {
+  use_rules("Quota * Day Files 3\nQuota 2:5020/* Week Kb 9\n", caller_at(1));
+  index_ = {"A;1;2048 ;", "B;1;3072 ;", "M;/m/BIG;0; ", "C;1;1024 ;", "N;/n/NODELIST.Z??;0; "};
+  disk_.add_file("/m/BIG", std::uint64_t{3} * 1024, kFileTime);
+  disk_.add_file("/n/NODELIST.Z42", 2048, kFileTime);
+  const auto with_counts = [&](std::int64_t used) {
+    for (QuotaAccount& account : rules_.Quotas) {
+      account.UsedFiles = used;
+      account.UsedKb = 2 * used;
+    }
+  };
+  for (std::int64_t under_lock = 0; under_lock <= 4; ++under_lock) {
+    for (const bool uncounted : {false, true}) {
+      with_counts(0);
+      rules_.QuotasUncounted = false;
+      decide({"*"});
+      const Selection selection = std::move(selection_);
+      const std::map<std::string, int> looks = disk_.Looks;
+      with_counts(under_lock);
+      rules_.QuotasUncounted = uncounted;
+      const Answer again = answer_of(selection, rules_);
+      EXPECT_EQ(looks, disk_.Looks) << "a file was looked at again";
+      const Answer whole = decide({"*"});
+      EXPECT_EQ(replies(whole), replies(again)) << under_lock << uncounted;
+      EXPECT_EQ(sent(whole), sent(again)) << under_lock << uncounted;
+      EXPECT_EQ(log(whole), log(again)) << under_lock << uncounted;
+      EXPECT_EQ(whole.QuotaKilobytes, again.QuotaKilobytes) << under_lock << uncounted;
+    }
   }
 }
