@@ -836,3 +836,41 @@ TEST_F(CallerRulesDecideTest, UnderTheLockTheAnswerIsMadeAgainFromTheSelectionAl
     }
   }
 }
+
+// A file kept back is answered once, under the first name that selects
+// it; what the look refuses is answered for every index line that leads
+// there; where a limit and a quota would both deny a file, the limit
+// answers.
+TEST_F(CallerRulesDecideTest, WhatIsAnsweredForAFileThatIsNotSent) {
+  const std::string quota = "found. Denied because quota reached.";
+  struct Case {
+    const char* what;
+    std::vector<std::string> index;
+    std::vector<std::string> request;
+    Lines replies;
+    std::vector<Limit> denied_by;
+  } cases[] = {
+      {"a quota denies a target two magic names share",
+       {"FILES;/w/ALLFILES.TXT;0; ", "ALLFILES;/w/ALLFILES.TXT;0; "}, {"FILES", "ALLFILES"},
+       {row("FILES", quota)}, {Limit::kQuotaFiles}},
+      {"the target is gone", {"FILES;/w/GONE.TXT;0; ", "ALLFILES;/w/GONE.TXT;0; "},
+       {"FILES", "ALLFILES"},
+       {row("FILES", "found. Not available."), row("ALLFILES", "found. Not available.")},
+       {Limit::kNone, Limit::kNone}},
+      {"a limit and a quota", {"A;1;2048 ;"}, {"A"},
+       {row("A", "found. Denied because limit reached.")}, {Limit::kKilobytes}},
+  };
+  gone("/w/GONE.TXT");
+  for (const Case& c : cases) {
+    rules_ = RequestRules{};
+    use_rules("Quota * Day Files 1\n", caller_at(1));
+    rules_.Limit.Kilobytes = 1;
+    rules_.Quotas[0].UsedFiles = 1;
+    index_ = c.index;
+    const Answer answer = decide(c.request);
+    EXPECT_EQ(c.replies, replies(answer)) << c.what;
+    std::vector<Limit> denied_by;
+    for (const AnswerLine& line : answer.ResultLines) denied_by.push_back(line.DeniedBy);
+    EXPECT_EQ(c.denied_by, denied_by) << c.what;
+  }
+}
