@@ -159,4 +159,68 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
   }
 }
 
+// "--base DIR" before the other arguments does what WQ=DIR does, so that an
+// exec line or a timer needs no environment; the programs a program starts
+// find the same base directory.  Without a directory it is refused.
+TEST_F(ProgramsTest, ABaseOptionStandsForWq) {
+  for (const char* list : {"areas.lst", "magic.lst", "secure.lst", "request.req"})
+    write_file(dir_.file(list), "");
+  write_file(dir_.file("session.srf"),
+             "AKA 2:240/1\nBaud 9600\nRequestList " + dir_.file("request.req") +
+                 "\nResponseList " + dir_.file("response.rsp") + "\n");
+  struct Case {
+    const char* program;
+    std::vector<std::string> args;
+    std::string input;
+  } cases[] = {
+      {"kltidx2", {"--check", dir_.file("areas.lst"), dir_.file("magic.lst"), dir_.file("secure.lst")}, ""},
+      {"kltset2", {"--show"}, ""},
+      {"fenwasrif", {dir_.file("session.srf")}, ""},
+      {"fenwastat", {}, ""},
+      // A session record that cannot be read ends the run before it waits.
+      {"fenwaos2", {"9600", "NORMAL", dir_.file("response.rsp"), "0", dir_.file("request.req"),
+                    dir_.file("missing.dat")}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    ProcessLaunch by_wq = launch(c.program, c.args);
+    by_wq.feed(c.input);
+    by_wq.set_env("WQ", base_);
+    std::vector<std::string> with_option = {"--base", base_};
+    with_option.insert(with_option.end(), c.args.begin(), c.args.end());
+    ProcessLaunch by_option = launch(c.program, with_option);
+    by_option.feed(c.input);
+    std::vector<std::string> joined = {"--base=" + base_};
+    joined.insert(joined.end(), c.args.begin(), c.args.end());
+    ProcessLaunch by_joined_option = launch(c.program, joined);
+    by_joined_option.feed(c.input);
+
+    const ProcessResult want = run_text_mode(by_wq);
+    // The base directory made a difference (the processor, which waits
+    // without one, names it).
+    if (std::string(c.program) == "fenwaos2") {
+      EXPECT_NE(std::string::npos, want.out.find("Expecting WQ in " + base_)) << want.out;
+    } else {
+      ProcessLaunch no_base = launch(c.program, c.args);
+      no_base.feed(c.input);
+      const ProcessResult without = run_text_mode(no_base);
+      EXPECT_NE(want.status(), without.status());
+    }
+    for (const ProcessLaunch& other : {by_option, by_joined_option}) {
+      const ProcessResult got = run_text_mode(other);
+      EXPECT_EQ(want.status(), got.status());
+      EXPECT_EQ(want.out, got.out);
+      EXPECT_EQ(want.err, got.err);
+    }
+
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--base"}, {"--base="}, {"--base", ""}}) {
+      const ProcessResult refused = run_text_mode(launch(c.program, bad));
+      EXPECT_EQ(2, refused.status()) << bad[0];
+      EXPECT_EQ(std::string(c.program) + ": a directory must follow --base\n", refused.err);
+      EXPECT_EQ("", refused.out);
+    }
+  }
+}
+
 }  // namespace
