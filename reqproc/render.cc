@@ -144,9 +144,10 @@ LineDraft& Renderer::found_line(const Hit& hit, Verdict what) {
 // file where it lies and its estimate.
 void Renderer::place(const Hit& hit, LineDraft& line) const {
   if (hit.Magic) {
-    line.Log += "It is Magic " + printable(to_capitals(hit.Target));
+    const HitDetail& detail = selection_.detail(hit);
+    line.Log += "It is Magic " + printable(to_capitals(detail.Target));
     if (hit.Newest && hit.Why != Unavailable::kNoNewestFile)
-      line.Log += ", the newest is " + printable(hit.Path);
+      line.Log += ", the newest is " + printable(detail.Path);
     return;
   }
   append_place_text(selection_.Directories[hit.Directory], hit.Bytes / 1024,
@@ -154,14 +155,15 @@ void Renderer::place(const Hit& hit, LineDraft& line) const {
 }
 
 std::string Renderer::path_of(const Hit& hit) const {
-  if (hit.Magic) return std::string(hit.Path);
+  if (hit.Magic) return std::string(selection_.detail(hit).Path);
   return std::string(selection_.Directories[hit.Directory]).append(hit.Name);
 }
 
 // Why the look refuses a file, for the log.
 std::string Renderer::refusal_reason(const Hit& hit) const {
   const std::string shown = printable(path_of(hit));
-  const std::string leads_to = printable(hit.LeadsTo);
+  const std::string_view leads_to_path = selection_.detail(hit).LeadsTo;
+  const std::string leads_to = printable(leads_to_path);
   switch (hit.Why) {
     case Unavailable::kNone:
     case Unavailable::kNoDirectory:
@@ -173,7 +175,7 @@ std::string Renderer::refusal_reason(const Hit& hit) const {
     case Unavailable::kNotRegular:
       return shown + " is not a regular file";
     case Unavailable::kSecuredArea:
-      return hit.LeadsTo.empty() ? shown + " lies in a secured-only area"
+      return leads_to_path.empty() ? shown + " lies in a secured-only area"
                                  : shown + " leads to " + leads_to + " in a secured-only area";
     case Unavailable::kOutsideAreas:
       return shown + " leads to " + leads_to + " outside the areas";
@@ -224,7 +226,8 @@ void Renderer::hit_line(const Hit& hit) {
       line.Why = hit.Why;
       line.Reply += "Not available.\r\n";
       if (hit.Why == Unavailable::kNoDirectory) {
-        line.Log += format("? Directory %lld is not in the Dir-Index.", hit.Number);
+        line.Log += format("? Directory %lld is not in the Dir-Index.",
+                           selection_.detail(hit).Number);
       } else {
         place(hit, line);
         line.Log += " Not available: " + refusal_reason(hit) + ".";
@@ -277,7 +280,7 @@ void Renderer::candidate_line(const Hit& hit, const BudgetDecision& decision) {
     }
     LineDraft& line = found_line(hit, Verdict::kSent);
     place(hit, line);
-    line.Send = hit.Path;
+    line.Send = selection_.detail(hit).Path;
     line.Bytes = hit.Bytes;
     line.Reply += "\r\n";
     end_line(line);

@@ -195,9 +195,15 @@ bool Selector::held_back(const Hit& hit) const {
 
 // A magic hit: the operator's target, or for a target that ends in a
 // pattern the newest file it selects.
+HitDetail& Selector::add_detail(Hit& hit) {
+  hit.Detail = static_cast<std::uint32_t>(selection_.Details.size());
+  return selection_.Details.emplace_back();
+}
+
 void Selector::take_magic(const NameIndexLine& line, Hit& hit) {
   const std::string target(line.DirectoryOrTarget);
-  hit.Target = keep(target);
+  HitDetail& detail = add_detail(hit);
+  detail.Target = keep(target);
   hit.Newest = names_newest_file(target);
   std::string path = target;
   if (hit.Newest && !looks_.newest_file(target, &path)) {
@@ -206,7 +212,7 @@ void Selector::take_magic(const NameIndexLine& line, Hit& hit) {
     add(hit);
     return;
   }
-  hit.Path = hit.Newest ? keep(path) : hit.Target;
+  detail.Path = hit.Newest ? keep(path) : detail.Target;
   const FileCheck check = looks_.look_at_magic(path);
   hit.Bytes = check.Size;
   hit.Time = check.ModificationTime;
@@ -215,8 +221,8 @@ void Selector::take_magic(const NameIndexLine& line, Hit& hit) {
     hit.Why = Unavailable::kBlankInPath;
   if (hit.Why != Unavailable::kNone) {
     hit.What = HitFact::kNotAvailable;
-    hit.LeadsTo = keep(check.LeadsTo);
-  } else if (!first_time(AnsweredPaths::kWholePath, hit.Path)) {
+    detail.LeadsTo = keep(check.LeadsTo);
+  } else if (!first_time(AnsweredPaths::kWholePath, detail.Path)) {
     return;
   } else {
     hit.What = held_back(hit) ? HitFact::kHeldBack : HitFact::kCandidate;
@@ -233,18 +239,19 @@ std::string_view Selector::keep_directory(std::uint32_t number, std::string_view
 
 void Selector::take_ordinary_file(const NameIndexLine& line, const DirectoryIndex& dirs,
                                   const RequestedName& requested, Hit& hit) {
-  hit.Number = leading_number(line.DirectoryOrTarget);
+  const long long number = leading_number(line.DirectoryOrTarget);
   const long long size = leading_number(line.SizeAndFlag);
   hit.Bytes = size < 0 ? 0 : static_cast<std::uint64_t>(size);
   std::string directory;
   if (!dirs.find(directory_number(line), &directory)) {
     hit.What = HitFact::kNotAvailable;
     hit.Why = Unavailable::kNoDirectory;
+    add_detail(hit).Number = number;
     add(hit);
     return;
   }
-  // |hit.Number| was found in the directory index, so it fits.
-  hit.Directory = static_cast<std::uint32_t>(hit.Number);
+  // |number| was found in the directory index, so it fits.
+  hit.Directory = static_cast<std::uint32_t>(number);
   keep_directory(hit.Directory, directory);
   // The file as it is now, not as the index found it: this comes before
   // the limits, so that a file that cannot be sent is never counted as
@@ -267,7 +274,7 @@ void Selector::take_ordinary_file(const NameIndexLine& line, const DirectoryInde
     hit.Why = Unavailable::kBlankInPath;
   if (hit.Why != Unavailable::kNone) {
     hit.What = HitFact::kNotAvailable;
-    hit.LeadsTo = keep(check.LeadsTo);
+    if (!check.LeadsTo.empty()) add_detail(hit).LeadsTo = keep(check.LeadsTo);
     add(hit);
     return;
   }

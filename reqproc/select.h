@@ -68,21 +68,30 @@ enum class HitFact : std::uint8_t {
   kCandidate,        // passed every rule above: the budget decides
 };
 
-// One index line answered, in index order.
+// What few hits have: a magic's target and file, where a refused link
+// leads, the directory number of a line the directory index lacks.
+struct HitDetail {
+  std::string_view Target;   // a magic's, as the index writes it
+  std::string_view Path;     // a magic's file: its target or the newest file
+  std::string_view LeadsTo;  // where a link leads
+  long long Number = 0;      // kNoDirectory: the number the index gave
+};
+
+// One index line answered, in index order.  Small, since a request may
+// have as many as the index has lines.
 struct Hit {
+  static constexpr std::uint32_t kNoDetail = 0xFFFFFFFF;
+
   HitFact What = HitFact::kCandidate;
   Unavailable Why = Unavailable::kNone;
-  Access Refusal = Access::kUnprotected;  // kProtected: why
   bool Magic = false;
   bool Newest = false;   // a newest-file magic
   bool ByArea = false;   // kLinkedPassword: the area's password, not a name's
+  Access Refusal = Access::kUnprotected;  // kProtected: why
   int Requested = -1;    // into Selection::Names
   std::uint32_t Directory = 0;  // an ordinary file's, into Selection::Directories
-  long long Number = 0;         // kNoDirectory: the number the index gave
+  std::uint32_t Detail = kNoDetail;  // into Selection::Details
   std::string_view Name;        // as the index writes it
-  std::string_view Target;      // a magic's, as the index writes it
-  std::string_view Path;        // a magic's file: its target or the newest file
-  std::string_view LeadsTo;     // where a link leads
   // The size and time looked at; for a file the look refused, the size the
   // index gave.
   std::uint64_t Bytes = 0;
@@ -101,6 +110,7 @@ struct Selection {
   std::vector<SelectedName> Names;
   // A deque, so that a request of many hits grows without moving them.
   std::deque<Hit> Hits;
+  std::deque<HitDetail> Details;
   // By number: the directories of ordinary files, closing separator
   // included.
   std::vector<std::string_view> Directories;
@@ -108,6 +118,12 @@ struct Selection {
   bool Failed = false;
   Failure Fatal;
   AnswerTexts Texts;
+
+  // The detail of |hit|; empty for a hit that has none.
+  const HitDetail& detail(const Hit& hit) const {
+    static const HitDetail kNone;
+    return hit.Detail == Hit::kNoDetail ? kNone : Details[hit.Detail];
+  }
 };
 
 class Selector {
@@ -143,6 +159,7 @@ class Selector {
   std::string_view keep(std::string_view text) { return selection_.Texts.keep(text); }
   std::string_view keep_directory(std::uint32_t number, std::string_view path);
   void add(const Hit& hit) { selection_.Hits.push_back(hit); }
+  HitDetail& add_detail(Hit& hit);
 
   bool secured_;
   bool no_blank_paths_;
