@@ -34,6 +34,13 @@ const Program kPrograms[] = {
     {"fenwastat", "0.995OS2", 2},  // an unknown argument
 };
 
+// A program, its arguments and what it reads on standard input.
+struct RunCase {
+  const char* program;
+  std::vector<std::string> args;
+  std::string input;
+};
+
 class ProgramsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +57,16 @@ class ProgramsTest : public ::testing::Test {
     s.working_directory = work_;
     s.unset_env("WQ");
     return s;
+  }
+
+  // What gets each program past its argument check: empty lists and request,
+  // a session file for the bridge.
+  void write_empty_lists_and_session() const {
+    for (const char* list : {"areas.lst", "magic.lst", "secure.lst", "request.req"})
+      write_file(dir_.file(list), "");
+    write_file(dir_.file("session.srf"),
+               "AKA 2:240/1\nBaud 9600\nRequestList " + dir_.file("request.req") +
+                   "\nResponseList " + dir_.file("response.rsp") + "\n");
   }
 
   // Neither the working directory nor the base directory got anything.
@@ -128,22 +145,14 @@ TEST_F(ProgramsTest, ElsewhereHelpAndVersionAreOrdinaryArguments) {
 // The processor, which waits ten seconds then, is tried in its own tests
 // (ProcessorTest.MissingOrEmptyWqWaitsAndEndsQuietly).
 TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
-  for (const char* list : {"areas.lst", "magic.lst", "secure.lst", "request.req"})
-    write_file(dir_.file(list), "");
-  write_file(dir_.file("session.srf"),
-             "AKA 2:240/1\nBaud 9600\nRequestList " + dir_.file("request.req") +
-                 "\nResponseList " + dir_.file("response.rsp") + "\n");
-  struct Case {
-    const char* program;
-    std::vector<std::string> args;
-    std::string input;
-  } cases[] = {
+  write_empty_lists_and_session();
+  RunCase cases[] = {
       {"kltidx2", {dir_.file("areas.lst"), dir_.file("magic.lst"), dir_.file("secure.lst")}, ""},
       {"kltset2", {}, "0"},
       {"fenwasrif", {dir_.file("session.srf")}, ""},
       {"fenwastat", {}, ""},
   };
-  for (const Case& c : cases) {
+  for (const RunCase& c : cases) {
     SCOPED_TRACE(c.program);
     ProcessLaunch unset = launch(c.program, c.args);
     unset.feed(c.input);
@@ -163,16 +172,8 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
 // exec line or a timer needs no environment; the programs a program starts
 // find the same base directory.  Without a directory it is refused.
 TEST_F(ProgramsTest, ABaseOptionStandsForWq) {
-  for (const char* list : {"areas.lst", "magic.lst", "secure.lst", "request.req"})
-    write_file(dir_.file(list), "");
-  write_file(dir_.file("session.srf"),
-             "AKA 2:240/1\nBaud 9600\nRequestList " + dir_.file("request.req") +
-                 "\nResponseList " + dir_.file("response.rsp") + "\n");
-  struct Case {
-    const char* program;
-    std::vector<std::string> args;
-    std::string input;
-  } cases[] = {
+  write_empty_lists_and_session();
+  RunCase cases[] = {
       {"kltidx2", {"--check", dir_.file("areas.lst"), dir_.file("magic.lst"), dir_.file("secure.lst")}, ""},
       {"kltset2", {"--show"}, ""},
       {"fenwasrif", {dir_.file("session.srf")}, ""},
@@ -181,7 +182,7 @@ TEST_F(ProgramsTest, ABaseOptionStandsForWq) {
       {"fenwaos2", {"9600", "NORMAL", dir_.file("response.rsp"), "0", dir_.file("request.req"),
                     dir_.file("missing.dat")}, ""},
   };
-  for (const Case& c : cases) {
+  for (const RunCase& c : cases) {
     SCOPED_TRACE(c.program);
     ProcessLaunch by_wq = launch(c.program, c.args);
     by_wq.feed(c.input);

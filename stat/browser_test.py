@@ -81,6 +81,11 @@ def load(browser, page, scratch):
     return ran.stdout.decode(), console
 
 
+def write_page(bin_dir, base, page, *options):
+    subprocess.run([os.path.join(bin_dir, "fenwastat"), *options, "--html", page],
+                   check=True, env=dict(os.environ, WQ=base))
+
+
 def main():
     bin_dir = sys.argv[1]
     browser = chromium()
@@ -96,8 +101,7 @@ def main():
                         os.path.join(base, "FENWA.DB"), "150", str(DAYS_WITH_REQUESTS), "12"],
                        check=True)
         page = os.path.join(scratch, "requests.html")
-        subprocess.run([os.path.join(bin_dir, "fenwastat"), "--days", str(DAYS_SHOWN),
-                        "--html", page], check=True, env=dict(os.environ, WQ=base))
+        write_page(bin_dir, base, page, "--days", str(DAYS_SHOWN))
 
         dom_text, console = load(browser, page, scratch)
         if console:
@@ -123,13 +127,11 @@ def main():
 
         # One day is drawn as a bar, not as a block the chart's width.
         one_day = os.path.join(scratch, "today.html")
-        subprocess.run([os.path.join(bin_dir, "fenwastat"), "--days", "1", "--html", one_day],
-                       check=True, env=dict(os.environ, WQ=base))
+        write_page(bin_dir, base, one_day, "--days", "1")
         with open(one_day, encoding="utf-8") as f:
             if "/srv/files/" not in f.read():
                 failures.append("the page of one day shows no file's path: --names is not tried")
-        subprocess.run([os.path.join(bin_dir, "fenwastat"), "--days", "1", "--names",
-                        "--html", one_day], check=True, env=dict(os.environ, WQ=base))
+        write_page(bin_dir, base, one_day, "--days", "1", "--names")
         dom_text, console = load(browser, one_day, scratch)
         if console:
             failures.append("the page of one day put messages on the console:\n" + "\n".join(console))
