@@ -19,27 +19,6 @@
 
 namespace {
 
-// The look at the files as they are now, through the checks of the index
-// of this run.
-class AnswerTimeLooks : public FileLooks {
- public:
-  void start(const AreaRules& rules) { check_ = std::make_unique<SendableCheck>(rules); }
-
-  FileCheck look_at_file(long number, const std::string& directory, std::string_view name,
-                         bool need_time) override {
-    return check_->check_file(number, directory, name, need_time);
-  }
-  FileCheck look_at_magic(const std::string& path) override {
-    return check_->check_magic(path);
-  }
-  bool newest_file(const std::string& target, std::string* path) override {
-    return find_newest_file(target, *check_, path);
-  }
-
- private:
-  std::unique_ptr<SendableCheck> check_;
-};
-
 // At most one line more than a request may have, so that the answer can
 // say that there were more.
 bool read_request_list(const std::string& path, std::vector<RequestLine>* lines) {
@@ -233,13 +212,19 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
       (!rules.Quotas.empty() && !store.count(&rules.Quotas, now, false)))
     rules.QuotasUncounted = true;
 
-  const auto decide = [&](const RequestRules& with) {
+  // The index is scanned and every file looked at once; what the store's
+  // counts change later is the budget alone, made again from this
+  // selection.
+  Selection selection;
+  Answer answer;
+  {
     PasswordRules passwords(settings.Passwords);
-    AnswerTimeLooks looks;
-    Decider decider(with, passwords, looks);
+    FileLooks looks;
+    Decider decider(rules, passwords, looks);
     decider.read_request(lines);
     IndexSnapshot index;
-    if (!(with.Caller && with.Caller->Deny) && open_index(session, busy_wait, &index, &decider) &&
+    if (!(rules.Caller && rules.Caller->Deny) &&
+        open_index(session, busy_wait, &index, &decider) &&
         areas_named_by_passwords(session, index, passwords, &decider)) {
       AreaRules areas;
       areas.Directories = index.directories();
@@ -251,9 +236,9 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
       scan_index(index, decider);
     }
     decider.finish();
-    return decider.take_answer();
-  };
-  Answer answer = decide(rules);
+    answer = decider.take_answer();
+    selection = decider.take_selection();
+  }
   // A trial shows what the caller would get now and leaves the store as it
   // found it: nothing recorded, nothing removed, and no hold on the store
   // that the callers' runs would wait for.
@@ -262,10 +247,10 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
     std::vector<QuotaAccount> locked = rules.Quotas;
     if (!store.count(&locked, now, true)) {
       rules.QuotasUncounted = true;
-      answer = decide(rules);
+      answer = answer_of(selection, rules);
     } else if (!answer_stands(answer, locked)) {
       rules.Quotas = locked;
-      answer = decide(rules);
+      answer = answer_of(selection, rules);
     }
   }
   if (!answer.Failed && store.ok() &&
@@ -275,7 +260,7 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
     // What was not recorded cannot be counted by the next run: the files
     // the quotas govern are denied after all.
     rules.QuotasUncounted = true;
-    answer = decide(rules);
+    answer = answer_of(selection, rules);
   }
   const int exit_code = write_answer(out, answer, reply_end);
   store.remove_old(now, days_kept(settings.Callers));

@@ -292,8 +292,13 @@ TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
              "F5.ZIP;1;1024 ;\r\n"    // sent, the third file
              "F6.ZIP;1;1024 ;\r\n");  // denied by SecureMaxfiles
   write_file(base_ + kSep + "DIRS.KLT", pub + "\r\n");
-  for (const char* name : {"F1.ZIP", "F2.ZIP", "F3.ZIP", "F4.ZIP", "F5.ZIP", "F6.ZIP"})
-    write_file(pub + name, "x");  // the processor sends only what is there
+  // The processor sends only what is there, and counts it at its size.
+  const struct {
+    const char* name;
+    std::size_t size;
+  } files[] = {{"F1.ZIP", 10240}, {"F2.ZIP", 25600}, {"F3.ZIP", 15360},
+               {"F4.ZIP", 1024},  {"F5.ZIP", 1024},  {"F6.ZIP", 1024}};
+  for (const auto& f : files) write_file(pub + f.name, std::string(f.size, 'x'));
   Request request;
   request.speed = "300";
   request.kind = "SECURE";
