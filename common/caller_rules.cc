@@ -219,11 +219,15 @@ bool mask_takes(const AddressMask& mask, const FidoAddress& address) {
          part(mask.Node, address.node) && part(mask.Point, address.point);
 }
 
+bool selector_takes_address(const CallerSelector& who, const CallerAddress& address) {
+  if (who.Listed != -1 && who.Listed != address.Listed) return false;
+  if (who.Protected != -1 && who.Protected != (address.Proved ? 1 : 0)) return false;
+  return mask_takes(who.Mask, address.Address);
+}
+
 bool selector_takes(const CallerSelector& who, const CallerFacts& caller) {
-  if (who.Listed != -1 && who.Listed != caller.Listed) return false;
-  if (who.Protected != -1 && who.Protected != (caller.Protected ? 1 : 0)) return false;
-  for (const FidoAddress& address : caller.Addresses)
-    if (mask_takes(who.Mask, address)) return true;
+  for (const CallerAddress& address : caller.Addresses)
+    if (selector_takes_address(who, address)) return true;
   return false;
 }
 
@@ -237,12 +241,11 @@ std::vector<QuotaAccount> quota_accounts(const CallerSettings& settings,
                                          const CallerFacts& caller) {
   std::vector<QuotaAccount> accounts;
   for (const QuotaRule& rule : settings.Quotas) {
-    if (!selector_takes(rule.Who, caller)) continue;
-    for (const FidoAddress& address : caller.Addresses) {
-      if (!mask_takes(rule.Who.Mask, address)) continue;
+    for (const CallerAddress& address : caller.Addresses) {
+      if (!selector_takes_address(rule.Who, address)) continue;
       QuotaAccount account;
       account.Rule = &rule;
-      account.Address = address;
+      account.Address = address.Address;
       accounts.push_back(account);
     }
   }
