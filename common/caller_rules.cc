@@ -1,5 +1,7 @@
 #include "caller_rules.h"
 
+#include <algorithm>
+
 #include "fido_address.h"
 #include "text.h"
 
@@ -217,11 +219,15 @@ bool mask_takes(const AddressMask& mask, const FidoAddress& address) {
          part(mask.Node, address.node) && part(mask.Point, address.point);
 }
 
+bool selector_takes_address(const CallerSelector& who, const CallerAddress& address) {
+  if (who.Listed != -1 && who.Listed != address.Listed) return false;
+  if (who.Protected != -1 && who.Protected != (address.Proved ? 1 : 0)) return false;
+  return mask_takes(who.Mask, address.Address);
+}
+
 bool selector_takes(const CallerSelector& who, const CallerFacts& caller) {
-  if (who.Listed != -1 && who.Listed != caller.Listed) return false;
-  if (who.Protected != -1 && who.Protected != (caller.Protected ? 1 : 0)) return false;
-  for (const FidoAddress& address : caller.Addresses)
-    if (mask_takes(who.Mask, address)) return true;
+  for (const CallerAddress& address : caller.Addresses)
+    if (selector_takes_address(who, address)) return true;
   return false;
 }
 
@@ -235,12 +241,11 @@ std::vector<QuotaAccount> quota_accounts(const CallerSettings& settings,
                                          const CallerFacts& caller) {
   std::vector<QuotaAccount> accounts;
   for (const QuotaRule& rule : settings.Quotas) {
-    if (!selector_takes(rule.Who, caller)) continue;
-    for (const FidoAddress& address : caller.Addresses) {
-      if (!mask_takes(rule.Who.Mask, address)) continue;
+    for (const CallerAddress& address : caller.Addresses) {
+      if (!selector_takes_address(rule.Who, address)) continue;
       QuotaAccount account;
       account.Rule = &rule;
-      account.Address = address;
+      account.Address = address.Address;
       accounts.push_back(account);
     }
   }
@@ -261,4 +266,10 @@ const QuotaAccount* quota_passed(const std::vector<QuotaAccount>& accounts, std:
     }
   }
   return nullptr;
+}
+
+int days_kept(const CallerSettings& settings) {
+  int days = settings.KeepDays;
+  for (const QuotaRule& quota : settings.Quotas) days = std::max(days, quota.Days);
+  return days;
 }

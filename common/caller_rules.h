@@ -9,9 +9,11 @@
 //
 // A mask is "zone:net/node.point", each part a number or "*"; without
 // ".point" it takes every point; "*" alone takes every address.  A rule
-// takes a caller when one of the caller's addresses matches its mask and
-// the caller is what the words after the mask say (a caller whose listing
-// is unknown is neither Listed nor Unlisted).  The first Caller line that
+// takes a caller through one of the caller's addresses: one that matches
+// its mask and is itself what the words after the mask say.  A caller that
+// proved one address and claims another is Protected only through the one
+// it proved, and Unprotected through the other; an address whose listing
+// is unknown is neither Listed nor Unlisted.  The first Caller line that
 // takes the caller decides; every Quota line that takes it applies.
 #ifndef FENWA_COMMON_CALLER_RULES_H_
 #define FENWA_COMMON_CALLER_RULES_H_
@@ -23,12 +25,19 @@
 
 #include "config.h"
 
+// One address the caller presented, with what is known of that address
+// alone: a session proves the addresses whose own password it gave, and
+// nothing of the others it presents beside them.
+struct CallerAddress {
+  FidoAddress Address;
+  bool Proved = false;  // the session gave this address's own session password
+  int Listed = -1;      // 1 listed, 0 unlisted, -1 unknown
+};
+
 // What a run knows about its caller.
 struct CallerFacts {
-  std::vector<FidoAddress> Addresses;  // the main one first; never empty
-  int Listed = -1;                     // 1 listed, 0 unlisted, -1 unknown
-  bool Protected = false;              // the session was password-protected
-  std::string CallerId;                // the caller's IP or number; empty: unknown
+  std::vector<CallerAddress> Addresses;  // the main one first; never empty
+  std::string CallerId;                  // the caller's IP or number; empty: unknown
 };
 
 // A number, or every value.
@@ -78,6 +87,11 @@ enum class CallerSettingLine {
   kBad,  // |problem| says why
 };
 
+// How many days the request store keeps a request: KeepDays, or the span of
+// the longest Quota line when that is longer, so that a short KeepDays never
+// shortens a quota by removing what it still counts.
+int days_kept(const CallerSettings& settings);
+
 // Parses one line of FENWA.SET whose keyword, in capitals, is |keyword| and
 // whose rest (comment and outer blanks removed) is |rest|.  |text| is the
 // whole line as the rule keeps it for messages.
@@ -89,14 +103,18 @@ CallerSettingLine parse_caller_setting(const std::string& keyword, std::string_v
 bool parse_address_mask(std::string_view text, AddressMask* mask);
 
 bool mask_takes(const AddressMask& mask, const FidoAddress& address);
+// Whether |who| takes the caller through |address|: its mask matches it and
+// the address is listed, unlisted, proved or not as |who| asks.
+bool selector_takes_address(const CallerSelector& who, const CallerAddress& address);
+// Whether |who| takes the caller through any of its addresses.
 bool selector_takes(const CallerSelector& who, const CallerFacts& caller);
 
 // The Caller rule that decides for |caller|, or nullptr when none takes it.
 const CallerRule* deciding_caller_rule(const CallerSettings& settings, const CallerFacts& caller);
 
 // One quota as it applies to one of the caller's addresses: what that
-// address may still take.  Every pair of a Quota line that takes the
-// caller and an address of the caller that its mask matches is one.
+// address may still take.  Every pair of a Quota line and an address
+// through which it takes the caller is one.
 struct QuotaAccount {
   const QuotaRule* Rule = nullptr;
   FidoAddress Address;

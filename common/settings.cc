@@ -4,6 +4,7 @@
 
 #include "fido_address.h"
 #include "platform.h"
+#include "regular_file.h"
 #include "text.h"
 
 const char kSettingsFileName[] = "FENWA.SET";
@@ -201,7 +202,7 @@ bool parse_settings(std::string_view text, const std::string& file_name, Setting
 
 SettingsReadResult read_settings(const std::string& path, Settings* settings,
                                  std::string* problem) {
-  std::FILE* f = platform::open_file(path, "rb");
+  std::FILE* f = platform::open_regular_file(path, platform::Links::kFollow);
   if (!f) {
     if (!platform::file_is_missing(path)) {
       *problem = printable(path) + ": cannot be read";

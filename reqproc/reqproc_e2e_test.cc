@@ -134,7 +134,10 @@ class ProcessorTest : public ::testing::Test {
         if (number < 1 || number > dirs.size()) continue;
         path = dirs[number - 1] + fields[0];
       }
-      if (path.rfind(dir_.path(), 0) != 0 || file_exists(path)) continue;
+      // A file planted for an earlier index takes the size this one gives.
+      if (path.rfind(dir_.path(), 0) != 0 || (file_exists(path) && !planted_.count(path)))
+        continue;
+      planted_.insert(path);
       std::error_code error;
       std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
       write_file(path, "");
@@ -142,6 +145,8 @@ class ProcessorTest : public ::testing::Test {
       EXPECT_FALSE(error) << path << ": " << error.message();
     }
   }
+
+  std::set<std::string> planted_;
 
   // The lines of the reply text between the greeting and the footer.
   static std::vector<std::string> result_lines(const ReplyPacket& p) {
@@ -258,8 +263,9 @@ TEST_F(ProcessorTest, WorkedExampleWithDriveLetterPaths) {
   write_names("FILES;C:\\MAGIC\\FILES.LST;0; \r\nREADME.TXT;1;2048 ;\r\nA.ZIP;1;300000 ;\r\n"
               "B.ZIP;2;500000S;\r\n");
   write_dirs("C:\\PUB\\\r\nC:\\SYSOP\\\r\n");
-  for (const char* name : {"C:\\MAGIC\\FILES.LST", "C:\\PUB\\README.TXT", "C:\\PUB\\A.ZIP"})
-    write_file(work_ + kSep + name, "x");
+  write_file(work_ + kSep + "C:\\MAGIC\\FILES.LST", "x");
+  write_file(work_ + kSep + "C:\\PUB\\README.TXT", std::string(2048, 'x'));
+  write_file(work_ + kSep + "C:\\PUB\\A.ZIP", std::string(300000, 'x'));
   ProcessorRun r = run("readme.txt\r\n*.zip\r\n%HELP\r\nFILES\r\nNOPE.ARJ\r\n");
   ASSERT_EQ(0, r.exit_code) << r.console;
 

@@ -7,6 +7,7 @@
 #include "fido_address.h"
 #include "platform.h"
 #include "processor_call.h"
+#include "regular_file.h"
 #include "reply.h"
 #include "request_store.h"
 #include "respond.h"
@@ -20,7 +21,7 @@ namespace {
 constexpr unsigned kMissingWqWaitMs = 10000;
 
 bool read_session_info(const std::string& path, SessionInfo* info) {
-  std::FILE* f = platform::open_file(path, "rb");
+  std::FILE* f = platform::open_regular_file(path, platform::Links::kRefuse);
   if (!f) return false;
   // Nothing past the record is read.
   std::string bytes(kSessionRecordSize, '\0');

@@ -104,6 +104,16 @@ void Output::log(std::string_view text, bool stamp) {
   }
 }
 
+void Output::log_afterwards(std::string_view text) {
+  if (log_ || log_path_.empty()) {
+    log(text);
+    return;
+  }
+  log_ = platform::open_file(log_path_, "at");
+  log(text);
+  close_log();
+}
+
 void Output::close_log() {
   if (!log_) return;
   // With line heads a log is read line by line: the last line is ended.

@@ -36,6 +36,8 @@ class Output {
   // goes to the file whole, so that runs side by side can share the log.
   void open_log(const std::string& path, const char* mode, bool line_heads = false);
   void log(std::string_view text, bool stamp = false);
+  // A line for the log after the run has delivered and closed it.
+  void log_afterwards(std::string_view text);
 
   // The console.
   void show(std::string_view text);
