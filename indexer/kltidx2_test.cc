@@ -1188,6 +1188,15 @@ TEST_F(IndexBuilderTest, KeepsTheSumsOfFilesThatDidNotChange) {
       << r.console;
   EXPECT_NE(std::string::npos, r.console.find(": 2 summed, 0 sums kept.\n")) << r.console;
   EXPECT_EQ(sound, read_file(tsv));
+
+  // A run that fails keeps the catalogue with the index it belongs to.
+  const std::string page = read_file(base_ + kSep + "CATALOG.HTM");
+  const std::vector<std::string> entries = directory_entries(base_);
+  r = build({dirs_list(), alias_list(), dir_.file("missing.lst")});
+  EXPECT_EQ(20, r.exit_code);
+  EXPECT_EQ(sound, read_file(tsv));
+  EXPECT_EQ(page, read_file(base_ + kSep + "CATALOG.HTM"));
+  EXPECT_EQ(entries, directory_entries(base_));
 }
 
 // A file that cannot be read is named and listed without sums; the build
