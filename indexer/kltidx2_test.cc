@@ -51,6 +51,21 @@ std::string lf_lines(const std::vector<std::string>& lines) {
   return out;
 }
 
+// A name lookup as bytes: the header and the offsets, each in eight bytes
+// with the least significant first.
+std::string lookup_bytes(std::uint64_t generation, std::uint64_t names_size,
+                         const std::vector<std::uint64_t>& offsets) {
+  std::string bytes = "KLTSORT1";
+  const auto put = [&bytes](std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+  };
+  put(generation);
+  put(names_size);
+  put(offsets.size());
+  for (std::uint64_t offset : offsets) put(offset);
+  return bytes;
+}
+
 std::vector<std::string> split_crlf_lines(const std::string& bytes) {
   std::vector<std::string> out;
   std::size_t start = 0, end;
@@ -109,6 +124,7 @@ class IndexBuilderTest : public ::testing::Test {
   std::string names_path() const { return base_ + kSep + "NAMES.KLT"; }
   std::string dirs_path() const { return base_ + kSep + "DIRS.KLT"; }
   std::string stamp_path() const { return base_ + kSep + "STAMP.KLT"; }
+  std::string lookup_path() const { return base_ + kSep + "LOOKUP.KLT"; }
   std::string settings_path() const { return base_ + kSep + "FENWA.SET"; }
 
   void write_previous_index() {
@@ -241,11 +257,16 @@ TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
             r.dirs);
   // Directories 1 to 4 are open; the generation is even: complete.
   EXPECT_EQ("2 4\r\n", read_file(stamp_path()));
-  EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "NAMES.KLT", "SOURCES.KLT",
-                                      "STAMP.KLT"}),
+  EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "LOOKUP.KLT", "NAMES.KLT",
+                                      "SOURCES.KLT", "STAMP.KLT"}),
             directory_entries(base_));
+  // The lookup: the generation that completes the index, the size of the
+  // name index, and its lines in the order of their names in capitals,
+  // lines of one name in index order.
+  EXPECT_EQ(lookup_bytes(2, 125, {28, 0, 73, 91, 51, 109}), read_file(lookup_path()));
   ASSERT_EQ(0, build().exit_code);
   EXPECT_EQ("4 4\r\n", read_file(stamp_path()));
+  EXPECT_EQ(lookup_bytes(4, 125, {28, 0, 73, 91, 51, 109}), read_file(lookup_path()));
 }
 
 #ifndef _WIN32  // links, FIFOs and names with a dot in front: POSIX
@@ -968,7 +989,8 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
                 "3 files.\r\n",
             without_run_time(read_file(new_path)));
   EXPECT_EQ((std::vector<std::string>{"ALLFILES.TXT", "DIRS.KLT", "FENWA.CNF", "FENWA.SET",
-                                      "NAMES.KLT", "NEWFILES.TXT", "SOURCES.KLT", "STAMP.KLT"}),
+                                      "LOOKUP.KLT", "NAMES.KLT", "NEWFILES.TXT", "SOURCES.KLT",
+                                      "STAMP.KLT"}),
             directory_entries(base_));
 
   ProcessorRun got = request("FILES\r\nNEWFILES\r\nALLFILES\r\n");
@@ -1095,8 +1117,8 @@ TEST_F(IndexBuilderTest, PlantedDescriptionFilesAreNotRead) {
     EXPECT_NE(std::string::npos, all.find("\r\n" + heading + kSep + "\r\n")) << heading << all;
   EXPECT_NE(std::string::npos, all.find("The area's own heading")) << all;
   EXPECT_NE(std::string::npos, all.find("Described in a file of the area itself")) << all;
-  EXPECT_EQ((std::vector<std::string>{"ALLFILES.TXT", "DIRS.KLT", "FENWA.SET", "NAMES.KLT",
-                                      "NEWFILES.TXT", "SOURCES.KLT", "STAMP.KLT"}),
+  EXPECT_EQ((std::vector<std::string>{"ALLFILES.TXT", "DIRS.KLT", "FENWA.SET", "LOOKUP.KLT",
+                                      "NAMES.KLT", "NEWFILES.TXT", "SOURCES.KLT", "STAMP.KLT"}),
             directory_entries(base_));
 }
 #endif  // _WIN32
