@@ -18,6 +18,11 @@ std::uint64_t key_start(std::string_view key) {
   return start;
 }
 
+void put_number(std::uint64_t value, char* at) {
+  for (std::size_t i = 0; i < kNameLookupEntrySize; ++i)
+    at[i] = static_cast<char>(value >> (8 * i) & 0xFF);
+}
+
 }  // namespace
 
 void LookupWriter::add(std::string_view name, std::uint64_t offset) {
@@ -54,16 +59,23 @@ bool LookupWriter::finish(std::uint64_t generation, std::uint64_t name_index_siz
   }
   output_.write(encode_name_lookup_header(
       NameLookupHeader{generation, name_index_size, static_cast<std::uint64_t>(entries_.size())}));
-  char block[kWriteBuffer];
-  std::size_t used = 0;
-  for (const Entry& entry : entries_) {
-    for (int i = 0; i < 8; ++i) block[used++] = static_cast<char>(entry.Offset >> (8 * i) & 0xFF);
-    if (used == sizeof block) {
-      output_.write(block, used);
-      used = 0;
+  // Written a block at a time, each block's check number kept for the end.
+  std::vector<std::uint64_t> checks;
+  std::uint64_t offsets[kNameLookupBlockEntries];
+  char bytes[kNameLookupBlockEntries * kNameLookupEntrySize];
+  for (std::size_t first = 0; first < entries_.size(); first += kNameLookupBlockEntries) {
+    const std::size_t count = std::min(kNameLookupBlockEntries, entries_.size() - first);
+    for (std::size_t i = 0; i < count; ++i) {
+      offsets[i] = entries_[first + i].Offset;
+      put_number(offsets[i], bytes + i * kNameLookupEntrySize);
     }
+    output_.write(bytes, count * kNameLookupEntrySize);
+    checks.push_back(lookup_block_check(offsets, count));
   }
-  output_.write(block, used);
+  for (std::uint64_t check : checks) {
+    put_number(check, bytes);
+    output_.write(bytes, kNameLookupEntrySize);
+  }
   std::vector<Entry>().swap(entries_);
   std::string().swap(keys_);
   return output_.sync();

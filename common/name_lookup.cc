@@ -1,5 +1,6 @@
 #include "name_lookup.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -42,6 +43,12 @@ std::string encode_name_lookup_header(const NameLookupHeader& header) {
 
 std::string lookup_key(std::string_view name) { return to_capitals(name); }
 
+std::uint64_t lookup_block_check(const std::uint64_t* offsets, std::size_t count) {
+  std::uint64_t check = 0xCBF29CE484222325ULL;
+  for (std::size_t i = 0; i < count; ++i) check = (check ^ offsets[i]) * 0x100000001B3ULL;
+  return check;
+}
+
 NameLookupReader::~NameLookupReader() {
   if (file_) std::fclose(file_);
 }
@@ -73,35 +80,51 @@ NameLookupReader::Opened NameLookupReader::check(std::uint64_t generation,
   // Every line takes at least three ";" and its LF, so no more entries
   // than that can fit; the test also keeps the sum below from overflowing.
   if (header_.Entries > name_index_size / 4 ||
-      file_size_ != kNameLookupHeaderSize + header_.Entries * kNameLookupEntrySize)
+      file_size_ != kNameLookupHeaderSize + (header_.Entries + lookup_blocks(header_.Entries)) *
+                                                kNameLookupEntrySize)
     return Opened::kDamaged;
   return Opened::kOpened;
+}
+
+const std::vector<std::uint64_t>* NameLookupReader::block(std::uint64_t number) {
+  const auto known = blocks_.find(number);
+  if (known != blocks_.end()) return &known->second;
+  const std::uint64_t first = number * kNameLookupBlockEntries;
+  if (first >= header_.Entries) return nullptr;
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::uint64_t>(kNameLookupBlockEntries, header_.Entries - first));
+  unsigned char bytes[kNameLookupBlockEntries * kNameLookupEntrySize];
+  unsigned char check[kNameLookupEntrySize];
+  const std::uint64_t checks_at =
+      kNameLookupHeaderSize + header_.Entries * kNameLookupEntrySize;
+  if (!seek(file_, kNameLookupHeaderSize + first * kNameLookupEntrySize) ||
+      std::fread(bytes, kNameLookupEntrySize, count, file_) != count ||
+      !seek(file_, checks_at + number * kNameLookupEntrySize) ||
+      std::fread(check, 1, sizeof check, file_) != sizeof check)
+    return nullptr;
+  std::vector<std::uint64_t> offsets(count);
+  for (std::size_t i = 0; i < count; ++i) offsets[i] = get_number(bytes + i * kNameLookupEntrySize);
+  if (lookup_block_check(offsets.data(), count) != get_number(check)) return nullptr;
+  return &blocks_.emplace(number, std::move(offsets)).first->second;
 }
 
 bool NameLookupReader::read(std::uint64_t first, std::size_t count,
                             std::vector<std::uint64_t>* offsets) {
   offsets->clear();
   if (first > header_.Entries || count > header_.Entries - first) return false;
-  if (count == 0) return true;
-  std::vector<unsigned char> bytes(count * kNameLookupEntrySize);
-  if (!seek(file_, kNameLookupHeaderSize + first * kNameLookupEntrySize) ||
-      std::fread(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-    return false;
   offsets->reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t offset = get_number(&bytes[i * kNameLookupEntrySize]);
-    if (offset >= header_.NameIndexSize) return false;
+  for (std::uint64_t number = first; number < first + count; ++number) {
+    std::uint64_t offset;
+    if (!read(number, &offset)) return false;
     offsets->push_back(offset);
   }
   return true;
 }
 
 bool NameLookupReader::read(std::uint64_t number, std::uint64_t* offset) {
-  unsigned char bytes[kNameLookupEntrySize];
-  if (number >= header_.Entries ||
-      !seek(file_, kNameLookupHeaderSize + number * kNameLookupEntrySize) ||
-      std::fread(bytes, 1, sizeof bytes, file_) != sizeof bytes)
-    return false;
-  *offset = get_number(bytes);
+  if (number >= header_.Entries) return false;
+  const std::vector<std::uint64_t>* offsets = block(number / kNameLookupBlockEntries);
+  if (!offsets) return false;
+  *offset = (*offsets)[number % kNameLookupBlockEntries];
   return *offset < header_.NameIndexSize;
 }

@@ -12,13 +12,17 @@
 //   first byte.  Entries are sorted by the line's name (the text before
 //   its first ";") in capital letters, compared byte by byte as unsigned
 //   numbers, and entries of equal names by offset.
+//   then one check number for each block of 512 entries (the last block
+//   may be shorter): see lookup_block_check().
 //
 // The index builder writes it beside the name index and publishes it in
 // the same replacement.  It is only a way into the name index, never a
 // source of lines: a reader checks that it belongs to the name index it
 // opened (generation and size), takes every line from the name index
 // itself and checks each line it reads against the order; any doubt and
-// it reads the name index whole, as it would without the lookup.
+// it reads the name index whole, as it would without the lookup.  Every
+// block a search reads is checked first, so that a lookup damaged where a
+// search goes can neither send it astray nor hide lines from it.
 #ifndef FENWA_COMMON_NAME_LOOKUP_H_
 #define FENWA_COMMON_NAME_LOOKUP_H_
 
@@ -26,12 +30,14 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 extern const char kNameLookupFileName[];  // "LOOKUP.KLT"
 
 constexpr std::size_t kNameLookupHeaderSize = 32;
 constexpr std::size_t kNameLookupEntrySize = 8;
+constexpr std::size_t kNameLookupBlockEntries = 512;
 
 struct NameLookupHeader {
   std::uint64_t Generation = 0;
@@ -44,6 +50,16 @@ std::string encode_name_lookup_header(const NameLookupHeader& header);
 // The part of a name-index line that the lookup sorts by: its name in
 // capital letters.
 std::string lookup_key(std::string_view name);
+
+// The check number of a block of entries, from its offsets in order: for
+// each, the number so far XOR the offset, times 0x100000001B3 (modulo
+// 2^64), starting from 0xCBF29CE484222325.
+std::uint64_t lookup_block_check(const std::uint64_t* offsets, std::size_t count);
+
+// Blocks of a lookup of |entries| entries.
+inline std::uint64_t lookup_blocks(std::uint64_t entries) {
+  return (entries + kNameLookupBlockEntries - 1) / kNameLookupBlockEntries;
+}
 
 // Reads the entries of a lookup file.
 class NameLookupReader {
@@ -68,16 +84,21 @@ class NameLookupReader {
 
   std::uint64_t entries() const { return header_.Entries; }
   // The offsets of entries |first| to |first| + |count| - 1; false when
-  // they cannot be read or one lies past the end of the name index.
+  // they cannot be read, their blocks fail their checks, or one lies past
+  // the end of the name index.
   bool read(std::uint64_t first, std::size_t count, std::vector<std::uint64_t>* offsets);
   // The offset of entry |number|.
   bool read(std::uint64_t number, std::uint64_t* offset);
 
  private:
+  // The offsets of block |number|, read and checked once.
+  const std::vector<std::uint64_t>* block(std::uint64_t number);
+
   std::FILE* file_ = nullptr;
   bool header_read_ = false;
   std::uint64_t file_size_ = 0;
   NameLookupHeader header_;
+  std::unordered_map<std::uint64_t, std::vector<std::uint64_t>> blocks_;
 };
 
 #endif  // FENWA_COMMON_NAME_LOOKUP_H_
