@@ -11,11 +11,11 @@ namespace {
 
 constexpr std::size_t kWriteBuffer = 1 << 16;
 
-std::uint64_t key_start(std::string_view key) {
-  std::uint64_t start = 0;
-  for (std::size_t i = 0; i < 8; ++i)
-    start = start << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0);
-  return start;
+// Eight bytes at |bytes|, the first most significant.
+std::uint64_t key_word(const unsigned char* bytes) {
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < 8; ++i) word = word << 8 | bytes[i];
+  return word;
 }
 
 void put_number(std::uint64_t value, char* at) {
@@ -30,35 +30,56 @@ void LookupWriter::add(std::string_view name, std::uint64_t offset) {
     too_large_ = true;
     return;
   }
-  Entry entry{0, offset, static_cast<std::uint32_t>(keys_.size()),
-              static_cast<std::uint32_t>(name.size())};
-  for (char c : name) keys_.push_back(to_capital(c));
-  entry.KeyStart = key_start(std::string_view(keys_).substr(entry.KeyAt));
-  entries_.push_back(entry);
+  const std::size_t at = keys_.size();
+  keys_.append(name.data(), name.size());
+  for (std::size_t i = at; i < keys_.size(); ++i) keys_[i] = to_capital(keys_[i]);
+  unsigned char start[16] = {};  // NUL past the end of the key
+  std::memcpy(start, keys_.data() + at, std::min(sizeof start, name.size()));
+  entries_.push_back(Entry{key_word(start), key_word(start + 8), offset,
+                           static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(name.size())});
 }
 
 bool LookupWriter::finish(std::uint64_t generation, std::uint64_t name_index_size) {
+  if (output_.file()) std::setvbuf(output_.file(), nullptr, _IOFBF, kWriteBuffer);
+  write_to(generation, name_index_size,
+           [this](const char* bytes, std::size_t length) { output_.write(bytes, length); });
+  return output_.sync();
+}
+
+void LookupWriter::write_to(std::uint64_t generation, std::uint64_t name_index_size,
+                            const std::function<void(const char*, std::size_t)>& write) {
   const char* const keys = keys_.data();
-  // A key shorter than eight bytes is padded with NUL, which no name holds,
-  // so equal starts mean equal first eight bytes of both keys.
-  std::sort(entries_.begin(), entries_.end(), [keys](const Entry& a, const Entry& b) {
-    if (a.KeyStart != b.KeyStart) return a.KeyStart < b.KeyStart;
+  // A key shorter than sixteen bytes is padded with NUL, which no name
+  // holds, so equal words mean equal first sixteen bytes of both keys.
+  // The words alone order most entries; only entries that share them are
+  // then ordered by the rest of their keys, which lie scattered in memory.
+  const auto by_words = [](const Entry& a, const Entry& b) {
+    return a.KeyStart != b.KeyStart ? a.KeyStart < b.KeyStart : a.KeyNext < b.KeyNext;
+  };
+  const auto by_rest = [keys](const Entry& a, const Entry& b) {
     const std::uint32_t common = std::min(a.KeyLength, b.KeyLength);
-    if (common > 8) {
-      const int order = std::memcmp(keys + a.KeyAt + 8, keys + b.KeyAt + 8, common - 8);
+    if (common > 16) {
+      const int order = std::memcmp(keys + a.KeyAt + 16, keys + b.KeyAt + 16, common - 16);
       if (order != 0) return order < 0;
     }
     if (a.KeyLength != b.KeyLength) return a.KeyLength < b.KeyLength;
     return a.Offset < b.Offset;
-  });
-  if (output_.file()) std::setvbuf(output_.file(), nullptr, _IOFBF, kWriteBuffer);
+  };
+  std::sort(entries_.begin(), entries_.end(), by_words);
+  for (auto group = entries_.begin(); group != entries_.end();) {
+    const auto end = std::find_if(group + 1, entries_.end(),
+                                  [&](const Entry& e) { return by_words(*group, e); });
+    if (end - group > 1) std::sort(group, end, by_rest);
+    group = end;
+  }
   // No stamp of a complete index has generation 0.
   if (too_large_) {
     entries_.clear();
     generation = 0;
   }
-  output_.write(encode_name_lookup_header(
-      NameLookupHeader{generation, name_index_size, static_cast<std::uint64_t>(entries_.size())}));
+  const std::string header = encode_name_lookup_header(
+      NameLookupHeader{generation, name_index_size, static_cast<std::uint64_t>(entries_.size())});
+  write(header.data(), header.size());
   // Written a block at a time, each block's check number kept for the end.
   std::vector<std::uint64_t> checks;
   std::uint64_t offsets[kNameLookupBlockEntries];
@@ -69,14 +90,13 @@ bool LookupWriter::finish(std::uint64_t generation, std::uint64_t name_index_siz
       offsets[i] = entries_[first + i].Offset;
       put_number(offsets[i], bytes + i * kNameLookupEntrySize);
     }
-    output_.write(bytes, count * kNameLookupEntrySize);
+    write(bytes, count * kNameLookupEntrySize);
     checks.push_back(lookup_block_check(offsets, count));
   }
   for (std::uint64_t check : checks) {
     put_number(check, bytes);
-    output_.write(bytes, kNameLookupEntrySize);
+    write(bytes, kNameLookupEntrySize);
   }
   std::vector<Entry>().swap(entries_);
   std::string().swap(keys_);
-  return output_.sync();
 }

@@ -5,6 +5,7 @@
 #define FENWA_COMMON_LOOKUP_WRITER_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,13 +24,19 @@ class LookupWriter {
   // disk under the temporary name.
   bool finish(std::uint64_t generation, std::uint64_t name_index_size);
   bool commit() { return output_.commit(); }
+  // What finish() writes, handed to |write| piece by piece instead; the
+  // entries are gone afterwards.
+  void write_to(std::uint64_t generation, std::uint64_t name_index_size,
+                const std::function<void(const char*, std::size_t)>& write);
   void abandon() { output_.abandon(); }
 
  private:
-  // The first eight bytes of the key, most significant first, settle most
-  // comparisons without a look at the keys themselves.
+  // The first sixteen bytes of the key, most significant first, settle
+  // most comparisons without a look at the keys themselves: many names of
+  // an archive share their first eight.
   struct Entry {
     std::uint64_t KeyStart;
+    std::uint64_t KeyNext;
     std::uint64_t Offset;
     std::uint32_t KeyAt;  // into keys_
     std::uint32_t KeyLength;

@@ -16,6 +16,7 @@
 #include "fuzz_util.h"
 #include "index_files.h"
 #include "index_writer.h"
+#include "lookup_writer.h"
 #include "lookup_search.h"
 #include "match.h"
 #include "name_lookup.h"
@@ -48,19 +49,36 @@ std::string line_text(const NameIndexLine& line) {
          std::string(line.SizeAndFlag);
 }
 
+// The name index as kltidx2 writes it, and its lookup: written as plain
+// files, since the writer's own files are synced to the disk, which would
+// make the fuzzer crawl.
 void write_index(const std::string& dir, const std::vector<std::string>& names) {
-  IndexWriter writer;
-  FUZZ_CHECK(writer.create(dir + "/NAMES.KLT", dir + "/DIRS.KLT", dir + "/LOOKUP.KLT"));
+  std::string index;
+  WriteFailure unused;
+  LookupWriter lookup(&unused);
   int n = 0;
   for (const std::string& name : names) {
-    if (!name.empty() && name[0] == '!')
-      writer.write_magic_line(name.substr(1), "/m/x");  // a refused name writes nothing
-    else
-      writer.write_file_line(name, 1 + n % 4, static_cast<std::uint64_t>(n), n % 3 == 0);
+    const bool magic = !name.empty() && name[0] == '!';
+    const std::string_view written = magic ? std::string_view(name).substr(1) : name;
+    const std::uint64_t size = static_cast<std::uint64_t>(n) * 7919;
+    const int number = 1 + n % 4;
     ++n;
+    if ((magic ? check_magic_entry(written, "/m/x") : check_file_entry(written, number, size)) !=
+        Refusal::kNone)
+      continue;
+    lookup.add(written, index.size());
+    index += std::string(written) +
+             (magic ? ";/m/x;0; "
+                    : ";" + std::to_string(number) + ";" + std::to_string(size) +
+                          (number == 4 ? "S;" : " ;")) +
+             "\r\n";
   }
-  FUZZ_CHECK(writer.sync(kGeneration) && writer.commit_directory_index() &&
-             writer.commit_name_index());
+  std::string lookup_bytes;
+  lookup.write_to(kGeneration, index.size(), [&lookup_bytes](const char* bytes, std::size_t length) {
+    lookup_bytes.append(bytes, length);
+  });
+  FUZZ_CHECK(write_whole_file(dir + "/NAMES.KLT", index) &&
+             write_whole_file(dir + "/LOOKUP.KLT", lookup_bytes));
 }
 
 }  // namespace

@@ -671,13 +671,15 @@ TEST_F(IndexBuilderTest, RequestsAreAnsweredAlikeWithAndWithoutTheLookup) {
     EXPECT_EQ(0, got.exit_code) << got.console;
     const bool logged = got.log.find("? LOOKUP.KLT") != std::string::npos;
     EXPECT_EQ(!expected_log.empty(), logged) << names << got.log;
-    if (!expected_log.empty())
+    if (!expected_log.empty()) {
       EXPECT_NE(std::string::npos, got.log.find(expected_log)) << names << got.log;
+    }
     const std::size_t first_line = got.response_list.find("\r\n");
     return got.response_list.substr(first_line == std::string::npos ? 0 : first_line) + "|" +
            got.packet.text;
   };
   std::vector<std::string> with_lookup;
+  with_lookup.reserve(requests.size());
   for (const std::string& names : requests) with_lookup.push_back(answer(names, ""));
   EXPECT_NE(std::string::npos, with_lookup[0].find("NODELIST.Z01")) << with_lookup[0];
   EXPECT_NE(std::string::npos, with_lookup[0].find("NODELIST.Z03")) << with_lookup[0];
