@@ -230,8 +230,15 @@ void IndexWriter::write_name_line(const char* line, std::size_t length, std::str
 }
 
 bool IndexWriter::sync(std::uint64_t generation) {
-  return names_.sync() && dirs_.sync() && 
-         (!lookup_ || lookup_->finish(generation, names_size_));
+  if (!names_.sync() || !dirs_.sync()) return false;
+  if (!lookup_) return true;
+  // A line that reached the name index past write_name_line() would be
+  // missing from the lookup, and a search would never find it: such a
+  // lookup is written as one of no index, and requests read the name index
+  // whole.
+  const long written = std::ftell(names_.file());
+  if (written < 0 || static_cast<std::uint64_t>(written) != names_size_) generation = 0;
+  return lookup_->finish(generation, names_size_);
 }
 
 bool IndexWriter::commit_directory_index() { return dirs_.commit(); }

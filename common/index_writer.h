@@ -120,7 +120,7 @@ class IndexWriter {
   void write_placeholder_directory_line();
 
   // Writes the lookup for the index that |generation| of the stamp will
-  // mark complete, and pushes everything to the disk, the files still
+  // mark complete (0 for none: no stamp has it), and pushes everything to the disk, the files still
   // under their temporary names; false when any write since create()
   // failed.
   bool sync(std::uint64_t generation = 0);
