@@ -173,17 +173,31 @@ class StoreRun {
   bool ok_ = true;
 };
 
+// Why the name lookup could not be used, logged once in a run that decides
+// its answer twice.
+class LookupProblem {
+ public:
+  explicit LookupProblem(Output& out) : out_(out) {}
+  bool tell(const char* what) {
+    if (!told_)
+      out_.log(format("? %s %s: the name index is read whole\n", kNameLookupFileName, what));
+    told_ = true;
+    return false;
+  }
+
+ private:
+  Output& out_;
+  bool told_ = false;
+};
+
 // Answers from the name lookup when it can; false when the name index must
 // be read whole instead.  A lookup that does not belong to the index or
 // does not agree with it is logged: requests are slower until kltidx2
 // writes it again.
-bool answer_by_lookup(Output& out, IndexSnapshot& index, Decider& decider) {
+bool answer_by_lookup(LookupProblem& problems, IndexSnapshot& index, Decider& decider) {
   std::vector<NameRange> ranges;
   if (!decider.line_filter().lookup_ranges(&ranges)) return false;
-  const auto problem = [&out](const char* what) {
-    out.log(format("? %s %s: the name index is read whole\n", kNameLookupFileName, what));
-    return false;
-  };
+  const auto problem = [&problems](const char* what) { return problems.tell(what); };
   switch (index.lookup_state()) {
     case NameLookupReader::Opened::kOpened:
       break;
@@ -208,10 +222,10 @@ bool answer_by_lookup(Output& out, IndexSnapshot& index, Decider& decider) {
   return false;
 }
 
-void scan_index(Output& out, IndexSnapshot& index, Decider& decider) {
+void scan_index(LookupProblem& problems, IndexSnapshot& index, Decider& decider) {
   const LineFilter& filter = decider.line_filter();
   if (filter.accepts_no_line()) return;
-  if (answer_by_lookup(out, index, decider)) return;
+  if (answer_by_lookup(problems, index, decider)) return;
   NameIndexReader& reader = index.names();
   filter.install(&reader);
   NameIndexLine line;
@@ -258,6 +272,7 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
       (!rules.Quotas.empty() && !store.count(&rules.Quotas, now, false)))
     rules.QuotasUncounted = true;
 
+  LookupProblem lookup_problems(out);
   const auto decide = [&](const RequestRules& with) {
     PasswordRules passwords(settings.Passwords);
     AnswerTimeLooks looks;
@@ -273,7 +288,7 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
       areas.LinksOutOfAreas = settings.LinksOutOfAreas;
       areas.SecuredSession = session.Secured;
       looks.start(areas);
-      scan_index(out, index, decider);
+      scan_index(lookup_problems, index, decider);
     }
     decider.finish();
     return decider.take_answer();
