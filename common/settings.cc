@@ -127,8 +127,19 @@ bool parse_password(std::string_view value, PasswordRule* rule, std::string* pro
   return false;
 }
 
+// A TAB is a blank everywhere in the file: between words, before a
+// comment and inside a value that keeps its blanks (an area's path, a
+// rule's text in the log).
+std::string tabs_as_blanks(std::string_view line) {
+  std::string spaced(line);
+  for (char& c : spaced)
+    if (c == '\t') c = ' ';
+  return spaced;
+}
+
 bool parse_line(std::string_view line, int number, Settings* settings, std::string* problem) {
-  std::string_view rest = trimmed(without_comment(line));
+  const std::string spaced = tabs_as_blanks(line);
+  std::string_view rest = trimmed(without_comment(spaced));
   if (rest.empty() || rest.front() == ';') return true;
   if (has_control(rest)) {
     *problem = "the line holds a control character";
