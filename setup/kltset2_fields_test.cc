@@ -85,6 +85,19 @@ TEST_F(Kltset2FieldsTest, SetChangesTheNamedFieldsOnly) {
   EXPECT_EQ((std::vector<std::string>{"FENWA.CNF"}), directory_entries(base_));
 }
 
+// The address as binkd's configuration writes it, domain and all, is
+// taken: the sysop copies it from there.
+TEST_F(Kltset2FieldsTest, SetTakesAnAddressWithADomain) {
+  write_file(cnf_, encode_config(distinct_config()));
+  ProcessResult r = kltset2({"--set", "OwnAddress=2:5047/999@fidonet"});
+  EXPECT_EQ(0, r.status()) << r.err;
+  EXPECT_EQ("", r.err);
+  ConfigRecord expected = distinct_config();
+  expected.OwnAddress = {2, 5047, 999, 0};
+  EXPECT_EQ(encode_config(expected), read_file(cnf_));
+  EXPECT_EQ(0, kltset2({"--show"}).out.find("OwnAddress = 2:5047/999.0\n"));
+}
+
 // Where the menu would start anew, so does --set, and says so.
 TEST_F(Kltset2FieldsTest, SetStartsWhereTheMenuStarts) {
   ConfigRecord expected = new_configuration();
