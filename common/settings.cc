@@ -37,12 +37,6 @@ std::string_view without_comment(std::string_view line) {
   return line;
 }
 
-bool has_control(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-  return false;
-}
-
 bool parse_yes_no(std::string_view value, bool* flag) {
   const std::string word = to_capitals(value);
   if (word == "YES" || word == "ON") {
@@ -141,7 +135,7 @@ bool parse_line(std::string_view line, int number, Settings* settings, std::stri
   const std::string spaced = tabs_as_blanks(line);
   std::string_view rest = trimmed(without_comment(spaced));
   if (rest.empty() || rest.front() == ';') return true;
-  if (has_control(rest)) {
+  if (has_control_character(rest)) {
     *problem = "the line holds a control character";
     return false;
   }

@@ -83,9 +83,15 @@ bool parse_address(const std::string& text, FidoAddress* address) {
   return parse_fido_address(text, address);
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// Values and names come from the command line: spelled out, a control
+// character in them can neither forge a line nor steer the terminal.
+std::string quoted(const std::string& text) { return "\"" + printable(text) + "\""; }
 
 std::string apply_value(const Field& field, const std::string& value, ConfigRecord* record) {
+  // A line feed in a name would end its line in --show and in the reply's
+  // header; an escape would reach every terminal that shows the field.
+  if (has_control_character(value))
+    return std::string(field.name) + ": " + quoted(value) + " holds a control character";
   switch (field.kind) {
     case FieldKind::kAddress:
       if (!parse_address(value, &record->OwnAddress))
@@ -120,7 +126,9 @@ std::string show_fields(const ConfigRecord& record) {
         lines += format_address(shown.OwnAddress);
         break;
       case FieldKind::kText:
-        lines += *field.text(shown);
+        // The file may come from elsewhere: what it holds is shown, never
+        // obeyed.
+        lines += printable(*field.text(shown));
         break;
       case FieldKind::kNumber:
         lines += std::to_string(*field.number(shown));
