@@ -40,6 +40,7 @@ const char kHelp[] =
     "  -a ADDRESS      the caller's address (default 2:240/1.0)\n"
     "  --blank-paths   send files whose path holds a blank, as a mailer that\n"
     "                  takes such paths would (binkd, through fenwasrif, cannot)\n"
+    "  --base DIR      the base directory in place of WQ (before all else)\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -203,6 +204,8 @@ Asked parse_command_line(int argc, char** argv, Trial* trial, int* first_operand
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string base_problem;
+  if (!take_base_option(&argc, argv, &base_problem)) return fail(base_problem);
   Trial trial;
   int first_operand = 0;
   switch (parse_command_line(argc, argv, &trial, &first_operand)) {

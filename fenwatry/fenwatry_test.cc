@@ -222,6 +222,12 @@ TEST_F(FenwatryTest, WhatItRefusesRunsNothing) {
   ProcessResult r = run_text_mode(no_wq);
   EXPECT_EQ(2, r.status());
   EXPECT_EQ("fenwatry: WQ is not set: it must name the base directory\n", r.err);
+
+  // --base names it in place of WQ, and the processor finds it too.
+  no_wq.args = {"--base", "base", "work", "README.TXT"};
+  r = run_text_mode(no_wq);
+  EXPECT_EQ(0, r.status()) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("+" + dir_.file("pub/README.TXT") + "\n")) << r.out;
 }
 
 TEST_F(FenwatryTest, TheProcessorMustStandBesideIt) {

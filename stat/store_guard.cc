@@ -8,7 +8,8 @@
 namespace {
 
 // The tables the report reads.
-const char* const kReadTables[] = {"requests", "caller_addresses", "sent_files", "denials"};
+const char* const kReadTables[] = {"requests", "caller_addresses", "requested_names", "sent_files",
+                                   "denials"};
 
 // Why the file at |path| may not be read, or "" when it may.
 std::string refusal(const std::string& path) {
