@@ -85,6 +85,7 @@ base=$root/var/spool/ftn/fenwa
 expect_equal "FENWA.SET's link" /etc/fenwa/FENWA.SET "$(readlink "$base/FENWA.SET")"
 expect_equal "FENWA.SET's mode" 640 "$(stat -c %a "$root/etc/fenwa/FENWA.SET")"
 expect_equal "what a new installation did" "install -d -m 755 $root/var/spool/ftn
+runuser -u ftn test
 runuser -u ftn install
 install -d -m 755 $base
 install -d -m 750 $root/var/log/binkd
