@@ -21,6 +21,7 @@
 #include "platform.h"
 #include "process.h"
 #include "settings.h"
+#include "nodelist_build.h"
 #include "sources_record.h"
 #include "stamp_writer.h"
 #include "text.h"
@@ -616,6 +617,9 @@ int build_index(BuilderState& state, const std::string& base_dir, const Invocati
   code = add_all_directories(state, &open, &secured, &last_open_directory);
   if (code != kExitDone) return code;
   warn_of_idle_passwords(state.Out, state.SettingsPath, state.Protected.get());
+  if (!state.Options.Nodelist.empty() &&
+      !build_nodelist_lookup(state.Out, state.Options.Nodelist, base_dir, &state.Sources))
+    return kExitIndexFile;
   const int published = publish_index(state, base_dir, last_open_directory);
   if (published == kExitDone && secured.End == ListEnd::kEndOfFile) state.Out.info("\n\nDone.\n\n");
   return published;
