@@ -2,26 +2,37 @@
 // request, how much an address may take over a day, a week or a month, and
 // how long the request store keeps its rows.
 //
-//   Caller <mask> [Listed|Unlisted] [Protected|Unprotected] Deny
-//   Caller <mask> [Listed|Unlisted] [Protected|Unprotected] Limit [Files <n>] [Kb <n>] [Minutes <n>]
-//   Quota  <mask> [Listed|Unlisted] [Protected|Unprotected] Day|Week|Month [Files <n>] [Kb <n>]
+//   Caller <mask> <who> Deny
+//   Caller <mask> <who> Limit [Files <n>] [Kb <n>] [Minutes <n>]
+//   Quota  <mask> <who> Day|Week|Month [Files <n>] [Kb <n>]
 //   KeepDays <n>
+// where <who> is
+//   [Listed|Unlisted] [Protected|Unprotected] [Flag <flag>]... [Hours <from>-<to>] [Wildcards]
+//
+// Flag IBN takes a caller whose nodelist entry has the flag IBN (user flags
+// are written "U,ABC"); Hours 22-6 or 22:30-06:00 takes requests made from
+// the first time up to the second, in the local time of this system;
+// Wildcards takes a request made only of bare wildcards ("*", "*.*").
 //
 // A mask is "zone:net/node.point", each part a number or "*"; without
 // ".point" it takes every point; "*" alone takes every address.  A rule
 // takes a caller when one of the caller's addresses matches its mask and
 // the caller is what the words after the mask say (a caller whose listing
-// is unknown is neither Listed nor Unlisted).  The first Caller line that
+// is unknown is neither Listed nor Unlisted).  With a nodelist, Listed,
+// Unlisted and Flag are facts of each address: the address that the mask
+// matches must be the one that is listed and has the flags.  The first Caller line that
 // takes the caller decides; every Quota line that takes it applies.
 #ifndef FENWA_COMMON_CALLER_RULES_H_
 #define FENWA_COMMON_CALLER_RULES_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "config.h"
+#include "nodelist.h"
 
 // What a run knows about its caller.
 struct CallerFacts {
@@ -29,6 +40,12 @@ struct CallerFacts {
   int Listed = -1;                     // 1 listed, 0 unlisted, -1 unknown
   bool Protected = false;              // the session was password-protected
   std::string CallerId;                // the caller's IP or number; empty: unknown
+  // With a nodelist: for each of Addresses its listing, 1, 0 or -1 as
+  // Listed, and its entry when it has one.  Empty without a nodelist.
+  std::vector<int> AddressListed;
+  std::vector<std::optional<NodeEntry>> Entries;
+  int MinuteOfDay = -1;        // the local time of the request; -1: unknown
+  bool BareWildcards = false;  // the request holds names, all of them bare wildcards
 };
 
 // A number, or every value.
@@ -43,6 +60,9 @@ struct CallerSelector {
   AddressMask Mask;
   int Listed = -1;     // 1 Listed, 0 Unlisted, -1 either
   int Protected = -1;  // 1 Protected, 0 Unprotected, -1 either
+  std::vector<std::string> Flags;  // every one; "U,xxx" for a user flag
+  int FromMinute = -1, ToMinute = -1;  // Hours, minutes of the day; -1: any time
+  bool Wildcards = false;
 };
 
 // A limit that a Limit rule leaves as FENWA.CNF sets it.
@@ -90,6 +110,13 @@ bool parse_address_mask(std::string_view text, AddressMask* mask);
 
 bool mask_takes(const AddressMask& mask, const FidoAddress& address);
 bool selector_takes(const CallerSelector& who, const CallerFacts& caller);
+// Whether |who| takes |caller| through the address |index| of it.
+bool selector_takes_address(const CallerSelector& who, const CallerFacts& caller,
+                            std::size_t index);
+
+// Whether |name|, a requested name, is a bare wildcard: "*", "*.*" and
+// the like, made of "*" and at most one ".".
+bool is_bare_wildcard(std::string_view name);
 
 // The Caller rule that decides for |caller|, or nullptr when none takes it.
 const CallerRule* deciding_caller_rule(const CallerSettings& settings, const CallerFacts& caller);

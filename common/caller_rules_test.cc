@@ -113,6 +113,20 @@ TEST(CallerRulesTest, ABadLineRefusesTheFile) {
       {"KeepDays 0", "KeepDays takes a number of days from 1 to 36500"},
       {"KeepDays", "KeepDays takes"},
       {"KeepDays 36501", "KeepDays takes"},
+      {"Caller * Flag Deny", "a Caller line is"},  // a flag DENY, and no action
+      {"Caller * Flag", "Flag names a nodelist flag"},
+      {"Caller * Flag IBN:x Deny", "Flag names a nodelist flag"},
+      {"Caller * Flag U, Deny", "Flag names a nodelist flag"},
+      {"Caller * Hours 8 Deny", "Hours takes one time window"},
+      {"Caller * Hours 8-8 Deny", "Hours takes one time window"},
+      {"Caller * Hours 8-25 Deny", "Hours takes one time window"},
+      {"Caller * Hours 8:5-9 Deny", "Hours takes one time window"},
+      {"Caller * Hours 24:01-9 Deny", "Hours takes one time window"},
+      {"Caller * Hours 1-2 Hours 3-4 Deny", "Hours takes one time window"},
+      {"Caller * Wildcards Listed Deny", "a Caller line is"},  // Listed comes first
+      {"Nodelist", "Nodelist takes the path"},
+      {"Nodelist /var/*/NODELIST.*", "Nodelist takes the path"},
+      {"Nodelist /var/nodelist/", "Nodelist takes the path"},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -169,6 +183,60 @@ TEST(CallerRulesTest, TheFirstCallerLineThatTakesTheCallerDecides) {
                                              << " addresses, listed " << c.caller.listed
                                              << ", protected " << c.caller.protected_session;
   }
+}
+
+// With a nodelist, Listed, Unlisted and Flag go with the address the mask
+// matches; Hours and Wildcards with the request.
+TEST(CallerRulesTest, NodelistFactsBelongToTheirAddress) {
+  const CallerSettings settings = parsed(
+      "Caller * Wildcards Deny\n"                           // 1
+      "Caller * Hours 22-6 Limit Files 9\n"                 // 2
+      "Caller 2:5020/1.* Listed Flag IBN Flag U,ENC Limit Files 0\n"  // 3
+      "Caller 2:5020/*.* Listed Limit Files 5\n"            // 4
+      "Caller * Unlisted Deny\n");                          // 5
+  NodeEntry link;
+  link.Address = address(2, 5020, 1);
+  link.Flags = "CM,IBN:localhost,U,ENC";
+  NodeEntry plain = link;
+  plain.Flags = "CM,IBN";
+  struct Case {
+    const char* what;
+    std::vector<FidoAddress> addresses;
+    std::vector<int> listed;
+    std::vector<std::optional<NodeEntry>> entries;
+    int minute;
+    bool wildcards;
+    int line;  // 0: none
+  } cases[] = {
+      {"the link", {address(2, 5020, 1)}, {1}, {link}, 600, false, 3},
+      {"without the user flag", {address(2, 5020, 1)}, {1}, {plain}, 600, false, 4},
+      {"the link taken for unlisted", {address(2, 5020, 1)}, {0}, {link}, 600, false, 5},
+      // The link listed, a point of it claimed beside: Listed goes with the link alone.
+      {"a claimed point beside a listed node", {address(2, 5020, 1, 99), address(2, 240, 2)},
+       {0, 1}, {std::nullopt, link}, 600, false, 5},
+      {"at night", {address(2, 5020, 1)}, {1}, {link}, 23 * 60, false, 2},
+      {"just before six", {address(2, 5020, 1)}, {1}, {link}, 6 * 60 - 1, false, 2},
+      {"at six", {address(2, 5020, 1)}, {1}, {link}, 6 * 60, false, 3},
+      {"time unknown", {address(2, 5020, 1)}, {1}, {link}, -1, false, 3},
+      {"bare wildcards", {address(2, 5020, 1)}, {1}, {link}, 600, true, 1},
+      {"listing unknown", {address(2, 5020, 1)}, {-1}, {std::nullopt}, 600, false, 0},
+  };
+  for (const Case& c : cases) {
+    CallerFacts caller;
+    caller.Addresses = c.addresses;
+    caller.AddressListed = c.listed;
+    caller.Entries = c.entries;
+    caller.MinuteOfDay = c.minute;
+    caller.BareWildcards = c.wildcards;
+    const CallerRule* rule = deciding_caller_rule(settings, caller);
+    EXPECT_EQ(rule ? rule->Line : 0, c.line) << c.what;
+  }
+}
+
+TEST(CallerRulesTest, BareWildcards) {
+  for (const char* name : {"*", "*.*", "**", "*.**"}) EXPECT_TRUE(is_bare_wildcard(name)) << name;
+  for (const char* name : {"", "*.ZIP", "A*", "*.*.*", "?", "*?", ".*", "*."})
+    EXPECT_FALSE(is_bare_wildcard(name)) << name;
 }
 
 TEST(CallerRulesTest, EveryQuotaThatTakesTheCallerCountsPerMatchingAddress) {
