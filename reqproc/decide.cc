@@ -38,6 +38,8 @@ const LimitTexts kLimitTexts[] = {
 
 // What a Deny rule answers to every requested name.
 const char kRefusedText[] = "Denied to your system.";
+// What a Deny rule for requests of bare wildcards answers.
+const char kBareWildcardsText[] = "Denied: ask for files by name; a request of bare wildcards is refused.";
 
 const LimitTexts& texts_of(Limit limit) { return kLimitTexts[static_cast<int>(limit)]; }
 
@@ -564,13 +566,14 @@ void Decider::finish() {
   answer_.QuotaReached = quota_denied_a_file(answer_);
   if (answer_.Failed) return;
   if (refused()) {
+    const char* refused_text = rules_.Caller->Who.Wildcards ? kBareWildcardsText : kRefusedText;
     for (const RequestedName& requested : names_) {
       LineDraft line;
       line.What = Verdict::kRefused;
       line.Name = requested.Name.text();
       line.Requested = requested.Tally;
-      line.Log = "+ " + printable(line.Name) + " " + kRefusedText + "\n";
-      line.Reply = result_text(line.Name, std::string(kRefusedText) + "\r\n");
+      line.Log = "+ " + printable(line.Name) + " " + refused_text + "\n";
+      line.Reply = result_text(line.Name, std::string(refused_text) + "\r\n");
       add(line);
     }
     return;
