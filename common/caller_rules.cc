@@ -272,24 +272,21 @@ bool mask_takes(const AddressMask& mask, const FidoAddress& address) {
          part(mask.Node, address.node) && part(mask.Point, address.point);
 }
 
-bool selector_takes_address(const CallerSelector& who, const CallerFacts& caller,
-                            std::size_t index) {
-  if (!mask_takes(who.Mask, caller.Addresses[index])) return false;
-  const bool by_address = !caller.AddressListed.empty();
-  const int listed = by_address ? caller.AddressListed[index] : caller.Listed;
-  if (who.Listed != -1 && who.Listed != listed) return false;
+bool selector_takes_address(const CallerSelector& who, const CallerAddress& address) {
+  if (who.Listed != -1 && who.Listed != address.Listed) return false;
+  if (who.Protected != -1 && who.Protected != (address.Proved ? 1 : 0)) return false;
+  if (!mask_takes(who.Mask, address.Address)) return false;
   if (!who.Flags.empty()) {
-    // A flag is a fact of a listed address: an entry of an address taken
+    // A flag is a fact of a listed address: the entry of an address taken
     // for unlisted vouches for nothing.
-    if (!by_address || listed != 1 || !caller.Entries[index]) return false;
+    if (address.Listed != 1 || !address.Entry) return false;
     for (const std::string& flag : who.Flags)
-      if (!entry_has_flag(*caller.Entries[index], flag)) return false;
+      if (!entry_has_flag(*address.Entry, flag)) return false;
   }
   return true;
 }
 
 bool selector_takes(const CallerSelector& who, const CallerFacts& caller) {
-  if (who.Protected != -1 && who.Protected != (caller.Protected ? 1 : 0)) return false;
   if (who.Wildcards && !caller.BareWildcards) return false;
   if (who.FromMinute != -1) {
     const int now = caller.MinuteOfDay;
@@ -299,8 +296,8 @@ bool selector_takes(const CallerSelector& who, const CallerFacts& caller) {
                             : now >= who.FromMinute || now < who.ToMinute;
     if (!inside) return false;
   }
-  for (std::size_t i = 0; i < caller.Addresses.size(); ++i)
-    if (selector_takes_address(who, caller, i)) return true;
+  for (const CallerAddress& address : caller.Addresses)
+    if (selector_takes_address(who, address)) return true;
   return false;
 }
 
@@ -325,11 +322,11 @@ std::vector<QuotaAccount> quota_accounts(const CallerSettings& settings,
   std::vector<QuotaAccount> accounts;
   for (const QuotaRule& rule : settings.Quotas) {
     if (!selector_takes(rule.Who, caller)) continue;
-    for (std::size_t i = 0; i < caller.Addresses.size(); ++i) {
-      if (!selector_takes_address(rule.Who, caller, i)) continue;
+    for (const CallerAddress& address : caller.Addresses) {
+      if (!selector_takes_address(rule.Who, address)) continue;
       QuotaAccount account;
       account.Rule = &rule;
-      account.Address = caller.Addresses[i];
+      account.Address = address.Address;
       accounts.push_back(account);
     }
   }

@@ -16,11 +16,13 @@
 //
 // A mask is "zone:net/node.point", each part a number or "*"; without
 // ".point" it takes every point; "*" alone takes every address.  A rule
-// takes a caller when one of the caller's addresses matches its mask and
-// the caller is what the words after the mask say (a caller whose listing
-// is unknown is neither Listed nor Unlisted).  With a nodelist, Listed,
-// Unlisted and Flag are facts of each address: the address that the mask
-// matches must be the one that is listed and has the flags.  The first Caller line that
+// takes a caller through one of the caller's addresses: one that matches
+// its mask and is itself what the words after the mask say.  A caller that
+// proved one address and claims another is Protected only through the one
+// it proved, and Unprotected through the other; an address whose listing
+// is unknown is neither Listed nor Unlisted.  With a nodelist, Listed,
+// Unlisted and Flag are facts of each address as the nodelist has it.
+// Hours and Wildcards are facts of the request.  The first Caller line that
 // takes the caller decides; every Quota line that takes it applies.
 #ifndef FENWA_COMMON_CALLER_RULES_H_
 #define FENWA_COMMON_CALLER_RULES_H_
@@ -34,16 +36,21 @@
 #include "config.h"
 #include "nodelist.h"
 
+// One address the caller presented, with what is known of that address
+// alone: a session proves the addresses whose own password it gave, and
+// nothing of the others it presents beside them.
+struct CallerAddress {
+  FidoAddress Address;
+  bool Proved = false;  // the session gave this address's own session password
+  int Listed = -1;      // 1 listed, 0 unlisted, -1 unknown
+  // With a nodelist, the address's entry when it has one.
+  std::optional<NodeEntry> Entry;
+};
+
 // What a run knows about its caller.
 struct CallerFacts {
-  std::vector<FidoAddress> Addresses;  // the main one first; never empty
-  int Listed = -1;                     // 1 listed, 0 unlisted, -1 unknown
-  bool Protected = false;              // the session was password-protected
-  std::string CallerId;                // the caller's IP or number; empty: unknown
-  // With a nodelist: for each of Addresses its listing, 1, 0 or -1 as
-  // Listed, and its entry when it has one.  Empty without a nodelist.
-  std::vector<int> AddressListed;
-  std::vector<std::optional<NodeEntry>> Entries;
+  std::vector<CallerAddress> Addresses;  // the main one first; never empty
+  std::string CallerId;                  // the caller's IP or number; empty: unknown
   int MinuteOfDay = -1;        // the local time of the request; -1: unknown
   bool BareWildcards = false;  // the request holds names, all of them bare wildcards
 };
@@ -109,10 +116,13 @@ CallerSettingLine parse_caller_setting(const std::string& keyword, std::string_v
 bool parse_address_mask(std::string_view text, AddressMask* mask);
 
 bool mask_takes(const AddressMask& mask, const FidoAddress& address);
+// Whether |who| takes the caller through |address|: its mask matches it and
+// the address is listed, unlisted, proved or not and has the flags as |who|
+// asks.
+bool selector_takes_address(const CallerSelector& who, const CallerAddress& address);
+// Whether |who| takes the caller's request, at its time, through any of its
+// addresses.
 bool selector_takes(const CallerSelector& who, const CallerFacts& caller);
-// Whether |who| takes |caller| through the address |index| of it.
-bool selector_takes_address(const CallerSelector& who, const CallerFacts& caller,
-                            std::size_t index);
 
 // Whether |name|, a requested name, is a bare wildcard: "*", "*.*" and
 // the like, made of "*" and at most one ".".
@@ -122,8 +132,8 @@ bool is_bare_wildcard(std::string_view name);
 const CallerRule* deciding_caller_rule(const CallerSettings& settings, const CallerFacts& caller);
 
 // One quota as it applies to one of the caller's addresses: what that
-// address may still take.  Every pair of a Quota line that takes the
-// caller and an address of the caller that its mask matches is one.
+// address may still take.  Every pair of a Quota line and an address
+// through which it takes the caller is one.
 struct QuotaAccount {
   const QuotaRule* Rule = nullptr;
   FidoAddress Address;

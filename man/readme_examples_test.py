@@ -77,7 +77,8 @@ ELSEWHERE = {
         "scripts/test-package-deb (.ci/run)",
     "sudo runuser -u ftn -- env WQ=/var/spool/ftn/fenwa kltset2":
         "scripts/test-package-deb (the sysop's steps, as ftn)",
-    'exec "WQ=/var/spool/ftn/fenwa /usr/bin/fenwasrif *S" *.req':
+    'exec "WQ=/var/spool/ftn/fenwa /usr/bin/fenwasrif --binkd-config /etc/binkd/binkd.cfg *S" '
+    '*.req':
         "scripts/test-package-deb (the packaged binkd example)",
     "kltidx2 --check /etc/fenwa/areas.lst /etc/fenwa/magic.lst /etc/fenwa/secure.lst":
         "scripts/test-package-deb (the index unit's own commands)",
@@ -236,6 +237,7 @@ def prepare_store(node):
 
 
 def prepare_bridge(node):
+    write(os.path.join(node.scratch, "binkd.cfg"), "node 2:240/2@fidonet - Sesam42\n")
     write(os.path.join(node.scratch, "bridge.req"), "README.TXT\n")
     write(os.path.join(node.scratch, "bridge.srf"),
           "Sysop Cal Ler\nAKA 2:240/2@fidonet\nBaud 115200\nRequestList %s\nResponseList %s\n"
@@ -290,10 +292,12 @@ RUN = [
      [("*/10 * * * *  ", ""), ("/var/spool/ftn", "{scratch}/var/spool/ftn"),
       ("/etc/fenwa", "{lists}")],
      b"", None, kept_current),
-    ('exec "WQ=/var/spool/ftn/fenwa /usr/local/bin/fenwasrif *S" *.req',
+    ('exec "WQ=/var/spool/ftn/fenwa /usr/local/bin/fenwasrif --binkd-config '
+     '/etc/binkd/binkd.cfg *S" *.req',
      # binkd runs the quoted command through sh -c with *S the SRIF file.
      [('exec "', ""), ('" *.req', ""), ("/var/spool/ftn", "{scratch}/var/spool/ftn"),
-      ("/usr/local/bin/", "{bin}/"), ("*S", "{scratch}/bridge.srf")],
+      ("/usr/local/bin/", "{bin}/"), ("/etc/binkd", "{scratch}"),
+      ("*S", "{scratch}/bridge.srf")],
      b"", prepare_bridge, bridged),
     ("cmake -S . -B build && cmake --build build",
      # The build is the one that runs these tests: only the install is run.

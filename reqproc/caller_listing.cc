@@ -63,41 +63,46 @@ class HostCheck {
 
 std::string add_nodelist_facts(const std::string& nodes_path, const HostResolver& resolve,
                                CallerFacts* caller) {
-  const std::size_t count = caller->Addresses.size();
-  caller->AddressListed.assign(count, -1);
-  caller->Entries.assign(count, std::nullopt);
+  std::vector<FidoAddress> wanted;
+  for (CallerAddress& address : caller->Addresses) {
+    wanted.push_back(address.Address);
+    // What the mailer said counts for nothing beside the nodelist.
+    address.Listed = -1;
+    address.Entry.reset();
+  }
+  std::vector<std::optional<NodeEntry>> entries;
   std::string source;
-  switch (look_up_nodes(nodes_path, caller->Addresses, &caller->Entries, &source)) {
+  switch (look_up_nodes(nodes_path, wanted, &entries, &source)) {
     case NodesRead::kRead:
       break;
     case NodesRead::kMissing:
-      caller->Listed = -1;
       return "? There is no nodelist lookup " + printable(nodes_path) +
              " (kltidx2 makes it): whether the caller is listed is not known.\n";
     case NodesRead::kDamaged:
-      caller->Listed = -1;
       return "? The nodelist lookup " + printable(nodes_path) +
              " is damaged (kltidx2 makes it again): whether the caller is listed is not known.\n";
   }
   std::string ip;
-  const bool check_ip = !caller->Protected && normal_ip_address(caller->CallerId, &ip);
+  const bool known_ip = normal_ip_address(caller->CallerId, &ip);
   HostCheck hosts(resolve, ip);
   std::string log, listed;
-  caller->Listed = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::optional<NodeEntry>& entry = caller->Entries[i];
-    const std::string address = address_text(caller->Addresses[i]);
+  for (std::size_t i = 0; i < caller->Addresses.size(); ++i) {
+    CallerAddress& address = caller->Addresses[i];
+    const std::optional<NodeEntry>& entry = entries[i];
+    const std::string shown = address_text(address.Address);
     int is_listed = entry && entry_is_listed(*entry) ? 1 : 0;
-    if (is_listed && check_ip) {
+    // An address the session proved by its password needs no proof by
+    // where the session came from.
+    if (is_listed && known_ip && !address.Proved) {
       const std::string why = hosts.mismatch(*entry);
       if (!why.empty()) {
-        log += "? " + address + " is taken as unlisted: " + why + ".\n";
+        log += "? " + shown + " is taken as unlisted: " + why + ".\n";
         is_listed = 0;
       }
     }
-    caller->AddressListed[i] = is_listed;
-    if (is_listed) caller->Listed = 1;
-    listed += (listed.empty() ? "" : ", ") + address + " " +
+    address.Listed = is_listed;
+    address.Entry = entry;
+    listed += (listed.empty() ? "" : ", ") + shown + " " +
               (!entry ? "not listed"
                : is_listed ? std::string("listed (") + node_kind_word(entry->Kind) + ")"
                : entry->Kind == NodeKind::kDown ? "listed Down"

@@ -3,11 +3,10 @@
 // session came from where the nodelist says the node is, the time of day,
 // and whether the request is made only of bare wildcards.
 //
-// An unprotected session whose caller's IP address is known is taken as
-// coming from a listed address only when one of the Internet hosts that
-// the address's entry names (IBN, INA ...: nodelist.h) resolves to that IP
-// address; otherwise the address counts as unlisted, and the log says why.
-// A protected session proved its address by its password.  A caller ID
+// A listed address that the session did not prove by its password counts
+// as listed only when one of the Internet hosts that its entry names (IBN,
+// INA ...: nodelist.h) resolves to the caller's IP address; otherwise it
+// counts as unlisted, and the log says why.  A caller ID
 // that is no IP address (a modem mailer's phone number) is not checked.
 // The lookups of one run take at most kHostLookupMilliseconds together.
 #ifndef FENWA_REQPROC_CALLER_LISTING_H_

@@ -50,52 +50,52 @@ TEST_F(CallerListingTest, EachAddressIsListedByTheNodelistAndWhereTheSessionCame
   struct Case {
     const char* what;
     std::vector<FidoAddress> addresses;
-    bool protected_session;
+    bool proved;
     const char* ip;
     std::vector<int> listed;
-    int caller_listed;
     const char* log;
   } cases[] = {
-      {"a listed node from its host", {address(2, 5020, 1)}, false, "127.0.0.1", {1}, 1,
+      {"a listed node from its host", {address(2, 5020, 1)}, false, "127.0.0.1", {1},
        ": Nodelist /nodelist/NODELIST.352: 2:5020/1 listed (Node).\n"},
       {"from its host by IPv6, as a dual-stack socket gives IPv4", {address(2, 5020, 1)}, false,
-       "::ffff:127.0.0.1", {1}, 1, ": Nodelist /nodelist/NODELIST.352: 2:5020/1 listed (Node).\n"},
-      {"a stranger claiming a listed node", {address(2, 5020, 1)}, false, "10.9.9.9", {0}, 0,
+       "::ffff:127.0.0.1", {1}, ": Nodelist /nodelist/NODELIST.352: 2:5020/1 listed (Node).\n"},
+      {"a stranger claiming a listed node", {address(2, 5020, 1)}, false, "10.9.9.9", {0},
        ": Nodelist /nodelist/NODELIST.352: 2:5020/1 taken as unlisted.\n"
        "? 2:5020/1 is taken as unlisted: the session came from 10.9.9.9, not from its host in "
        "the nodelist (localhost).\n"},
-      {"the same with a password", {address(2, 5020, 1)}, true, "10.9.9.9", {1}, 1,
+      {"the same with a password", {address(2, 5020, 1)}, true, "10.9.9.9", {1},
        ": Nodelist /nodelist/NODELIST.352: 2:5020/1 listed (Node).\n"},
-      {"a modem caller's number", {address(2, 5020, 1)}, false, "+7-495-555-0100", {1}, 1,
+      {"a modem caller's number", {address(2, 5020, 1)}, false, "+7-495-555-0100", {1},
        ": Nodelist /nodelist/NODELIST.352: 2:5020/1 listed (Node).\n"},
-      {"Pvt by its INA", {address(2, 5020, 2)}, false, "127.0.0.1", {1}, 1,
+      {"Pvt by its INA", {address(2, 5020, 2)}, false, "127.0.0.1", {1},
        ": Nodelist /nodelist/NODELIST.352: 2:5020/2 listed (Pvt).\n"},
-      {"Hold without a host", {address(2, 5020, 3)}, false, "127.0.0.1", {0}, 0,
+      {"Hold without a host", {address(2, 5020, 3)}, false, "127.0.0.1", {0},
        ": Nodelist /nodelist/NODELIST.352: 2:5020/3 taken as unlisted.\n"
        "? 2:5020/3 is taken as unlisted: the nodelist gives it no Internet host, and the session "
        "came from 127.0.0.1.\n"},
-      {"Down", {address(2, 5020, 4)}, false, "127.0.0.1", {0}, 0,
+      {"Down", {address(2, 5020, 4)}, false, "127.0.0.1", {0},
        ": Nodelist /nodelist/NODELIST.352: 2:5020/4 listed Down.\n"},
       {"a point of a listed node", {address(2, 5020, 1, 99), address(2, 5020, 1, 1)}, false,
-       "127.0.0.1", {0, 1}, 1,
+       "127.0.0.1", {0, 1},
        ": Nodelist /nodelist/NODELIST.352: 2:5020/1.99 not listed, 2:5020/1.1 listed (Point).\n"},
-      {"a lookup without an answer", {address(2, 5020, 77)}, false, "192.0.2.1", {0}, 0,
+      {"a lookup without an answer", {address(2, 5020, 77)}, false, "192.0.2.1", {0},
        ": Nodelist /nodelist/NODELIST.352: 2:5020/77 taken as unlisted.\n"
        "? 2:5020/77 is taken as unlisted: the session came from 192.0.2.1, not from its host in "
        "the nodelist (slow.example, 127.0.0.1); the lookup of slow.example gave no answer "
        "within 5 s.\n"},
-      {"the second host answers", {address(2, 5020, 77)}, false, "127.0.0.1", {1}, 1,
+      {"the second host answers", {address(2, 5020, 77)}, false, "127.0.0.1", {1},
        ": Nodelist /nodelist/NODELIST.352: 2:5020/77 listed (Node).\n"},
   };
   for (const Case& c : cases) {
     CallerFacts caller;
-    caller.Addresses = c.addresses;
-    caller.Protected = c.protected_session;
+    for (const FidoAddress& a : c.addresses)
+      // What the mailer said of the listing counts for nothing now.
+      caller.Addresses.push_back(CallerAddress{a, c.proved, 1, std::nullopt});
     caller.CallerId = c.ip;
-    caller.Listed = 1;  // what the mailer said counts for nothing now
     EXPECT_EQ(add_nodelist_facts(nodes_path(), fake_lookup, &caller), c.log) << c.what;
-    EXPECT_EQ(caller.AddressListed, c.listed) << c.what;
-    EXPECT_EQ(caller.Listed, c.caller_listed) << c.what;
+    std::vector<int> listed;
+    for (const CallerAddress& a : caller.Addresses) listed.push_back(a.Listed);
+    EXPECT_EQ(listed, c.listed) << c.what;
   }
 }
 
@@ -106,13 +106,11 @@ TEST_F(CallerListingTest, WithoutAUsableLookupTheListingIsUnknown) {
     else
       write_file(nodes_path(), text);
     CallerFacts caller;
-    caller.Addresses = {address(2, 1, 1)};
-    caller.Listed = 1;
+    caller.Addresses = {CallerAddress{address(2, 1, 1), false, 1, std::nullopt}};
     const std::string log = add_nodelist_facts(nodes_path(), fake_lookup, &caller);
     EXPECT_EQ(log.substr(0, 2), "? ") << log;
     EXPECT_NE(log.find("whether the caller is listed is not known"), std::string::npos) << log;
-    EXPECT_EQ(caller.AddressListed, std::vector<int>{-1});
-    EXPECT_EQ(caller.Listed, -1);
+    EXPECT_EQ(caller.Addresses[0].Listed, -1);
   }
 }
 

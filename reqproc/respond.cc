@@ -202,10 +202,10 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
   if (!read_request_list(session.RequestListPath, &lines))
     return out.fatal("*** FATAL ***: Could not get requestfiles!");
 
-  std::string ignored;
+  std::vector<std::string> notes;
   CallerFacts caller =
-      read_caller_facts(session.RemoteAddress, session.Secured, process_environment, &ignored);
-  if (!ignored.empty()) out.log("? Not addresses of the caller, ignored: " + ignored + "\n");
+      read_caller_facts(session.RemoteAddress, session.Secured, process_environment, &notes);
+  for (const std::string& note : notes) out.log("? " + note + "\n");
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   add_request_facts(lines, now, &caller);
   if (!settings.Nodelist.empty())

@@ -52,7 +52,7 @@ SrifSession parse_srif(const std::string& text) {
     } else if (keyword == "AKA") {
       // The first address is the caller's main address.
       if (session.MainAka.empty()) session.MainAka = first_word(value);
-      add_words(value, &session.Caller.Akas);
+      add_words(value, &session.Akas);
     } else if (keyword == "BAUD") {
       session.Baud = value;
     } else if (keyword == "REQUESTLIST") {
@@ -61,12 +61,11 @@ SrifSession parse_srif(const std::string& text) {
       session.ResponseList = value;
     } else if (keyword == "REMOTESTATUS") {
       session.Protected = to_capitals(value) == "PROTECTED";
-      session.Caller.Protected = session.Protected;
     } else if (keyword == "SYSTEMSTATUS") {
       const std::string status = to_capitals(value);
-      session.Caller.Listed = status == "LISTED" ? 1 : status == "UNLISTED" ? 0 : -1;
+      session.Listed = status == "LISTED" ? 1 : status == "UNLISTED" ? 0 : -1;
     } else if (keyword == "CALLERID") {
-      session.Caller.CallerId = value;
+      session.CallerId = value;
     }
   }
   return session;
