@@ -731,6 +731,7 @@ int check_lists(const Invocation& invocation) {
     check_directories(out, secured, false, settings, scope, &number, &use);
     warn_of_idle_passwords(out, settings_path, &use);
   }
+  if (!settings.Nodelist.empty()) check_nodelist(out, settings.Nodelist);
   if (out.findings() == 0) {
     std::printf("No problems found.\n");
     return kExitDone;

@@ -88,6 +88,18 @@ TEST_F(NodelistBuildTest, TheNewestNodelistIsCompiledAndItsBadLinesNamed) {
   EXPECT_NE(std::string::npos, lookup.find("\n2:5021/2.0 Node First_Of_Two IBN:localhost\nend 20\n"));
 }
 
+TEST_F(NodelistBuildTest, CheckNamesTheBadLinesAndWritesNothing) {
+  write_nodelist("NODELIST.352", "Zone,2,A,B,C,D,300\nPoint,1,A,B,C,D,300\n", 3600);
+  const Run r = kltidx2("--check");
+  EXPECT_EQ(r.console,
+            "Warning: " + nodelists_ + kSep +
+                "NODELIST.352:2: a Point line before any Boss line; the line is left out\n"
+                "1 problem found.\n");
+  EXPECT_EQ(std::vector<std::string>{"FENWA.SET"}, directory_entries(base_));
+  std::remove((nodelists_ + kSep + "NODELIST.352").c_str());
+  EXPECT_NE(std::string::npos, kltidx2("--check").console.find("nodelist.*: no file is named so"));
+}
+
 TEST_F(NodelistBuildTest, IfChangedBuildsAgainForANewDayOrAChangedList) {
   write_nodelist("NODELIST.352", kSampleNodelist, 3600);
   set_age(nodelists_, 3000);

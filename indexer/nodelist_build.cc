@@ -47,27 +47,50 @@ bool newest_nodelist(const std::string& pattern, std::string* path) {
   return found;
 }
 
+namespace {
+
+// Reads the nodelist at |path| and warns of every line it leaves out;
+// false, with a warning, when it cannot be read.
+bool read_nodelist_file(Console& out, const std::string& path, std::vector<NodeEntry>* entries) {
+  std::FILE* f = platform::open_regular_file(path, platform::Links::kFollow);
+  std::vector<NodelistProblem> problems;
+  const bool read = f && read_nodelist(f, entries, &problems);
+  if (f) std::fclose(f);
+  if (!read) {
+    out.warning(path, std::string("cannot be read; ") + kNodesFileName + " stays as it was");
+    return false;
+  }
+  for (const NodelistProblem& problem : problems)
+    out.warning(path, problem.Line, problem.Text + "; the line is left out");
+  return true;
+}
+
+void warn_of_no_nodelist(Console& out, const std::string& pattern) {
+  out.warning(pattern, std::string("no file is named so; ") + kNodesFileName + " stays as it was");
+}
+
+}  // namespace
+
+void check_nodelist(Console& out, const std::string& pattern) {
+  std::string path;
+  std::vector<NodeEntry> entries;
+  if (!newest_nodelist(pattern, &path))
+    warn_of_no_nodelist(out, pattern);
+  else
+    read_nodelist_file(out, path, &entries);
+}
+
 bool build_nodelist_lookup(Console& out, const std::string& pattern, const std::string& base_dir,
                            SourcesRecord* sources) {
   sources->add_status(nodelist_directory(pattern));
   std::string path;
   if (!newest_nodelist(pattern, &path)) {
-    out.warning(pattern, std::string("no file is named so; ") + kNodesFileName +
-                             " stays as it was");
+    warn_of_no_nodelist(out, pattern);
     return true;
   }
   sources->add_status(path);
-  std::FILE* f = platform::open_regular_file(path, platform::Links::kFollow);
   std::vector<NodeEntry> entries;
-  std::vector<NodelistProblem> problems;
-  const bool read = f && read_nodelist(f, &entries, &problems);
-  if (f) std::fclose(f);
-  if (!read) {
-    out.warning(path, std::string("cannot be read; ") + kNodesFileName + " stays as it was");
-    return true;
-  }
-  for (const NodelistProblem& problem : problems)
-    out.warning(path, problem.Line, problem.Text + "; the line is left out");
+  if (!read_nodelist_file(out, path, &entries)) return true;
   const std::string lookup = shared_file_path(base_dir, kNodesFileName);
   platform::ReplacingFile file;
   std::string error;

@@ -28,4 +28,8 @@ std::string nodelist_directory(const std::string& pattern);
 bool build_nodelist_lookup(Console& out, const std::string& pattern, const std::string& base_dir,
                            SourcesRecord* sources);
 
+// --check: the warnings a build would give about the nodelist, with
+// nothing written.
+void check_nodelist(Console& out, const std::string& pattern);
+
 #endif  // FENWA_INDEXER_NODELIST_BUILD_H_
