@@ -31,6 +31,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config.h"
@@ -40,6 +41,12 @@
 // alone: a session proves the addresses whose own password it gave, and
 // nothing of the others it presents beside them.
 struct CallerAddress {
+  CallerAddress() = default;
+  // Not explicit: tables write {address, proved, listed}.
+  CallerAddress(const FidoAddress& address, bool proved = false, int listed = -1,
+                std::optional<NodeEntry> entry = std::nullopt)
+      : Address(address), Proved(proved), Listed(listed), Entry(std::move(entry)) {}
+
   FidoAddress Address;
   bool Proved = false;  // the session gave this address's own session password
   int Listed = -1;      // 1 listed, 0 unlisted, -1 unknown

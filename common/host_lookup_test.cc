@@ -23,7 +23,9 @@ TEST(HostLookupTest, AddressesAreWrittenOneWay) {
   for (const Case& c : cases) {
     std::string normal;
     EXPECT_EQ(normal_ip_address(c.text, &normal), c.normal != nullptr) << c.text;
-    if (c.normal) EXPECT_EQ(normal, c.normal) << c.text;
+    if (c.normal) {
+      EXPECT_EQ(normal, c.normal) << c.text;
+    }
   }
 }
 
