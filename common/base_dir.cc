@@ -33,6 +33,38 @@ bool lookup_base_dir(std::string* base_dir) {
   return true;
 }
 
+bool take_base_option(int* argc, char** argv, std::string* problem) {
+  if (*argc < 2) return true;
+  const std::string_view first = argv[1];
+  constexpr std::string_view kOption = "--base";
+  int taken = 0;
+  std::string directory;
+  if (first == kOption) {
+    if (*argc < 3) {
+      *problem = "a directory must follow --base";
+      return false;
+    }
+    directory = argv[2];
+    taken = 2;
+  } else if (first.substr(0, kOption.size() + 1) == "--base=") {
+    directory = std::string(first.substr(kOption.size() + 1));
+    taken = 1;
+  } else {
+    return true;
+  }
+  if (directory.empty()) {
+    *problem = "a directory must follow --base";
+    return false;
+  }
+  if (!platform::set_env("WQ", directory.c_str())) {
+    *problem = "cannot set WQ to " + directory;
+    return false;
+  }
+  for (int i = 1; i + taken <= *argc; ++i) argv[i] = argv[i + taken];
+  *argc -= taken;
+  return true;
+}
+
 std::string shared_file_path(const std::string& base_dir, const char* file_name) {
   return base_dir + platform::kPathSeparator + file_name;
 }

@@ -9,6 +9,13 @@
 // The value of WQ, used unchanged; false when WQ is not set or empty.
 bool lookup_base_dir(std::string* base_dir);
 
+// "--base DIR" or "--base=DIR" as the first argument names the base
+// directory in place of WQ: it is taken off |argv| and set as WQ, so that
+// the programs this one starts find the same base directory and an exec
+// line or a timer needs no environment.  False, with |problem| set, when
+// no directory follows.
+bool take_base_option(int* argc, char** argv, std::string* problem);
+
 // |base_dir|, the platform's separator and |file_name|.  The separator is
 // always put in, whatever |base_dir| ends with.
 std::string shared_file_path(const std::string& base_dir, const char* file_name);

@@ -63,6 +63,8 @@ std::string last_error() { return std::strerror(errno ? errno : EIO); }
 
 const char* get_env(const char* name) { return std::getenv(name); }
 
+bool set_env(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
+
 LocalTime local_now() {
   std::time_t now = std::time(nullptr);
   std::tm tm_now{};

@@ -246,6 +246,8 @@ bool replace_file(const std::string& from, const std::string& to) {
 
 const char* get_env(const char* name) { return std::getenv(name); }
 
+bool set_env(const char* name, const char* value) { return _putenv_s(name, value) == 0; }
+
 LocalTime local_now() {
   SYSTEMTIME now;
   GetLocalTime(&now);

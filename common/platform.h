@@ -56,6 +56,9 @@ std::string last_error();
 
 // The value of an environment variable, or nullptr when it is not set.
 const char* get_env(const char* name);
+// Sets an environment variable for this process and the programs it starts;
+// false when the system refuses.
+bool set_env(const char* name, const char* value);
 
 struct LocalTime {
   int year;     // full year, e.g. 1995

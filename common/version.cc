@@ -14,7 +14,8 @@ bool answer_help_or_version(int argc, char** argv, const ProgramAbout& about) {
     std::printf("usage: %s%s%s\n"
                 "       %s --help | --version\n"
                 "%s\n"
-                "The environment variable WQ names the base directory.\n"
+                "The environment variable WQ, or --base DIR before the other arguments,\n"
+                "names the base directory.\n"
                 "See %s(1).\n",
                 about.Name, *about.Arguments ? " " : "", about.Arguments, about.Name,
                 about.Purpose, about.Name);

@@ -2,7 +2,8 @@
 // one request the way a mailer does and shows what came back, so that a
 // sysop sees what a name will match before a caller asks for it.
 //
-//   fenwatry [-s] [-b SPEED] [-n SYSOP_NAME] [-a ZONE:NET/NODE[.POINT]] WORKDIR NAME...
+//   fenwatry [-s] [-b SPEED] [-n SYSOP_NAME] [-a ZONE:NET/NODE[.POINT]] [--blank-paths]
+//            WORKDIR NAME...
 //
 // WQ names the base directory.  The request list, the session record, the
 // response list and the log of the run are written in WORKDIR, which is also
@@ -26,7 +27,8 @@ namespace {
 constexpr int kExitUsage = 2;
 
 const char kUsage[] =
-    "usage: fenwatry [-s] [-b SPEED] [-n SYSOP_NAME] [-a ZONE:NET/NODE[.POINT]] WORKDIR NAME...\n";
+    "usage: fenwatry [-s] [-b SPEED] [-n SYSOP_NAME] [-a ZONE:NET/NODE[.POINT]] [--blank-paths]\n"
+    "                WORKDIR NAME...\n";
 
 const char kHelp[] =
     "Tries a file request by hand: runs fenwaos2 on the NAMEs as a mailer would\n"
@@ -36,6 +38,9 @@ const char kHelp[] =
     "  -b SPEED        the connect speed in bps (default 9600)\n"
     "  -n SYSOP_NAME   the caller's sysop name (default Joe_Sample)\n"
     "  -a ADDRESS      the caller's address (default 2:240/1.0)\n"
+    "  --blank-paths   send files whose path holds a blank, as a mailer that\n"
+    "                  takes such paths would (binkd, through fenwasrif, cannot)\n"
+    "  --base DIR      the base directory in place of WQ (before all else)\n"
     "  --help          this text\n"
     "  --version       the version\n"
     "\n"
@@ -49,6 +54,8 @@ struct Trial {
   FidoAddress caller{2, 240, 1, 0};
   std::string work_dir;
   std::string request_list;
+  // As through fenwasrif, whose mailer cuts every path at its first blank.
+  bool no_blank_paths = true;
 };
 
 int usage() {
@@ -133,6 +140,7 @@ int try_request(const Trial& trial, const std::string& base_dir, const char* arg
   launch.set_env(kLogVariable, "FENWA.LOG");  // in the working directory
   // A trial is no caller's request: it must not use up the caller's quotas.
   launch.set_env(kTrialVariable, "1");
+  if (trial.no_blank_paths) launch.set_env(kNoBlankPathsVariable, "1");
   const ProcessResult ran = run_process(launch);
   if (!ran.started)
     return fail("cannot start " + launch.program + ": " + std::strerror(ran.start_error));
@@ -157,6 +165,10 @@ Asked parse_command_line(int argc, char** argv, Trial* trial, int* first_operand
     }
     if (arg == "--help") return Asked::kHelp;
     if (arg == "--version") return Asked::kVersion;
+    if (arg == "--blank-paths") {
+      trial->no_blank_paths = false;
+      continue;
+    }
     if (arg == "-s") {
       trial->kind = "SECURE";
       continue;
@@ -192,6 +204,8 @@ Asked parse_command_line(int argc, char** argv, Trial* trial, int* first_operand
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::string base_problem;
+  if (!take_base_option(&argc, argv, &base_problem)) return fail(base_problem);
   Trial trial;
   int first_operand = 0;
   switch (parse_command_line(argc, argv, &trial, &first_operand)) {

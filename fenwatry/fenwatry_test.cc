@@ -148,6 +148,28 @@ TEST_F(FenwatryTest, OptionsMakeTheSession) {
       << r.out;
 }
 
+// A trial answers as a binkd caller is answered through fenwasrif, whose
+// mailer cuts a path at its first blank; --blank-paths answers as a mailer
+// that sends such paths would.
+TEST_F(FenwatryTest, APathWithABlankIsAnsweredAsTheBridgesMailerWould) {
+  make_directory(dir_.file("my pub"));
+  write_file(dir_.file("my pub/BLANK.TXT"), "blank!");
+  write_file(dir_.file("base/NAMES.KLT"), "BLANK.TXT;1;6 ;\r\n");
+  write_file(dir_.file("base/DIRS.KLT"), dir_.file("my pub/") + "\r\n");
+  const std::string sent_line = "+" + dir_.file("my pub/BLANK.TXT") + "\n";
+
+  ProcessResult r = run({"work", "BLANK.TXT"});
+  ASSERT_EQ(0, r.status()) << r.err;
+  EXPECT_EQ(std::string::npos, r.out.find(sent_line)) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("BLANK.TXT      found. Not available.\n")) << r.out;
+
+  make_directory(dir_.file("work2"));
+  r = run({"--blank-paths", "work2", "BLANK.TXT"});
+  ASSERT_EQ(0, r.status()) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find(sent_line)) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("BLANK.TXT      found. \n")) << r.out;
+}
+
 TEST_F(FenwatryTest, HelpAndVersion) {
   ProcessResult r = run({"--version"});
   EXPECT_EQ(0, r.status());
@@ -155,7 +177,8 @@ TEST_F(FenwatryTest, HelpAndVersion) {
   r = run({"--help"});
   EXPECT_EQ(0, r.status());
   EXPECT_EQ(0u, r.out.find("usage: fenwatry [-s] [-b SPEED] [-n SYSOP_NAME] "
-                           "[-a ZONE:NET/NODE[.POINT]] WORKDIR NAME...\n"))
+                           "[-a ZONE:NET/NODE[.POINT]] [--blank-paths]\n"
+                           "                WORKDIR NAME...\n"))
       << r.out;
   EXPECT_NE(std::string::npos, r.out.find("WQ names the base directory")) << r.out;
   EXPECT_EQ("", r.err);
@@ -163,7 +186,8 @@ TEST_F(FenwatryTest, HelpAndVersion) {
 
 TEST_F(FenwatryTest, WhatItRefusesRunsNothing) {
   const std::string usage =
-      "usage: fenwatry [-s] [-b SPEED] [-n SYSOP_NAME] [-a ZONE:NET/NODE[.POINT]] WORKDIR NAME...\n";
+      "usage: fenwatry [-s] [-b SPEED] [-n SYSOP_NAME] [-a ZONE:NET/NODE[.POINT]] [--blank-paths]\n"
+      "                WORKDIR NAME...\n";
   struct Case {
     const char* what;
     std::vector<std::string> args;
@@ -198,6 +222,12 @@ TEST_F(FenwatryTest, WhatItRefusesRunsNothing) {
   ProcessResult r = run_text_mode(no_wq);
   EXPECT_EQ(2, r.status());
   EXPECT_EQ("fenwatry: WQ is not set: it must name the base directory\n", r.err);
+
+  // --base names it in place of WQ, and the processor finds it too.
+  no_wq.args = {"--base", "base", "work", "README.TXT"};
+  r = run_text_mode(no_wq);
+  EXPECT_EQ(0, r.status()) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("+" + dir_.file("pub/README.TXT") + "\n")) << r.out;
 }
 
 TEST_F(FenwatryTest, TheProcessorMustStandBesideIt) {

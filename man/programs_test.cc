@@ -34,6 +34,13 @@ const Program kPrograms[] = {
     {"fenwastat", "0.995OS2", 2},  // an unknown argument
 };
 
+// A program, its arguments and what it reads on standard input.
+struct RunCase {
+  const char* program;
+  std::vector<std::string> args;
+  std::string input;
+};
+
 class ProgramsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -50,6 +57,16 @@ class ProgramsTest : public ::testing::Test {
     s.working_directory = work_;
     s.unset_env("WQ");
     return s;
+  }
+
+  // What gets each program past its argument check: empty lists and request,
+  // a session file for the bridge.
+  void write_empty_lists_and_session() const {
+    for (const char* list : {"areas.lst", "magic.lst", "secure.lst", "request.req"})
+      write_file(dir_.file(list), "");
+    write_file(dir_.file("session.srf"),
+               "AKA 2:240/1\nBaud 9600\nRequestList " + dir_.file("request.req") +
+                   "\nResponseList " + dir_.file("response.rsp") + "\n");
   }
 
   // Neither the working directory nor the base directory got anything.
@@ -128,22 +145,14 @@ TEST_F(ProgramsTest, ElsewhereHelpAndVersionAreOrdinaryArguments) {
 // The processor, which waits ten seconds then, is tried in its own tests
 // (ProcessorTest.MissingOrEmptyWqWaitsAndEndsQuietly).
 TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
-  for (const char* list : {"areas.lst", "magic.lst", "secure.lst", "request.req"})
-    write_file(dir_.file(list), "");
-  write_file(dir_.file("session.srf"),
-             "AKA 2:240/1\nBaud 9600\nRequestList " + dir_.file("request.req") +
-                 "\nResponseList " + dir_.file("response.rsp") + "\n");
-  struct Case {
-    const char* program;
-    std::vector<std::string> args;
-    std::string input;
-  } cases[] = {
+  write_empty_lists_and_session();
+  RunCase cases[] = {
       {"kltidx2", {dir_.file("areas.lst"), dir_.file("magic.lst"), dir_.file("secure.lst")}, ""},
       {"kltset2", {}, "0"},
       {"fenwasrif", {dir_.file("session.srf")}, ""},
       {"fenwastat", {}, ""},
   };
-  for (const Case& c : cases) {
+  for (const RunCase& c : cases) {
     SCOPED_TRACE(c.program);
     ProcessLaunch unset = launch(c.program, c.args);
     unset.feed(c.input);
@@ -156,6 +165,62 @@ TEST_F(ProgramsTest, AnEmptyWqIsNoWq) {
     EXPECT_EQ(want.out, got.out);
     EXPECT_EQ(want.err, got.err);
     expect_nothing_written("empty WQ");
+  }
+}
+
+// "--base DIR" before the other arguments does what WQ=DIR does, so that an
+// exec line or a timer needs no environment; the programs a program starts
+// find the same base directory.  Without a directory it is refused.
+TEST_F(ProgramsTest, ABaseOptionStandsForWq) {
+  write_empty_lists_and_session();
+  RunCase cases[] = {
+      {"kltidx2", {"--check", dir_.file("areas.lst"), dir_.file("magic.lst"), dir_.file("secure.lst")}, ""},
+      {"kltset2", {"--show"}, ""},
+      {"fenwasrif", {dir_.file("session.srf")}, ""},
+      {"fenwastat", {}, ""},
+      // A session record that cannot be read ends the run before it waits.
+      {"fenwaos2", {"9600", "NORMAL", dir_.file("response.rsp"), "0", dir_.file("request.req"),
+                    dir_.file("missing.dat")}, ""},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(c.program);
+    ProcessLaunch by_wq = launch(c.program, c.args);
+    by_wq.feed(c.input);
+    by_wq.set_env("WQ", base_);
+    std::vector<std::string> with_option = {"--base", base_};
+    with_option.insert(with_option.end(), c.args.begin(), c.args.end());
+    ProcessLaunch by_option = launch(c.program, with_option);
+    by_option.feed(c.input);
+    std::vector<std::string> joined = {"--base=" + base_};
+    joined.insert(joined.end(), c.args.begin(), c.args.end());
+    ProcessLaunch by_joined_option = launch(c.program, joined);
+    by_joined_option.feed(c.input);
+
+    const ProcessResult want = run_text_mode(by_wq);
+    // The base directory made a difference (the processor, which waits
+    // without one, names it).
+    if (std::string(c.program) == "fenwaos2") {
+      EXPECT_NE(std::string::npos, want.out.find("Expecting WQ in " + base_)) << want.out;
+    } else {
+      ProcessLaunch no_base = launch(c.program, c.args);
+      no_base.feed(c.input);
+      const ProcessResult without = run_text_mode(no_base);
+      EXPECT_NE(want.status(), without.status());
+    }
+    for (const ProcessLaunch& other : {by_option, by_joined_option}) {
+      const ProcessResult got = run_text_mode(other);
+      EXPECT_EQ(want.status(), got.status());
+      EXPECT_EQ(want.out, got.out);
+      EXPECT_EQ(want.err, got.err);
+    }
+
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--base"}, {"--base="}, {"--base", ""}}) {
+      const ProcessResult refused = run_text_mode(launch(c.program, bad));
+      EXPECT_EQ(2, refused.status()) << bad[0];
+      EXPECT_EQ(std::string(c.program) + ": a directory must follow --base\n", refused.err);
+      EXPECT_EQ("", refused.out);
+    }
   }
 }
 

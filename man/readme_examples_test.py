@@ -77,10 +77,11 @@ ELSEWHERE = {
         "scripts/test-package-deb (.ci/run)",
     "sudo runuser -u ftn -- env WQ=/var/spool/ftn/fenwa kltset2":
         "scripts/test-package-deb (the sysop's steps, as ftn)",
-    'exec "WQ=/var/spool/ftn/fenwa /usr/bin/fenwasrif --binkd-config /etc/binkd/binkd.cfg *S" '
-    '*.req':
+    'exec "/usr/bin/fenwasrif --base /var/spool/ftn/fenwa --binkd-config /etc/binkd/binkd.cfg '
+    '*S" *.req':
         "scripts/test-package-deb (the packaged binkd example)",
-    "kltidx2 --check /etc/fenwa/areas.lst /etc/fenwa/magic.lst /etc/fenwa/secure.lst":
+    "kltidx2 --base /var/spool/ftn/fenwa --check /etc/fenwa/areas.lst /etc/fenwa/magic.lst "
+    "/etc/fenwa/secure.lst":
         "scripts/test-package-deb (the index unit's own commands)",
     "scripts/package-windows       # build-win/fenwa-<version>-win64.zip":
         "scripts/test-package-windows (.ci/run)",

@@ -103,4 +103,23 @@ TEST(SettingsExamplesTest, EveryExampleIsAccepted) {
   }
 }
 
+// The package's FENWA.SET shows every setting commented out ("#Keyword ..."):
+// a sysop takes the "#" away and has a line the programs accept.
+TEST(SettingsExamplesTest, EveryCommentedSettingOfThePackagesFileIsAccepted) {
+  const std::string path = kSourceDir + "/debian/etc/fenwa/FENWA.SET";
+  std::size_t settings_shown = 0;
+  const std::vector<std::string> lines = lines_of(read_file(path));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    if (line.size() < 2 || line[0] != '#' || line[1] == ' ') continue;
+    ++settings_shown;
+    Settings settings;
+    std::string problem;
+    EXPECT_TRUE(parse_settings(line.substr(1) + "\n", "FENWA.SET", &settings, &problem))
+        << path << ":" << i + 1 << ": " << problem;
+  }
+  // The defaults, the passwords, Address, Caller, Quota and KeepDays.
+  EXPECT_GE(settings_shown, 14u) << "a commented setting was lost";
+}
+
 }  // namespace

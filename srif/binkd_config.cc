@@ -11,7 +11,7 @@ namespace {
 // As deep as binkd itself nests include lines; deeper is a loop.
 constexpr int kMaxIncludeDepth = 8;
 // Longer lines are no configuration; they are cut there.
-constexpr std::size_t kMaxLineBytes = 64 * 1024;
+constexpr std::size_t kMaxLineBytes = std::size_t{64} * 1024;
 
 std::string lower(std::string_view text) {
   std::string out(text);

@@ -30,6 +30,8 @@ class Dom(html.parser.HTMLParser):
     def __init__(self):
         super().__init__()
         self.bars = {}
+        self.bar_widths = []
+        self.tables = []
         self.tags = {}
         self.cells = []
         self._cell = None
@@ -39,6 +41,9 @@ class Dom(html.parser.HTMLParser):
         if tag == "rect":
             series = dict(attrs).get("class")
             self.bars[series] = self.bars.get(series, 0) + 1
+            self.bar_widths.append(float(dict(attrs).get("width", "0")))
+        if tag == "table":
+            self.tables.append(dict(attrs).get("id"))
         if tag == "td":
             self._cell = ""
 
@@ -76,6 +81,11 @@ def load(browser, page, scratch):
     return ran.stdout.decode(), console
 
 
+def write_page(bin_dir, base, page, *options):
+    subprocess.run([os.path.join(bin_dir, "fenwastat"), *options, "--html", page],
+                   check=True, env=dict(os.environ, WQ=base))
+
+
 def main():
     bin_dir = sys.argv[1]
     browser = chromium()
@@ -91,8 +101,7 @@ def main():
                         os.path.join(base, "FENWA.DB"), "150", str(DAYS_WITH_REQUESTS), "12"],
                        check=True)
         page = os.path.join(scratch, "requests.html")
-        subprocess.run([os.path.join(bin_dir, "fenwastat"), "--days", str(DAYS_SHOWN),
-                        "--html", page], check=True, env=dict(os.environ, WQ=base))
+        write_page(bin_dir, base, page, "--days", str(DAYS_SHOWN))
 
         dom_text, console = load(browser, page, scratch)
         if console:
@@ -111,6 +120,27 @@ def main():
         for name in HOSTILE_NAMES:
             if not any(cell.startswith(name) for cell in dom.cells):
                 failures.append("the name %r is not shown as text" % name)
+        if dom.tables != ["totals", "files", "missed", "callers", "days"]:
+            failures.append("the tables are %r" % dom.tables)
+        if "not found" not in dom.cells:
+            failures.append("the names asked for and not got are not shown")
+
+        # One day is drawn as a bar, not as a block the chart's width.
+        one_day = os.path.join(scratch, "today.html")
+        write_page(bin_dir, base, one_day, "--days", "1")
+        with open(one_day, encoding="utf-8") as f:
+            if "/srv/files/" not in f.read():
+                failures.append("the page of one day shows no file's path: --names is not tried")
+        write_page(bin_dir, base, one_day, "--days", "1", "--names")
+        dom_text, console = load(browser, one_day, scratch)
+        if console:
+            failures.append("the page of one day put messages on the console:\n" + "\n".join(console))
+        one = Dom()
+        one.feed(dom_text)
+        if one.bars != {"files": 1, "kb": 1} or max(one.bar_widths) > 48:
+            failures.append("one day drawn as bars %r of widths %r" % (one.bars, one.bar_widths))
+        if any(cell.startswith("/") for cell in one.cells):
+            failures.append("--names left a path on the page: %r" % one.cells)
 
         # The check sees what it must: a script planted in the page.
         planted = os.path.join(scratch, "planted.html")

@@ -3,6 +3,7 @@
 // a store that it only ever reads.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <ctime>
 
 #include "file_util.h"
@@ -57,10 +58,11 @@ class FenwastatTest : public ::testing::Test {
     ASSERT_TRUE(store.open(store_, 1000, &error)) << error;
     const std::int64_t yesterday = (today_ - 1) * kSecondsPerDay;
     RequestRecord a = request(yesterday + 3600, "2:5020/1.0", "Joe Sample");
-    a.Names = {{"NODELIST", "found", 1}, {"*.ZIP", "found", 1}};
+    a.Names = {{"NODELIST", "found", 1}, {"*.ZIP", "found", 1}, {"SECRET.ARC", "secured only", 0},
+               {"NOPE.ZIP", "not found", 0}};
     a.Files = {{1, "/srv/files/NODELIST.Z42", 250000}, {2, "/srv/files/A, \"B\".ZIP", 10240}};
     RequestRecord b = request(yesterday + 7200, "2:5020/7.0", "=cmd|' /C calc'!A0 <b>x</b>");
-    b.Names = {{"NODELIST", "denied", 0}};
+    b.Names = {{"NODELIST", "denied", 0}, {"NOPE.ZIP", "not found", 0}};
     b.Denials = {{1, "NODELIST.Z42", 1, "quota kb", "Quota * Day Kb 100"}};
     RequestRecord c = request(today_ * kSecondsPerDay + 60, "2:5020/7.0", "Eve\x1B[2J");
     c.Addresses = {"2:5020/7.0", "1:1/1.0"};
@@ -76,8 +78,22 @@ class FenwastatTest : public ::testing::Test {
   std::int64_t today_ = 0;
 };
 
+// The line of the heading that names the node and the moment of the report,
+// "Node 2:241/5.0, reported 2026-12-17 15:04 UTC": checked, then left out.
+std::string without_moment(std::string out, const std::string& node, const std::string& today) {
+  const std::size_t start = out.find('\n') + 1;
+  const std::size_t end = out.find('\n', start);
+  const std::string line = out.substr(start, end - start);
+  const std::string head = "Node " + node + ", reported " + today + " ";
+  EXPECT_EQ(head, line.substr(0, head.size())) << out;
+  const std::string clock = line.substr(std::min(line.size(), head.size()));
+  EXPECT_TRUE(clock.size() == 9 && clock[2] == ':' && clock.substr(5) == " UTC") << line;
+  return out.erase(start, end - start + 1);
+}
+
 TEST_F(FenwastatTest, ReportOnTheConsole) {
   record_sample_store();
+  write_sample_config(base_, sample_config("Ada Lovelace"));
   const std::string before = read_file(store_);
   ProcessResult r = fenwastat({"--days", "3"});
   EXPECT_EQ(0, r.status());
@@ -104,6 +120,12 @@ TEST_F(FenwastatTest, ReportOnTheConsole) {
             "  /srv/files/NODELIST.Z42      2        488\n"
             "  /srv/files/A, \"B\".ZIP        1         10\n"
             "\n"
+            "Asked for and not got\n"
+            "  Name        Why                      Times\n"
+            "  NOPE.ZIP    not found                    2\n"
+            "  NODELIST    denied: kilobytes quota      1\n"
+            "  SECRET.ARC  secured only                 1\n"
+            "\n"
             "Callers that took most\n"
             "  Address     Sysop       Requests  Files  Kilobytes\n"
             "  2:5020/1.0  Joe Sample         1      2        254\n"
@@ -114,7 +136,18 @@ TEST_F(FenwastatTest, ReportOnTheConsole) {
             "  " + day(-2) + "         0      0          0\n"
             "  " + day(-1) + "         2      2        254\n"
             "  " + day(0) + "         1      1        244\n",
-            r.out);
+            without_moment(r.out, "2:241/5.0", day(0)));
+
+  // Without the server's paths, files of one name are one row.
+  r = fenwastat({"--days", "3", "--names", "--csv", "files"});
+  EXPECT_EQ(0, r.status()) << r.err;
+  EXPECT_EQ("file,times,kilobytes\nNODELIST.Z42,2,488\n\"A, \"\"B\"\".ZIP\",1,10\n", r.out);
+
+  // A node without FENWA.CNF is reported all the same.
+  std::remove((base_ + kSep + "FENWA.CNF").c_str());
+  r = fenwastat({"--days", "3"});
+  EXPECT_EQ(0, r.status()) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("\nNode unknown (no FENWA.CNF), reported ")) << r.out;
   EXPECT_EQ(before, read_file(store_)) << "the store is only read";
 }
 

@@ -44,6 +44,9 @@ constexpr double kChartWidth = 960;
 constexpr double kPanelHeight = 150;
 constexpr double kLeft = 70;   // room for the scale
 constexpr double kGap = 50;    // between the panels: the day labels and a title
+// A bar of a short span stays a bar: one day is not drawn as a block the
+// chart's width.
+constexpr double kWidestBar = 48;
 
 // One panel: a bar per day, every bar of |series| classed so.
 std::string panel(const Report& report, double top, const char* series, const char* title,
@@ -51,7 +54,7 @@ std::string panel(const Report& report, double top, const char* series, const ch
   std::int64_t highest = 1;
   for (const DayRow& d : report.Days) highest = std::max(highest, value(d));
   const double slot = kChartWidth / static_cast<double>(report.Days.size());
-  const double bar = std::max(slot * 0.8, 0.5);
+  const double bar = std::min(std::max(slot * 0.8, 0.5), kWidestBar);
   std::string svg = "<text x=\"0\" y=\"" + fixed(top - 8) + "\" class=\"title\">" + title +
                     "</text>\n";
   svg += "<text x=\"" + fixed(kLeft - 6) + "\" y=\"" + fixed(top + 10) +
@@ -73,8 +76,9 @@ std::string panel(const Report& report, double top, const char* series, const ch
   const double below = top + kPanelHeight + 16;
   svg += "<text x=\"" + fixed(kLeft) + "\" y=\"" + fixed(below) + "\">" +
          day_text(report.FirstDay) + "</text>\n";
-  svg += "<text x=\"" + fixed(kLeft + kChartWidth) + "\" y=\"" + fixed(below) +
-         "\" class=\"scale\">" + day_text(report.LastDay) + "</text>\n";
+  if (report.LastDay != report.FirstDay)
+    svg += "<text x=\"" + fixed(kLeft + kChartWidth) + "\" y=\"" + fixed(below) +
+           "\" class=\"scale\">" + day_text(report.LastDay) + "</text>\n";
   return svg;
 }
 
@@ -157,7 +161,12 @@ std::string html_page(const std::string& heading, const Report& report,
       "<meta http-equiv=\"Content-Security-Policy\" "
       "content=\"default-src 'none'; style-src 'unsafe-inline'\">\n"
       "<title>File requests " + html_text(span_text(report)) + "</title>\n<style>" + kStyle +
-      "</style>\n</head>\n<body>\n<h1>File requests</h1>\n<p>" + html_text(heading) + "</p>\n";
+      "</style>\n</head>\n<body>\n<h1>File requests</h1>\n";
+  for (std::size_t start = 0; start <= heading.size();) {
+    const std::size_t end = std::min(heading.find('\n', start), heading.size());
+    page += "<p>" + html_text(heading.substr(start, end - start)) + "</p>\n";
+    start = end + 1;
+  }
   page += chart(report);
   for (const Table& table : tables) page += html_table(table);
   page += "<p>fenwastat " + std::string(kVersionText) + "</p>\n</body>\n</html>\n";

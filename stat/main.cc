@@ -8,6 +8,7 @@
 #include "base_dir.h"
 #include "caller_facts.h"
 #include "caller_rules.h"
+#include "config.h"
 #include "fido_address.h"
 #include "html_page.h"
 #include "options.h"
@@ -42,16 +43,39 @@ int write_page(const std::string& path, const std::string& page) {
   return kExitDone;
 }
 
-std::string heading(const Report& report, const StatOptions& options) {
+// The node's main address, as FENWA.CNF gives it; empty when it cannot be
+// read (the report does not need it).
+std::string node_address(const std::string& base_dir) {
+  ConfigRecord config;
+  const ConfigReadResult read =
+      read_config(shared_file_path(base_dir, kConfigFileName), true, &config);
+  if (read != ConfigReadResult::kRevision9 && read != ConfigReadResult::kRevision8) return "";
+  return address_text(config.OwnAddress);
+}
+
+// "2026-12-17 15:04 UTC"
+std::string moment_text(std::int64_t now) {
+  const std::int64_t in_day = now - day_of(now) * kSecondsPerDay;
+  char clock[16];
+  std::snprintf(clock, sizeof clock, " %02d:%02d UTC", static_cast<int>(in_day / 3600),
+                static_cast<int>(in_day / 60 % 60));
+  return day_text(day_of(now)) + clock;
+}
+
+std::string heading(const Report& report, const StatOptions& options, const std::string& node,
+                    std::int64_t now) {
   return "Requests " + span_text(report) + ", " +
          (options.caller_mask.empty() ? std::string("all callers")
-                                      : "callers " + printable(options.caller_mask));
+                                      : "callers " + printable(options.caller_mask)) +
+         "\n" + (node.empty() ? std::string("Node unknown (no FENWA.CNF)") : "Node " + node) +
+         ", reported " + moment_text(now);
 }
 
 int run(const StatOptions& options) {
   ReportQuery query;
   query.now = static_cast<std::int64_t>(std::time(nullptr));
   query.days = options.days;
+  query.names_only = options.names_only;
   if (!options.caller_mask.empty()) {
     AddressMask mask;
     if (!parse_address_mask(options.caller_mask, &mask))
@@ -80,11 +104,12 @@ int run(const StatOptions& options) {
       return fail(kExitFailed, "cannot read the request store " + path + ": " + error);
   }
   const std::vector<Table> tables = report_tables(report);
+  const std::string head = heading(report, options, node_address(base_dir), query.now);
   if (!options.html_file.empty())
-    return write_page(options.html_file, html_page(heading(report, options), report, tables));
+    return write_page(options.html_file, html_page(head, report, tables));
   std::string out;
   if (options.csv_table.empty()) {
-    out = text_report(heading(report, options), tables);
+    out = text_report(head, tables);
   } else {
     for (const Table& table : tables)
       if (table.Name == options.csv_table) out = csv_table(table);
@@ -97,8 +122,13 @@ int run(const StatOptions& options) {
 int main(int argc, char** argv) {
   const ProgramAbout about{
       "fenwastat", kVersionText,
-      "[--days N] [--caller MASK] [--csv totals|files|callers|days | --html FILE]",
+      "[--days N] [--caller MASK] [--names] [--csv totals|files|missed|callers|days | --html FILE]",
       "Reports what callers requested, by whom and how much, from the request store."};
+  std::string base_problem;
+  if (!take_base_option(&argc, argv, &base_problem)) {
+    std::fprintf(stderr, "fenwastat: %s\n", base_problem.c_str());
+    return 2;
+  }
   if (answer_help_or_version(argc, argv, about)) return 0;
   StatOptions options;
   std::string problem;

@@ -30,6 +30,10 @@ bool parse_options(const std::vector<std::string>& args, StatOptions* options,
   StatOptions parsed;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& option = args[i];
+    if (option == "--names") {
+      parsed.names_only = true;
+      continue;
+    }
     if (option != "--days" && option != "--caller" && option != "--csv" && option != "--html") {
       *problem = "unknown argument \"" + option + "\"";
       return false;
@@ -48,7 +52,7 @@ bool parse_options(const std::vector<std::string>& args, StatOptions* options,
       parsed.caller_mask = value;
     } else if (option == "--csv") {
       if (!is_table_name(value)) {
-        *problem = "--csv takes one of totals, files, callers, days";
+        *problem = "--csv takes one of totals, files, missed, callers, days";
         return false;
       }
       parsed.csv_table = value;

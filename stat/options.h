@@ -16,6 +16,7 @@ struct StatOptions {
   std::string caller_mask;  // empty: every caller
   std::string csv_table;    // a word of kTableNames: that table as CSV
   std::string html_file;    // the page to write instead of the console report
+  bool names_only = false;  // files by name, without the server's paths
 };
 
 // Reads |args| (the arguments behind the program's name) into |options|;

@@ -41,7 +41,7 @@ TEST(OptionsTest, Problems) {
       {{"--days", "100001"}, "--days takes a number of days from 1 to 100000"},
       {{"--days", "7x"}, "--days takes a number of days from 1 to 100000"},
       {{"--days", "-7"}, "--days takes a number of days from 1 to 100000"},
-      {{"--csv", "all"}, "--csv takes one of totals, files, callers, days"},
+      {{"--csv", "all"}, "--csv takes one of totals, files, missed, callers, days"},
       {{"--csv", "days", "--html", "x.html"}, "--csv and --html exclude each other"},
       {{"--html", ""}, "--html needs a file name"},
       {{"--caller"}, "--caller needs a value"},

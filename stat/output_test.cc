@@ -26,6 +26,7 @@ Report small_report() {
   r.Kb = 12345;
   r.Refused = {{"files", 1}, {"quota kb", 0}};
   r.TopFiles = {{"/srv/files/NODELIST.Z42", 2, 12345}};
+  r.TopMissed = {{"NODELIST.Z99\x1B[2J", "not found", 4}, {"SECRET.ZIP", "quota kb", 1}};
   r.TopCallers = {{"2:5020/1.0", "Eve\x1B[2J", 3, 2, 12345}};
   r.Days = {{20000, 1, 0, 0}, {20001, 2, 2, 12345}};
   return r;
@@ -46,6 +47,11 @@ TEST(OutputTest, ConsoleTablesAreAligned) {
             "  File                     Times  Kilobytes\n"
             "  /srv/files/NODELIST.Z42      2      12345\n"
             "\n"
+            "Asked for and not got\n"
+            "  Name                 Why                      Times\n"
+            "  NODELIST.Z99\\x1B[2J  not found                    4\n"
+            "  SECRET.ZIP           denied: kilobytes quota      1\n"
+            "\n"
             "Callers that took most\n"
             "  Address     Sysop       Requests  Files  Kilobytes\n"
             "  2:5020/1.0  Eve\\x1B[2J         3      2      12345\n"
@@ -59,10 +65,12 @@ TEST(OutputTest, ConsoleTablesAreAligned) {
 
 TEST(OutputTest, CsvTables) {
   const std::vector<Table> tables = report_tables(small_report());
-  EXPECT_EQ("address,sysop,requests,files,kilobytes\n2:5020/1.0,Eve\\x1B[2J,3,2,12345\n",
+  EXPECT_EQ("name,why,times\nNODELIST.Z99\\x1B[2J,not found,4\nSECRET.ZIP,denied: kilobytes quota,1\n",
             csv_table(tables[2]));
-  EXPECT_EQ("day,requests,files,kilobytes\n2024-10-04,1,0,0\n2024-10-05,2,2,12345\n",
+  EXPECT_EQ("address,sysop,requests,files,kilobytes\n2:5020/1.0,Eve\\x1B[2J,3,2,12345\n",
             csv_table(tables[3]));
+  EXPECT_EQ("day,requests,files,kilobytes\n2024-10-04,1,0,0\n2024-10-05,2,2,12345\n",
+            csv_table(tables[4]));
 }
 
 // What a caller writes reaches a spreadsheet as text: never a formula,

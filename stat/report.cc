@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "request_store.h"
+
 std::int64_t day_of(std::int64_t time) {
   std::int64_t day = time / kSecondsPerDay;
   if (time % kSecondsPerDay < 0) --day;
@@ -27,6 +29,17 @@ std::string day_text(std::int64_t day) {
   std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
                 static_cast<long long>(month), static_cast<long long>(day_of_month));
   return text;
+}
+
+std::string missed_label(const std::string& why) {
+  for (const char* const* result = kNameResults; *result; ++result)
+    if (why == *result) return why;
+  return "denied: " + refusal_label(why);
+}
+
+std::string file_name_of(const std::string& path) {
+  const std::size_t last = path.find_last_of("/\\");
+  return last == std::string::npos ? path : path.substr(last + 1);
 }
 
 std::string refusal_label(const std::string& kind) {

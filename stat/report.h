@@ -29,6 +29,9 @@ struct ReportQuery {
   // Takes a request when it takes one of the caller's addresses
   // ("zone:net/node.point"); empty: every request.
   std::function<bool(const std::string& address)> caller;
+  // The files by name, without the server's paths: a page or table to hand
+  // to others tells nothing of the node's directories.
+  bool names_only = false;
 };
 
 struct Refusals {
@@ -40,6 +43,13 @@ struct FileRow {
   std::string Path;
   std::int64_t Times = 0;  // how often it was listed to send
   std::int64_t Kb = 0;
+};
+
+// A name callers asked for and did not get, and why.
+struct MissedRow {
+  std::string Name;  // as the caller wrote it
+  std::string Why;   // the store's result word, or for "denied" the kind of the denial
+  std::int64_t Times = 0;
 };
 
 struct CallerRow {
@@ -70,11 +80,19 @@ struct Report {
   // Every kind the store knows, in its order, then any other recorded.
   std::vector<Refusals> Refused;
   std::vector<FileRow> TopFiles;      // most often sent first
+  std::vector<MissedRow> TopMissed;   // most often asked first
   std::vector<CallerRow> TopCallers;  // most kilobytes first
   std::vector<DayRow> Days;           // every day of the span, in order
 };
 
 // The words that describe a kind of refusal in the tables.
 std::string refusal_label(const std::string& kind);
+
+// The words that say why a name was not got: "not found", "secured only",
+// "denied: kilobytes quota", ...
+std::string missed_label(const std::string& why);
+
+// |path| without its directories: the text behind the last "/" or "\\".
+std::string file_name_of(const std::string& path);
 
 #endif  // FENWA_STAT_REPORT_H_

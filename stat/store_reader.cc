@@ -66,7 +66,7 @@ class Reader {
   bool read(Report* report) {
     if (!check_version() || !execute("BEGIN")) return false;
     const bool ok = choose_callers() && read_requests(report) && read_sysops(report) &&
-                    read_sent_files(report) && read_denials(report);
+                    read_sent_files(report) && read_denials(report) && read_missed(report);
     execute("COMMIT");
     return ok;
   }
@@ -200,10 +200,12 @@ class Reader {
   // between the first and the last taken, and the index by request finds
   // that range without reading the rest.
   template <typename RowFunction>
-  bool each_taken_row(const std::string& columns, const char* table, RowFunction row) {
+  bool each_taken_row(const std::string& columns, const char* table, RowFunction row,
+                      const char* condition = "") {
     if (taken_.empty()) return true;
     return each_row(
-        "SELECT request_id, " + columns + " FROM " + table + " WHERE request_id BETWEEN ?1 AND ?2",
+        "SELECT request_id, " + columns + " FROM " + table +
+            " WHERE request_id BETWEEN ?1 AND ?2" + condition,
         [&](SqliteStatement& s) {
           s.bind(1, taken_.first());
           s.bind(2, taken_.last());
@@ -216,7 +218,7 @@ class Reader {
   bool read_sent_files(Report* report) {
     std::unordered_map<std::string, FileRow> files;
     if (!each_taken_row("path, bytes", "sent_files", [&](SqliteStatement& s) {
-          FileRow& file = files[s.text(1)];
+          FileRow& file = files[query_.names_only ? file_name_of(s.text(1)) : s.text(1)];
           ++file.Times;
           file.Kb += s.integer(2) / 1024;
         }))
@@ -248,6 +250,33 @@ class Reader {
       counted.erase(*kind);
     }
     for (const auto& [kind, files] : counted) report->Refused.push_back({kind, files});
+    return true;
+  }
+
+  // The names asked for and not got, with the kind of the denial that
+  // refused a denied one (the first recorded for its line).
+  bool read_missed(Report* report) {
+    std::map<std::pair<std::string, std::string>, std::int64_t> missed;
+    if (!each_taken_row(
+            "name, CASE result WHEN 'denied' THEN coalesce((SELECT kind FROM denials d "
+            "WHERE d.request_id = n.request_id AND d.line = n.line ORDER BY d.rowid LIMIT 1), result) "
+            "ELSE result END",
+            "requested_names n",
+            [&](SqliteStatement& s) { ++missed[{s.text(1), s.text(2)}]; },
+            " AND result NOT IN ('found', 'metacommand')"))
+      return false;
+    for (const auto& [key, times] : missed)
+      report->TopMissed.push_back({key.first, key.second, times});
+    const std::size_t kept =
+        std::min(report->TopMissed.size(), static_cast<std::size_t>(kTopRows));
+    std::partial_sort(report->TopMissed.begin(),
+                      report->TopMissed.begin() + static_cast<std::ptrdiff_t>(kept),
+                      report->TopMissed.end(), [](const MissedRow& a, const MissedRow& b) {
+                        if (a.Times != b.Times) return a.Times > b.Times;
+                        if (a.Name != b.Name) return a.Name < b.Name;
+                        return a.Why < b.Why;
+                      });
+    report->TopMissed.resize(kept);
     return true;
   }
 

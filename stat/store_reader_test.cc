@@ -46,6 +46,7 @@ Report plain_report(const std::vector<RequestRecord>& records, const ReportQuery
   std::map<std::string, CallerRow> callers;
   std::map<std::string, std::int64_t> latest;
   std::map<std::string, FileRow> files;
+  std::map<std::pair<std::string, std::string>, std::int64_t> missed;
   std::map<std::string, std::int64_t> refused;
   std::int64_t first = 0, last = 0;
   for (std::size_t id = 0; id < records.size(); ++id) {
@@ -56,8 +57,9 @@ Report plain_report(const std::vector<RequestRecord>& records, const ReportQuery
     std::int64_t kb = 0;
     for (const RecordedFile& f : r.Files) {
       kb += static_cast<std::int64_t>(f.Bytes / 1024);
-      FileRow& row = files[f.Path];
-      row.Path = f.Path;
+      const std::string key = query.names_only ? file_name_of(f.Path) : f.Path;
+      FileRow& row = files[key];
+      row.Path = key;
       ++row.Times;
       row.Kb += static_cast<std::int64_t>(f.Bytes / 1024);
     }
@@ -79,6 +81,19 @@ Report plain_report(const std::vector<RequestRecord>& records, const ReportQuery
     caller.Files += count;
     caller.Kb += kb;
     for (const RecordedDenial& d : r.Denials) refused[d.Kind] += d.Count;
+    for (std::size_t line = 1; line <= r.Names.size(); ++line) {
+      const RecordedName& n = r.Names[line - 1];
+      if (n.Result == "found" || n.Result == "metacommand") continue;
+      std::string why = n.Result;
+      if (why == "denied") {
+        const auto first =
+            std::find_if(r.Denials.begin(), r.Denials.end(), [&](const RecordedDenial& d) {
+              return d.Line == static_cast<int>(line);
+            });
+        if (first != r.Denials.end()) why = first->Kind;
+      }
+      ++missed[{n.Name, why}];
+    }
   }
   const std::int64_t today = day_of(query.now);
   report.FirstDay = query.days > 0 ? today - query.days + 1
@@ -105,6 +120,10 @@ Report plain_report(const std::vector<RequestRecord>& records, const ReportQuery
                      std::make_tuple(-b.Kb, -b.Files, -b.Requests, b.Address);
             });
   if (report.TopCallers.size() > kTopRows) report.TopCallers.resize(kTopRows);
+  for (const auto& [key, times] : missed) report.TopMissed.push_back({key.first, key.second, times});
+  std::stable_sort(report.TopMissed.begin(), report.TopMissed.end(),
+                   [](const MissedRow& a, const MissedRow& b) { return a.Times > b.Times; });
+  if (report.TopMissed.size() > kTopRows) report.TopMissed.resize(kTopRows);
   return report;
 }
 
@@ -124,6 +143,12 @@ void expect_same(const Report& want, const Report& got) {
     EXPECT_EQ(want.TopFiles[i].Path, got.TopFiles[i].Path) << i;
     EXPECT_EQ(want.TopFiles[i].Times, got.TopFiles[i].Times) << i;
     EXPECT_EQ(want.TopFiles[i].Kb, got.TopFiles[i].Kb) << i;
+  }
+  ASSERT_EQ(want.TopMissed.size(), got.TopMissed.size());
+  for (std::size_t i = 0; i < want.TopMissed.size(); ++i) {
+    EXPECT_EQ(want.TopMissed[i].Name, got.TopMissed[i].Name) << i;
+    EXPECT_EQ(want.TopMissed[i].Why, got.TopMissed[i].Why) << i;
+    EXPECT_EQ(want.TopMissed[i].Times, got.TopMissed[i].Times) << i;
   }
   ASSERT_EQ(want.TopCallers.size(), got.TopCallers.size());
   for (std::size_t i = 0; i < want.TopCallers.size(); ++i) {
@@ -196,9 +221,13 @@ TEST_F(StoreReaderTest, AgreesWithThePlainRule) {
       {0, "2:5000/3.1"}, {7, "1:*/*"}, {0, "3:*/*"},    {0, "*:*/7"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("--days " + std::to_string(c.days) + " --caller " + c.mask);
-    const ReportQuery query = query_of(c.days, c.mask);
-    expect_same(plain_report(records, query), read(query));
+    for (const bool names_only : {false, true}) {
+      SCOPED_TRACE("--days " + std::to_string(c.days) + " --caller " + c.mask +
+                   (names_only ? " --names" : ""));
+      ReportQuery query = query_of(c.days, c.mask);
+      query.names_only = names_only;
+      expect_same(plain_report(records, query), read(query));
+    }
   }
 }
 

@@ -1,6 +1,6 @@
 #include "tables.h"
 
-const char* const kTableNames[] = {"totals", "files", "callers", "days", nullptr};
+const char* const kTableNames[] = {"totals", "files", "missed", "callers", "days", nullptr};
 
 namespace {
 
@@ -23,6 +23,13 @@ Table top_files(const Report& report) {
           {}};
   for (const FileRow& f : report.TopFiles)
     t.Rows.push_back({f.Path, number(f.Times), number(f.Kb)});
+  return t;
+}
+
+Table top_missed(const Report& report) {
+  Table t{"missed", "Asked for and not got", {{"Name", false}, {"Why", false}, {"Times", true}}, {}};
+  for (const MissedRow& m : report.TopMissed)
+    t.Rows.push_back({m.Name, missed_label(m.Why), number(m.Times)});
   return t;
 }
 
@@ -53,7 +60,8 @@ Table days(const Report& report) {
 }  // namespace
 
 std::vector<Table> report_tables(const Report& report) {
-  return {totals(report), top_files(report), top_callers(report), days(report)};
+  return {totals(report), top_files(report), top_missed(report), top_callers(report),
+          days(report)};
 }
 
 std::string span_text(const Report& report) {
