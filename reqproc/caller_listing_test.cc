@@ -115,7 +115,7 @@ TEST_F(CallerListingTest, WithoutAUsableLookupTheListingIsUnknown) {
 }
 
 TEST(RequestFactsTest, ARequestOfBareWildcards) {
-  auto lines = [](std::vector<const char*> names) {
+  auto lines = [](const std::vector<const char*>& names) {
     std::vector<RequestLine> out;
     for (const char* name : names) {
       RequestLine line;
