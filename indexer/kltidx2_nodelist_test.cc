@@ -29,7 +29,7 @@ class NodelistBuildTest : public ::testing::Test {
     write_file(dir_.file("secure.lst"), "");
     write_file(base_ + kSep + "FENWA.SET",
                "FileLists no\nNodelist " + nodelists_ + kSep + "nodelist.*\n");
-    set_age(dir_.file("pub"), 3000);
+    set_directory_age(dir_.file("pub"), 3000);
   }
 
   struct Run {
@@ -58,6 +58,16 @@ class NodelistBuildTest : public ::testing::Test {
     std::filesystem::last_write_time(
         path, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(age));
   }
+  // Only --if-changed looks at a directory's time, and only POSIX lets a
+  // test set it.
+  void set_directory_age(const std::string& path, int age) {
+#ifndef _WIN32
+    set_age(path, age);
+#else
+    (void)path;
+    (void)age;
+#endif
+  }
   std::string nodes() const { return read_file(base_ + kSep + kNodesFileName); }
 
   ScratchDir dir_;
@@ -69,7 +79,6 @@ TEST_F(NodelistBuildTest, TheNewestNodelistIsCompiledAndItsBadLinesNamed) {
   write_nodelist("NODELIST.352", kSampleNodelist, 3600);
   // An archive of an older day beside the lists is not the newest.
   write_nodelist("NODELIST.Z51", "not a nodelist", 9000);
-  set_age(nodelists_, 3000);
   const Run r = kltidx2();
   EXPECT_EQ(0, r.exit_code) << r.console;
   const std::string list = nodelists_ + kSep + "NODELIST.352";
@@ -100,6 +109,7 @@ TEST_F(NodelistBuildTest, CheckNamesTheBadLinesAndWritesNothing) {
   EXPECT_NE(std::string::npos, kltidx2("--check").console.find("nodelist.*: no file is named so"));
 }
 
+#ifndef _WIN32  // directory times set by the test: POSIX
 TEST_F(NodelistBuildTest, IfChangedBuildsAgainForANewDayOrAChangedList) {
   write_nodelist("NODELIST.352", kSampleNodelist, 3600);
   set_age(nodelists_, 3000);
@@ -128,6 +138,7 @@ TEST_F(NodelistBuildTest, IfChangedBuildsAgainForANewDayOrAChangedList) {
       << r.console;
   EXPECT_NE(std::string::npos, nodes().find("\n2:2/9.0 Down New -\nend 2\n")) << nodes();
 }
+#endif  // _WIN32
 
 TEST_F(NodelistBuildTest, WithoutANodelistTheLookupStaysAsItWas) {
   write_file(base_ + kSep + kNodesFileName, "as it was");
