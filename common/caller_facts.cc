@@ -10,6 +10,7 @@ const char kCallerProvedVariable[] = "FENWA_CALLER_PROVED";
 const char kCallerListedVariable[] = "FENWA_CALLER_LISTED";
 const char kCallerProtectedVariable[] = "FENWA_CALLER_PROTECTED";
 const char kCallerIdVariable[] = "FENWA_CALLER_ID";
+const char kCalledAkaVariable[] = "FENWA_CALLED_AKA";
 
 namespace {
 
@@ -138,6 +139,7 @@ std::vector<std::pair<std::string, std::optional<std::string>>> caller_environme
       {kCallerListedVariable, given(report.ListedKnown, joined(report.Listed))},
       {kCallerProtectedVariable, std::nullopt},
       {kCallerIdVariable, given(!report.CallerId.empty(), report.CallerId)},
+      {kCalledAkaVariable, given(!report.CalledAka.empty(), report.CalledAka)},
   };
 }
 

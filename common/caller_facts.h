@@ -11,6 +11,8 @@
 //   FENWA_CALLER_PROTECTED  "yes" or "no": whether the session was
 //                           password-protected; read only without FENWA_CALLER_PROVED
 //   FENWA_CALLER_ID         the caller's IP address or number, as the mailer gave it
+//   FENWA_CALLED_AKA        the own address the caller called ("2:5020/1@fidonet"),
+//                           which the reply then comes from
 //
 // A fact about the whole caller ("yes", a protected session) is a fact
 // about an address only when the caller presented that one address alone:
@@ -36,6 +38,7 @@ extern const char kCallerProvedVariable[];     // "FENWA_CALLER_PROVED"
 extern const char kCallerListedVariable[];     // "FENWA_CALLER_LISTED"
 extern const char kCallerProtectedVariable[];  // "FENWA_CALLER_PROTECTED"
 extern const char kCallerIdVariable[];         // "FENWA_CALLER_ID"
+extern const char kCalledAkaVariable[];        // "FENWA_CALLED_AKA"
 
 // Most addresses a run takes from the bridge; the rest are ignored.
 constexpr std::size_t kMaxCallerAddresses = 64;
@@ -50,6 +53,7 @@ struct CallerReport {
   bool ListedKnown = false;         // whether the mailer said which are listed
   std::vector<std::string> Listed;  // those listed, when known
   std::string CallerId;             // empty: the mailer did not say
+  std::string CalledAka;            // empty: the mailer did not say
 };
 
 // The variables for |report|, each set, or unset (no value) where the

@@ -112,6 +112,7 @@ TEST(CallerFactsTest, WhatTheBridgeSetsIsWhatTheProcessorReads) {
   report.ListedKnown = true;
   report.Listed = {"1:2/3.4@fidonet"};
   report.CallerId = "198.51.100.1";
+  report.CalledAka = "2:5020/9@fidonet";
   std::map<std::string, std::string> environment{{"FENWA_CALLER_PROTECTED", "yes"}};
   for (const auto& [name, value] : caller_environment(report)) {
     if (value)
@@ -124,12 +125,14 @@ TEST(CallerFactsTest, WhatTheBridgeSetsIsWhatTheProcessorReads) {
   EXPECT_EQ(described(facts), "2:5020/1.0 unlisted, 1:2/3.4 proved listed");
   EXPECT_EQ(facts.CallerId, "198.51.100.1");
   EXPECT_TRUE(notes.empty());
+  EXPECT_EQ(environment["FENWA_CALLED_AKA"], "2:5020/9@fidonet");
 
   // What the mailer did not say is taken out, never left from elsewhere;
   // the proved addresses are always said, even none.
   std::map<std::string, std::optional<std::string>> unsaid;
   for (const auto& [name, value] : caller_environment(CallerReport())) unsaid[name] = value;
   EXPECT_EQ(unsaid, (std::map<std::string, std::optional<std::string>>{
+                        {"FENWA_CALLED_AKA", std::nullopt},
                         {"FENWA_CALLER_AKAS", std::nullopt},
                         {"FENWA_CALLER_ID", std::nullopt},
                         {"FENWA_CALLER_LISTED", std::nullopt},

@@ -52,6 +52,13 @@ FileStatus file_status(const std::string& path) {
   return status_of(result, status);
 }
 
+std::int64_t status_change_time(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0) return 0;
+  return static_cast<std::int64_t>(status.st_ctim.tv_sec) * 1000000000 +
+         static_cast<std::int64_t>(status.st_ctim.tv_nsec);
+}
+
 bool list_directory_kinds(const std::string& directory,
                           const std::function<void(std::string_view, FileKind)>& take) {
   DIR* dir = opendir(directory.c_str());

@@ -59,6 +59,22 @@ FileStatus file_status(const std::string& path) {
                    info.nFileSizeHigh, info.nFileSizeLow);
 }
 
+// NTFS keeps the change time beside the four others; only a handle gives
+// it.  The handle is asked for the attributes alone and reads nothing.
+std::int64_t status_change_time(const std::string& path) {
+  if (path.empty()) return 0;
+  HANDLE h = CreateFileW(wide(path).c_str(), FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  FILE_BASIC_INFO info;
+  const bool read = GetFileInformationByHandleEx(h, FileBasicInfo, &info, sizeof info);
+  CloseHandle(h);
+  if (!read) return 0;
+  // 100-nanosecond steps since 1601.
+  return (static_cast<std::int64_t>(info.ChangeTime.QuadPart) - 116444736000000000LL) * 100;
+}
+
 bool list_directory_kinds(const std::string& directory,
                           const std::function<void(std::string_view, FileKind)>& take) {
   if (directory.empty()) return false;

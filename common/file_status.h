@@ -36,6 +36,13 @@ FileStatus link_status(const std::string& path);
 // The status of what |path| leads to, links followed.
 FileStatus file_status(const std::string& path);
 
+// When the status of what |path| leads to last changed (links followed),
+// in nanoseconds since 1970 as finely as the file system keeps it; 0 when
+// it cannot be read.  Every write moves it, and so does every change of
+// the file's times: unlike the modification time, which `touch -r`,
+// `tar x`, `rsync -t` or `cp -p` set back, no program can set it back.
+std::int64_t status_change_time(const std::string& path);
+
 // Hands |take| every name in |directory| (hidden ones included) with its
 // kind as the directory records it, links not followed: one read of the
 // directory instead of a status call per name.  False when it cannot be

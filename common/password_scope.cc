@@ -66,6 +66,21 @@ std::vector<const PasswordRule*> PasswordScope::unlisted_areas(
   return unlisted;
 }
 
+const PasswordRule* first_unlisted_area(const PasswordScope& scope,
+                                        const std::vector<std::string>& directories) {
+  if (!scope.has_areas()) return nullptr;
+  std::vector<ListedArea> areas;
+  areas.reserve(directories.size());
+  for (const std::string& directory : directories) areas.push_back(ListedArea{directory, {}});
+  // Most Area lines name their area as the lists do: then no directory
+  // needs to be resolved.
+  if (scope.unlisted_areas(areas).empty()) return nullptr;
+  for (ListedArea& area : areas)
+    if (!platform::resolve_path(area.Written, &area.Real)) area.Real.clear();
+  const std::vector<const PasswordRule*> unlisted = scope.unlisted_areas(areas);
+  return unlisted.empty() ? nullptr : unlisted.front();
+}
+
 std::vector<const PasswordRule*> password_rules_that_protect_nothing(
     const PasswordScope& scope, const std::vector<ListedArea>& areas, const IndexedNames& names) {
   const std::vector<const PasswordRule*> unlisted = scope.unlisted_areas(areas);

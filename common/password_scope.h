@@ -62,6 +62,16 @@ class PasswordScope {
   bool has_areas_ = false;
 };
 
+// The first Area rule that names none of the directories of the index,
+// |directories| as the lists write them, closing separator included (see
+// unlisted_areas()); nullptr when every Area rule names one.  Such a rule
+// makes the settings unusable, as a bad line does, for the index builder
+// and the request processor alike: what it was meant to protect cannot be
+// told, and would be open.  The directories are resolved only when some
+// Area rule is none of them as written.
+const PasswordRule* first_unlisted_area(const PasswordScope& scope,
+                                        const std::vector<std::string>& directories);
+
 // What the index holds, for password_rules_that_protect_nothing().
 struct IndexedNames {
   std::function<bool(std::string_view capital_name)> HasFile;
@@ -71,8 +81,7 @@ struct IndexedNames {
 // The rules that protect nothing, in the order of the file: an Area rule
 // that names no listed area (see unlisted_areas()), a File rule that no
 // file of the index bears, a Magic rule that no magic name of the index
-// bears.  Each is a mistake the operator must hear of: what it was meant
-// to protect is open.
+// bears.  Each is a mistake the operator must hear of.
 std::vector<const PasswordRule*> password_rules_that_protect_nothing(
     const PasswordScope& scope, const std::vector<ListedArea>& areas, const IndexedNames& names);
 

@@ -46,19 +46,25 @@ struct ListedLine {
 // A directory list, read whole before the first directory is searched:
 // where a link leads can only be judged against every directory of both.
 struct DirectoryList {
-  const char* Role;  // its name in messages
+  const char* Role = "";  // its name in messages
   std::string Path;
   std::vector<ListedLine> Lines;
   ListEnd End = ListEnd::kEndOfFile;
 };
 
 struct BuilderState {
-  explicit BuilderState(bool quiet, std::int64_t run_start) : Out(quiet), Sources(run_start) {}
+  BuilderState(bool quiet, bool writing, std::int64_t run_start)
+      : Out(quiet), Writing(writing), Sources(run_start) {}
 
   Console Out;
+  // False for --check: the build's plan is made and its problems told,
+  // and nothing is written.
+  bool Writing;
   IndexWriter Writer;
   Settings Options;
-  std::string SettingsPath;
+  std::string SettingsPath;  // empty when there is no base directory to find it in
+  // Where the file lists go; empty when there is no base directory.
+  std::string AllFilesPath, NewFilesPath;
   // What the run read, for the next --if-changed.
   SourcesRecord Sources;
   // What the Password lines of the settings found to protect.
@@ -69,12 +75,26 @@ struct BuilderState {
   int Secured = 0;
   // The magic names of the Alias-File, in capitals, as requests match them.
   std::set<std::string> AliasNames;
-  // Only when the settings ask for file lists.
+  // Only when the settings ask for file lists and the run writes.
   std::unique_ptr<FileLists> Lists;
-  // The open files of the directory being searched, for the lists, and
-  // its description files.
-  std::vector<ListedFile> AreaFiles;
-  DescriptionFiles AreaDescriptions;
+};
+
+// A file of a directory as the plan takes it into the name index.
+struct PlannedFile {
+  std::string Name;
+  std::uint64_t Size = 0;
+  bool Secured = false;
+};
+
+// What the build makes of one line of a directory list: the entries of
+// the name index and the open files the lists show, or a refusal, after
+// whose placeholder the directories behind keep their numbers.
+struct DirectoryPlan {
+  std::string Path;  // closing separator included
+  bool Refused = false;
+  std::vector<PlannedFile> Files;
+  std::vector<ListedFile> Listed;
+  DescriptionFiles Descriptions;
 };
 
 void print_banner(const Console& out) {
@@ -119,6 +139,8 @@ void check_magic_target(Console& out, const std::string& list, int number,
   if (!problem.empty()) out.warning(list, number, problem);
 }
 
+// Takes one line of the Alias-File into the plan and, when the run
+// writes, into the index.
 void add_magic_name(BuilderState& state, const std::string& list, int number,
                     const std::string& line, bool too_long) {
   std::string_view name, target;
@@ -128,7 +150,8 @@ void add_magic_name(BuilderState& state, const std::string& list, int number,
                              printable(name).c_str(), kMaxAliasLine));
     return;
   }
-  Refusal refusal = has_target ? state.Writer.write_magic_line(name, target) : Refusal::kNoTarget;
+  Refusal refusal = has_target ? check_magic_entry(name, target) : Refusal::kNoTarget;
+  if (refusal == Refusal::kNone && state.Writing) refusal = state.Writer.write_magic_line(name, target);
   if (refusal != Refusal::kNone) {
     state.Out.problem(format("Refused magic name %s: %s.\n", printable(name).c_str(),
                              refusal_text(refusal)));
@@ -140,8 +163,8 @@ void add_magic_name(BuilderState& state, const std::string& list, int number,
   check_magic_target(state.Out, list, number, target);
 }
 
-// Reads the Alias-File and writes its magic lines; the exit code when the
-// run cannot go on, else kExitDone.
+// Reads the Alias-File into the plan and, when the run writes, into the
+// index; the exit code when the run cannot go on, else kExitDone.
 int add_magic_names(BuilderState& state, const std::string& path) {
   ListReader aliases(kMaxAliasLine);
   if (!aliases.open(path)) {
@@ -206,12 +229,11 @@ void note_description_file(const std::string& name, std::string* kept) {
 
 // Whether the entry is a description file, which is never offered; one
 // that is a link is not read either.
-bool is_description_file(BuilderState& state, const platform::DirectoryEntry& entry) {
+bool is_description_file(const platform::DirectoryEntry& entry, DescriptionFiles* found) {
   const bool files_bbs = is_files_bbs(entry.Name);
   if (!files_bbs && !is_dir_bbs(entry.Name)) return false;
   if (!entry.IsLink)
-    note_description_file(entry.Name, files_bbs ? &state.AreaDescriptions.FilesBbs
-                                                : &state.AreaDescriptions.DirBbs);
+    note_description_file(entry.Name, files_bbs ? &found->FilesBbs : &found->DirBbs);
   return true;
 }
 
@@ -223,14 +245,28 @@ std::string directory_path(const std::string& line) {
 
 // Every directory of both lists, by the path it really has.  A directory
 // that cannot be resolved holds no file that could be found.
-void map_areas(const DirectoryList& list, bool secured, AreaPlaces* areas, PasswordUse* use) {
+void map_areas(const DirectoryList& list, bool secured, AreaPlaces* areas) {
   for (const ListedLine& line : list.Lines) {
     std::string real;
     if (line.TooLong) continue;
-    const bool resolved = platform::resolve_path(directory_path(line.Text), &real);
-    if (resolved) areas->add(real, secured);
-    if (use) use->add_area(directory_path(line.Text), resolved ? real : std::string());
+    if (platform::resolve_path(directory_path(line.Text), &real)) areas->add(real, secured);
   }
+}
+
+// The directories the directory index holds, as it writes them: the lines
+// of both lists that are not refused.
+std::vector<std::string> indexed_directories(const DirectoryList& open,
+                                             const DirectoryList& secured) {
+  std::vector<std::string> paths;
+  int number = 1;
+  for (const DirectoryList* list : {&open, &secured})
+    for (const ListedLine& line : list->Lines) {
+      const std::string path = directory_path(line.Text);
+      if (!line.TooLong && check_directory_entry(number, path) == Refusal::kNone)
+        paths.push_back(path);
+      ++number;
+    }
+  return paths;
 }
 
 // Where the directory searched as |path| really lies; a secured directory
@@ -288,33 +324,37 @@ bool asks_password(const BuilderState& state, const std::string& path,
   return state.Protection->protects(file);
 }
 
-void add_files(BuilderState& state, const std::string& path) {
+// Plans the files of the directory at |path|: each entry judged as the
+// index and the lists take it, the refused ones told.
+void plan_files(BuilderState& state, DirectoryPlan* plan) {
+  const std::string& path = plan->Path;
   std::string real_area, real_link;
   const AreaPlace area_place = place_of_area(state, path, &real_area);
   platform::DirectorySearch search(path);
   platform::DirectoryEntry entry;
   while (search.next(&entry)) {
-    if (is_description_file(state, entry)) continue;
+    if (is_description_file(entry, &plan->Descriptions)) continue;
     bool secured;
     if (!judge_entry(state, path, area_place, entry, &secured, &real_link)) continue;
-    Refusal refusal =
-        state.Writer.write_file_line(entry.Name, state.DirectoryNumber, entry.Size, secured);
-    if (refusal == Refusal::kNone && state.Protected) state.Protected->add_file(entry.Name);
-    if (refusal != Refusal::kNone)
+    const Refusal refusal = check_file_entry(entry.Name, state.DirectoryNumber, entry.Size);
+    if (refusal != Refusal::kNone) {
       state.Out.problem(format("Refused file %s in %s: %s.\n", printable(entry.Name).c_str(),
                                printable(path).c_str(), refusal_text(refusal)));
+      continue;
+    }
+    if (state.Protected) state.Protected->add_file(entry.Name);
+    plan->Files.push_back(PlannedFile{entry.Name, entry.Size, secured});
     // A protected name in a public list would tell callers what to guess.
-    else if (state.Lists && !secured &&
-             !asks_password(state, path, real_area, entry.Name, real_link))
-      state.AreaFiles.push_back(
+    if (state.Options.FileLists && !secured &&
+        !asks_password(state, path, real_area, entry.Name, real_link))
+      plan->Listed.push_back(
           ListedFile{entry.Name, to_capitals(entry.Name), entry.Size, entry.ModifiedTime, 0, 0});
-    if (!state.Writer.ok()) return;
   }
 }
 
 // The description file |name| of the directory at |path|, which the lists
-// are about to read: noted for the next --if-changed, and a warning when
-// only a part of it is read.
+// are to read: noted for the next --if-changed, and a warning when only a
+// part of it is read.
 void check_description_file(BuilderState& state, const std::string& path, const std::string& name) {
   if (name.empty()) return;
   state.Sources.add_status(path + name);
@@ -323,51 +363,69 @@ void check_description_file(BuilderState& state, const std::string& path, const 
   if (!problem.empty()) state.Out.warning(path + name, problem);
 }
 
-// Puts the open files of the directory just searched into the lists.
-void list_area(BuilderState& state, const std::string& path) {
-  const DescriptionFiles descriptions = state.AreaDescriptions;
-  state.AreaDescriptions = DescriptionFiles();
-  if (!state.Lists) return;
-  if (!state.AreaFiles.empty()) {
-    check_description_file(state, path, descriptions.FilesBbs);
-    check_description_file(state, path, descriptions.DirBbs);
-  }
-  state.Lists->add_directory(path, descriptions, &state.AreaFiles);
-  state.AreaFiles.clear();
-}
-
-void refuse_directory(BuilderState& state, const std::string& shown, Refusal refusal) {
+void refuse_directory(BuilderState& state, const std::string& shown, Refusal refusal,
+                      DirectoryPlan* plan) {
   state.Out.problem(format("Refused directory #%3d: %s: %s.\n", state.DirectoryNumber,
                            shown.c_str(), refusal_text(refusal)));
-  state.Writer.write_placeholder_directory_line();
+  plan->Refused = true;
 }
 
-void add_directory(BuilderState& state, const DirectoryList& list, const ListedLine& line) {
-  const std::string path = directory_path(line.Text);
-  Refusal refusal = check_directory_entry(state.DirectoryNumber, path);
+// What the build makes of |line| of |list|, with every finding told on
+// the way; the directory is searched, nothing is written.
+DirectoryPlan plan_directory(BuilderState& state, const DirectoryList& list,
+                             const ListedLine& line) {
+  DirectoryPlan plan;
+  plan.Path = directory_path(line.Text);
+  const Refusal refusal = check_directory_entry(state.DirectoryNumber, plan.Path);
   if (line.TooLong) {
-    refuse_directory(state, printable(line.Text) + "...", Refusal::kPathTooLong);
+    refuse_directory(state, printable(line.Text) + "...", Refusal::kPathTooLong, &plan);
   } else if (refusal != Refusal::kNone) {
-    refuse_directory(state, printable(path), refusal);
+    refuse_directory(state, printable(plan.Path), refusal, &plan);
   } else {
     state.Out.info(format("Processing #%3d: %s%s\n", state.DirectoryNumber,
-                          printable(path + "*.*").c_str(), kFlagMarks[state.Secured]));
-    const std::string problem = directory_problem(path);
+                          printable(plan.Path + "*.*").c_str(), kFlagMarks[state.Secured]));
+    const std::string problem = directory_problem(plan.Path);
     if (!problem.empty()) state.Out.warning(list.Path, line.Number, problem);
     // Taken before the search: a file added meanwhile changes it again.
-    state.Sources.add_status(path);
-    add_files(state, path);
-    state.Writer.write_directory_line(state.DirectoryNumber, path);
-    list_area(state, path);
+    state.Sources.add_status(plan.Path);
+    plan_files(state, &plan);
+    if (!plan.Listed.empty()) {
+      check_description_file(state, plan.Path, plan.Descriptions.FilesBbs);
+      check_description_file(state, plan.Path, plan.Descriptions.DirBbs);
+    }
   }
-  ++state.DirectoryNumber;
+  return plan;
 }
 
-// Searches every directory of |list|; false when a write failed.
+// Writes the plan of the directory with the current number.
+void write_directory(BuilderState& state, DirectoryPlan& plan) {
+  if (plan.Refused) {
+    state.Writer.write_placeholder_directory_line();
+    return;
+  }
+  for (const PlannedFile& file : plan.Files) {
+    // Judged by the same rule in the plan: a refusal here is a fault of
+    // the program, and still never a broken line.
+    const Refusal refusal =
+        state.Writer.write_file_line(file.Name, state.DirectoryNumber, file.Size, file.Secured);
+    if (refusal != Refusal::kNone)
+      state.Out.problem(format("Refused file %s in %s: %s.\n", printable(file.Name).c_str(),
+                               printable(plan.Path).c_str(), refusal_text(refusal)));
+  }
+  state.Writer.write_directory_line(state.DirectoryNumber, plan.Path);
+  if (state.Lists) state.Lists->add_directory(plan.Path, plan.Descriptions, &plan.Listed);
+}
+
+// Plans every directory of |list| and, when the run writes, writes each
+// plan; false when a write failed.
 bool add_directories(BuilderState& state, const DirectoryList& list) {
   for (const ListedLine& line : list.Lines) {
-    add_directory(state, list, line);
-    if (!state.Writer.ok()) return false;
+    DirectoryPlan plan = plan_directory(state, list, line);
+    if (state.Writing) {
+      write_directory(state, plan);
+      if (!state.Writer.ok()) return false;
+    }
+    ++state.DirectoryNumber;
   }
   return true;
 }
@@ -425,9 +483,7 @@ bool create_file_lists(BuilderState& state, const std::string& base_dir) {
   header.Now = static_cast<std::int64_t>(std::time(nullptr));
   header.NewFilesDays = state.Options.NewFilesDays;
   state.Lists = std::make_unique<FileLists>();
-  if (state.Lists->create(shared_file_path(base_dir, kAllFilesListName),
-                          shared_file_path(base_dir, kNewFilesListName), header))
-    return true;
+  if (state.Lists->create(state.AllFilesPath, state.NewFilesPath, header)) return true;
   print_fatal_about(state.Out, "Could not open an index-file", state.Lists->failed_path(),
                     state.Lists->failure());
   return false;
@@ -443,7 +499,9 @@ void add_list_names(BuilderState& state, const std::vector<std::string>& names,
   for (const std::string& name : names) {
     if (state.Protected) state.Protected->add_magic(name);
     if (!state.AliasNames.insert(to_capitals(name)).second) continue;
-    const Refusal refusal = state.Writer.write_magic_line(name, target);
+    Refusal refusal = check_magic_entry(name, target);
+    if (refusal == Refusal::kNone && state.Writing)
+      refusal = state.Writer.write_magic_line(name, target);
     if (refusal != Refusal::kNone)
       state.Out.problem(format("Refused magic name %s: %s.\n", printable(name).c_str(),
                                refusal_text(refusal)));
@@ -516,33 +574,51 @@ int publish_index(BuilderState& state, const std::string& base_dir, long last_op
 }
 
 // The magic lines: the Alias-File's, then the lists'.  The exit code when
-// the run cannot go on, else kExitDone.
+// the run cannot go on, else kExitDone; a check goes on to name what else
+// it finds.
 int add_magic_lines(BuilderState& state, const std::string& alias_path,
                     const DirectoryList& open, const DirectoryList& secured) {
   const int code = add_magic_names(state, alias_path);
-  if (code == kExitListFile) {
+  if (code == kExitListFile && state.Writing) {
     // Every list that cannot be opened is named, each by its own path.
     report_unopenable(state.Out, open);
     report_unopenable(state.Out, secured);
   }
-  if (code != kExitDone) return code;
-  if (!state.Lists) return kExitDone;
-  add_list_names(state, state.Options.AllFilesNames, state.Lists->all_path());
-  add_list_names(state, state.Options.NewFilesNames, state.Lists->new_path());
+  if (code != kExitDone && state.Writing) return code;
+  if (!state.Options.FileLists || state.AllFilesPath.empty()) return kExitDone;
+  add_list_names(state, state.Options.AllFilesNames, state.AllFilesPath);
+  add_list_names(state, state.Options.NewFilesNames, state.NewFilesPath);
   return state.Writer.ok() ? kExitDone : report_write_failure(state);
 }
 
-// Reads both directory lists, then searches their directories in order
-// and ends the file lists after the open ones.  The exit code when the
-// run cannot go on, else kExitDone.
+// An Area line that names none of the directories of the index makes the
+// settings unusable, as a bad line does, here and in the request
+// processor alike: what it was meant to protect cannot be told, so no
+// list may show it and no request is answered.  False, after the
+// message, when there is one.
+bool check_password_areas(BuilderState& state, const DirectoryList& open,
+                          const DirectoryList& secured) {
+  const PasswordRule* unlisted =
+      first_unlisted_area(*state.Protection, indexed_directories(open, secured));
+  if (!unlisted) return true;
+  state.Out.problem(format("*** FATAL ***: Could not use the settings: %s line %d: %s\n\n",
+                           printable(state.SettingsPath).c_str(), unlisted->Line,
+                           protects_nothing_text(*unlisted).c_str()));
+  return false;
+}
+
+// Reads both directory lists, then plans their directories in order, and
+// when the run writes, writes each plan and ends the file lists after the
+// open ones.  The exit code when the run cannot go on, else kExitDone.
 int add_all_directories(BuilderState& state, DirectoryList* open, DirectoryList* secured,
                         long* last_open_directory) {
   // Both are tried, so that each bad list is named at once.
   const bool open_read = read_directory_list(state.Out, open);
   const bool secured_read = read_directory_list(state.Out, secured);
   if (!open_read || !secured_read) return kExitListFile;
-  map_areas(*open, false, &state.Areas, state.Protected.get());
-  map_areas(*secured, true, &state.Areas, state.Protected.get());
+  map_areas(*open, false, &state.Areas);
+  map_areas(*secured, true, &state.Areas);
+  if (!check_password_areas(state, *open, *secured) && state.Writing) return kExitListFile;
 
   if (!add_directories(state, *open)) return report_write_failure(state);
   if (open->End == ListEnd::kEndOfFile) state.Out.info("\nDone unsecure.\n");
@@ -554,12 +630,43 @@ int add_all_directories(BuilderState& state, DirectoryList* open, DirectoryList*
   return add_directories(state, *secured) ? kExitDone : report_write_failure(state);
 }
 
-// One warning for each Password line of the settings that protects nothing.
-void warn_of_idle_passwords(Console& out, const std::string& settings_path,
-                            const PasswordUse* use) {
-  if (!use) return;
-  for (const auto& problem : use->problems())
-    out.warning(settings_path, problem.first, problem.second);
+// One warning for each File or Magic line of the settings that protects
+// nothing.
+void warn_of_idle_passwords(BuilderState& state) {
+  if (!state.Protected) return;
+  for (const auto& problem : state.Protected->problems())
+    state.Out.warning(state.SettingsPath, problem.first, problem.second);
+}
+
+// The settings and what they protect; false, after the message, when the
+// settings cannot be used.  A check goes on with what was read.
+bool take_settings(BuilderState& state, const std::string& base_dir) {
+  bool usable = true;
+  if (!base_dir.empty()) {
+    state.SettingsPath = shared_file_path(base_dir, kSettingsFileName);
+    state.AllFilesPath = shared_file_path(base_dir, kAllFilesListName);
+    state.NewFilesPath = shared_file_path(base_dir, kNewFilesListName);
+    usable = load_settings(state.Out, state.SettingsPath, &state.Options);
+  }
+  state.Protection = std::make_unique<PasswordScope>(state.Options.Passwords);
+  if (!state.Options.Passwords.empty())
+    state.Protected = std::make_unique<PasswordUse>(*state.Protection);
+  return usable;
+}
+
+// The plan of the whole index, from the magic lines to the warnings of
+// the passwords, each directory written as soon as it is planned when the
+// run writes.  The exit code when the run cannot go on, else kExitDone.
+int plan_index(BuilderState& state, const std::vector<std::string>& lists,
+               DirectoryList* secured, long* last_open_directory) {
+  DirectoryList open{"Directory-File", lists[0], {}, ListEnd::kEndOfFile};
+  *secured = DirectoryList{"Secure-Directory-File", lists[2], {}, ListEnd::kEndOfFile};
+  int code = add_magic_lines(state, lists[1], open, *secured);
+  if (code != kExitDone) return code;
+  code = add_all_directories(state, &open, secured, last_open_directory);
+  if (code != kExitDone) return code;
+  warn_of_idle_passwords(state);
+  return kExitDone;
 }
 
 // What the command line asks for.
@@ -594,14 +701,10 @@ int build_index(BuilderState& state, const std::string& base_dir, const Invocati
   const std::vector<std::string>& lists = invocation.Lists;
   // Taken before any of them is read: a change meanwhile shows next time.
   for (const std::string& list : lists) state.Sources.add_list(list);
-  state.SettingsPath = shared_file_path(base_dir, kSettingsFileName);
-  state.Sources.add_bytes(state.SettingsPath);
+  state.Sources.add_bytes(shared_file_path(base_dir, kSettingsFileName));
   state.Sources.add_bytes(shared_file_path(base_dir, kConfigFileName));
 
-  if (!load_settings(state.Out, state.SettingsPath, &state.Options)) return kExitListFile;
-  state.Protection = std::make_unique<PasswordScope>(state.Options.Passwords);
-  if (!state.Options.Passwords.empty())
-    state.Protected = std::make_unique<PasswordUse>(*state.Protection);
+  if (!take_settings(state, base_dir)) return kExitListFile;
   if (!state.Writer.create(names_path, dirs_path)) {
     print_fatal_about(state.Out, "Could not open an index-file", state.Writer.failed_path(),
                       state.Writer.failure());
@@ -609,14 +712,10 @@ int build_index(BuilderState& state, const std::string& base_dir, const Invocati
   }
   if (!create_file_lists(state, base_dir)) return kExitIndexFile;
 
-  DirectoryList open{"Directory-File", lists[0], {}, ListEnd::kEndOfFile};
-  DirectoryList secured{"Secure-Directory-File", lists[2], {}, ListEnd::kEndOfFile};
-  int code = add_magic_lines(state, lists[1], open, secured);
-  if (code != kExitDone) return code;
+  DirectoryList secured;
   long last_open_directory = 0;
-  code = add_all_directories(state, &open, &secured, &last_open_directory);
+  const int code = plan_index(state, lists, &secured, &last_open_directory);
   if (code != kExitDone) return code;
-  warn_of_idle_passwords(state.Out, state.SettingsPath, state.Protected.get());
   if (!state.Options.Nodelist.empty() &&
       !build_nodelist_lookup(state.Out, state.Options.Nodelist, base_dir, &state.Sources))
     return kExitIndexFile;
@@ -625,118 +724,26 @@ int build_index(BuilderState& state, const std::string& base_dir, const Invocati
   return published;
 }
 
-// --check: the directories of one list, as a build would search them.
-void check_directories(Console& out, const DirectoryList& list, bool open_list,
-                       const Settings& settings, const PasswordScope& scope, int* number,
-                       PasswordUse* use) {
-  for (const ListedLine& line : list.Lines) {
-    const int this_number = (*number)++;
-    const std::string path = directory_path(line.Text);
-    const Refusal refusal =
-        line.TooLong ? Refusal::kPathTooLong : check_directory_entry(this_number, path);
-    if (refusal != Refusal::kNone) {
-      out.warning(list.Path, line.Number, format("directory #%d is refused: %s", this_number,
-                                                 refusal_text(refusal)));
-      continue;
-    }
-    const std::string problem = directory_problem(path);
-    if (!problem.empty()) out.warning(list.Path, line.Number, problem);
-    std::string real_area;
-    if (!platform::resolve_path(path, &real_area)) real_area.clear();
-    platform::DirectorySearch search(path);
-    platform::DirectoryEntry entry;
-    bool has_files = false;
-    std::vector<std::pair<std::string, std::string>> too_large;  // name, problem
-    while (search.next(&entry)) {
-      if (is_files_bbs(entry.Name) || is_dir_bbs(entry.Name)) {
-        const std::string problem = entry.IsLink ? std::string() : description_file_problem(entry.Size);
-        if (!problem.empty()) too_large.emplace_back(entry.Name, problem);
-        continue;
-      }
-      const std::string capital_name = to_capitals(entry.Name);
-      ProtectedFileQuery file;
-      file.CapitalName = capital_name;
-      file.Directory = path;
-      file.RealArea = real_area;
-      has_files = has_files || !scope.protects(file);
-      use->add_file(entry.Name);
-    }
-    if (!open_list || !settings.FileLists || !has_files) continue;
-    for (const auto& file : too_large) out.warning(path + file.first, file.second);
-  }
-}
-
-// --check: the Alias-File, as a build would read it.
-void check_aliases(Console& out, const std::string& path, PasswordUse* use) {
-  ListReader aliases(kMaxAliasLine);
-  if (!aliases.open(path)) {
-    print_fatal_about(out, "Could not open Alias-File", path, aliases.error());
-    return;
-  }
-  std::string line;
-  bool too_long;
-  ListReader::Result result;
-  while ((result = aliases.next(&line, &too_long)) == ListReader::kLine) {
-    std::string_view name, target;
-    const bool has_target = split_alias_line(line, &name, &target);
-    const Refusal refusal = !has_target ? Refusal::kNoTarget : check_magic_entry(name, target);
-    if (too_long)
-      out.warning(path, aliases.line_number(),
-                  format("magic name %s is refused: the line is longer than %zu characters",
-                         printable(name).c_str(), kMaxAliasLine));
-    else if (refusal != Refusal::kNone)
-      out.warning(path, aliases.line_number(),
-                  format("magic name %s is refused: %s", printable(name).c_str(),
-                         refusal_text(refusal)));
-    else {
-      use->add_magic(name);
-      check_magic_target(out, path, aliases.line_number(), target);
-    }
-  }
-  if (result == ListReader::kReadError)
-    print_fatal_about(out, "Could not read Alias-File", path, aliases.error());
-  report_skipped_line(out, aliases, "Alias-File", path);
-}
-
-// --check: every finding a build would print about the lists and the
-// settings, and the settings' own problems, with nothing written.
+// --check: the build's plan, made as a build makes it, with every finding
+// and refusal a build would print, and nothing written.
 int check_lists(const Invocation& invocation) {
-  Console out(true);
+  BuilderState state(true, false, static_cast<std::int64_t>(std::time(nullptr)));
   std::string base_dir;
-  Settings settings;
-  std::string settings_path;
   if (!lookup_base_dir(&base_dir)) {
-    print_fatal(out, "WQ is not set; it must name the base directory");
-  } else {
-    settings_path = shared_file_path(base_dir, kSettingsFileName);
-    load_settings(out, settings_path, &settings);
+    print_fatal(state.Out, "WQ is not set; it must name the base directory");
+    base_dir.clear();
   }
-  const PasswordScope scope(settings.Passwords);
-  PasswordUse use(scope);
-  check_aliases(out, invocation.Lists[1], &use);
-  if (settings.FileLists) {
-    for (const std::string& name : settings.AllFilesNames) use.add_magic(name);
-    for (const std::string& name : settings.NewFilesNames) use.add_magic(name);
-  }
-  DirectoryList open{"Directory-File", invocation.Lists[0], {}, ListEnd::kEndOfFile};
-  DirectoryList secured{"Secure-Directory-File", invocation.Lists[2], {}, ListEnd::kEndOfFile};
-  const bool open_read = read_directory_list(out, &open);
-  const bool secured_read = read_directory_list(out, &secured);
-  if (open_read && secured_read) {
-    AreaPlaces areas;
-    map_areas(open, false, &areas, &use);
-    map_areas(secured, true, &areas, &use);
-    int number = 1;
-    check_directories(out, open, true, settings, scope, &number, &use);
-    check_directories(out, secured, false, settings, scope, &number, &use);
-    warn_of_idle_passwords(out, settings_path, &use);
-  }
-  if (!settings.Nodelist.empty()) check_nodelist(out, settings.Nodelist);
-  if (out.findings() == 0) {
+  take_settings(state, base_dir);
+  DirectoryList secured;
+  long last_open_directory = 0;
+  plan_index(state, invocation.Lists, &secured, &last_open_directory);
+  if (!state.Options.Nodelist.empty()) check_nodelist(state.Out, state.Options.Nodelist);
+  const int findings = state.Out.findings();
+  if (findings == 0) {
     std::printf("No problems found.\n");
     return kExitDone;
   }
-  std::printf("%d problem%s found.\n", out.findings(), out.findings() == 1 ? "" : "s");
+  std::printf("%d problem%s found.\n", findings, findings == 1 ? "" : "s");
   return kExitCheckFound;
 }
 
@@ -757,7 +764,8 @@ int run_index_builder(int argc, char** argv) {
   const bool usable = parse_invocation(argc, argv, &invocation);
   if (usable && invocation.Check) return check_lists(invocation);
 
-  BuilderState state(invocation.Quiet && usable, static_cast<std::int64_t>(std::time(nullptr)));
+  BuilderState state(invocation.Quiet && usable, true,
+                     static_cast<std::int64_t>(std::time(nullptr)));
   std::string base_dir;
   const bool have_base_dir = lookup_base_dir(&base_dir);
   if (usable && invocation.IfChanged && have_base_dir) {

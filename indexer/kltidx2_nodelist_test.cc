@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "file_util.h"
@@ -129,14 +130,16 @@ TEST_F(NodelistBuildTest, IfChangedBuildsAgainForANewDayOrAChangedList) {
   EXPECT_EQ(current, kltidx2("--if-changed").console);
 
   // Changed in place, the directory as it was.
-  const auto directory_time = std::filesystem::last_write_time(nodelists_);
-  write_nodelist("NODELIST.353", "Zone,2,Europe,A,B,C,300\nDown,9,New,A,B,C,300\n", 400);
-  std::filesystem::last_write_time(nodelists_, directory_time);
+  std::FILE* list = std::fopen((nodelists_ + kSep + "NODELIST.353").c_str(), "ab");
+  ASSERT_TRUE(list != nullptr);
+  std::fputs("Down,10,Newer,A,B,C,300\n", list);
+  std::fclose(list);
+  set_age(nodelists_ + kSep + "NODELIST.353", 400);
   r = kltidx2("--if-changed");
   EXPECT_EQ(0u, r.console.find("Building the index: " + nodelists_ + kSep +
                                "NODELIST.353 has changed.\n"))
       << r.console;
-  EXPECT_NE(std::string::npos, nodes().find("\n2:2/9.0 Down New -\nend 2\n")) << nodes();
+  EXPECT_NE(std::string::npos, nodes().find("\n2:2/10.0 Down Newer -\nend 3\n")) << nodes();
 }
 #endif  // _WIN32
 

@@ -1142,7 +1142,7 @@ TEST_F(IndexBuilderTest, WarnsOfWhatTheOperatorWrote) {
               "");
   write_file(settings_path(),
              "FileLists yes   # the lists, as by default\n"
-             "Password a Area " + dir_.file("club") + "\n"
+             "Password a Area " + missing + "\n"
              "Password b File NOSUCH.ZIP\n"
              "Password c File MEMBERS.LST\n"
              "Password d Magic NOWHERE\n"
@@ -1157,8 +1157,6 @@ TEST_F(IndexBuilderTest, WarnsOfWhatTheOperatorWrote) {
       "Warning: " + dirs_list() + ":3: " + magic_ + "/ is no directory",
       "Warning: " + dirs_list() + ":4: relative/area/ is a relative path: the request processor "
           "looks for it relative to its own working directory",
-      "Warning: " + settings_path() + ":2: this Password protects nothing: Area " +
-          dir_.file("club") + "/ is no directory of the lists",
       "Warning: " + settings_path() + ":3: this Password protects nothing: File NOSUCH.ZIP "
           "names no file of the index",
       "Warning: " + settings_path() + ":5: this Password protects nothing: Magic NOWHERE "
@@ -1168,7 +1166,7 @@ TEST_F(IndexBuilderTest, WarnsOfWhatTheOperatorWrote) {
   const std::map<std::string, std::string> before = base_files(base_);
   BuildResult r = build({"--check", dirs_list(), alias_list(), secure_list()});
   EXPECT_EQ(1, r.exit_code);
-  EXPECT_EQ(lf_lines(warnings) + "10 problems found.\n", r.console);
+  EXPECT_EQ(lf_lines(warnings) + "9 problems found.\n", r.console);
   EXPECT_EQ(before, base_files(base_)) << "--check writes nothing";
 
   r = build();
@@ -1197,6 +1195,88 @@ TEST_F(IndexBuilderTest, WarnsOfWhatTheOperatorWrote) {
   EXPECT_EQ("*** FATAL ***: Could not use the settings: " + settings_path() +
                 " line 2: unknown keyword \"PASWORD\"\n\n1 problem found.\n",
             r.console);
+}
+
+// --check is the build without the writing: every file the build would
+// refuse is named, as the build names it, and counted.
+TEST_F(IndexBuilderTest, CheckNamesEveryFileTheBuildRefuses) {
+  write_file(dir_.file("outside.txt"), "not in any area");
+  const std::string pub = area("pub", {{"OPEN.ZIP", "o"}, {"A;B.ZIP", "s"},
+                                       {std::string(255, 'M'), "l"}});
+  ASSERT_EQ(0, symlink(dir_.file("outside.txt").c_str(), (pub + kSep + "OUT.TXT").c_str()));
+  write_lists(pub + "\n", "", "");
+  const std::vector<std::string> refused = {
+      "Refused file A;B.ZIP in " + pub + kSep + ": the name holds a \";\".",
+      "Refused file " + std::string(255, 'M') + " in " + pub + kSep +
+          ": its index line would be longer than 199 bytes.",
+      "Refused file OUT.TXT in " + pub + kSep + ": the link leads out of the listed directories.",
+  };
+  BuildResult checked = build({"--check", dirs_list(), alias_list(), secure_list()});
+  EXPECT_EQ(1, checked.exit_code);
+  BuildResult built = build({"--quiet", dirs_list(), alias_list(), secure_list()});
+  EXPECT_EQ(0, built.exit_code);
+  EXPECT_EQ(built.console + "3 problems found.\n", checked.console);
+  for (const std::string& line : refused)
+    EXPECT_NE(std::string::npos, checked.console.find(line + "\n")) << checked.console;
+  EXPECT_EQ("OPEN.ZIP;1;1 ;\r\n", built.names);
+}
+
+// An Area line that names none of the directories of the lists, however
+// it slipped, makes the settings unusable for both programs, as a bad line
+// does: no build writes a list that would show what it was meant to
+// protect, --check calls it a problem, and the request processor answers
+// nothing, leaving the mailer nothing to send.
+TEST_F(IndexBuilderTest, AnAreaThatNamesNoDirectoryIsAnErrorOfTheSettings) {
+  const std::string pub = area("pub", {{"OPEN.ZIP", "o"}});
+  const std::string club = area("club", {{"CLUB.ZIP", "c"}});
+  write_lists(pub + "\n" + club + "\n", "", "");
+  const std::vector<std::string> quiet_args = {"--quiet", dirs_list(), alias_list(),
+                                               secure_list()};
+  const std::vector<std::string> check_args = {"--check", dirs_list(), alias_list(),
+                                               secure_list()};
+  struct Case {
+    const char* what;
+    std::string area;
+  } unlisted[] = {
+      {"misspelt", dir_.file("clbu")},
+      {"in other letters", dir_.file("CLUB")},
+      {"with text behind the path", club + " members only"},
+  };
+  for (const Case& c : unlisted) {
+    write_file(settings_path(), "FileLists yes\nPassword Sesam Area " + c.area + "\n");
+    const std::string fatal = "*** FATAL ***: Could not use the settings: " + settings_path() +
+                              " line 2: Area " + c.area + "/ is no directory of the lists\n\n";
+    BuildResult r = build(quiet_args);
+    EXPECT_EQ(20, r.exit_code) << c.what;
+    EXPECT_EQ(fatal, r.console) << c.what;
+    EXPECT_EQ((std::vector<std::string>{"FENWA.SET"}), directory_entries(base_))
+        << c.what << ": no index and no list";
+    r = build(check_args);
+    EXPECT_EQ(1, r.exit_code) << c.what;
+    EXPECT_EQ(fatal + "1 problem found.\n", r.console) << c.what;
+  }
+
+  // Written another way, it names its area.
+  write_file(settings_path(), "FileLists yes\nPassword Sesam Area " + pub + kSep + ".." + kSep +
+                                  "club" + kSep + ".\n");
+  BuildResult r = build(quiet_args);
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ("", r.console);
+  EXPECT_EQ(std::string::npos, read_file(base_ + kSep + "ALLFILES.TXT").find("CLUB.ZIP"));
+  EXPECT_EQ("No problems found.\n", build(check_args).console);
+
+  // The request processor judges the index it has by the same rule.
+  write_file(settings_path(), "FileLists yes\nPassword Sesam Area " + dir_.file("clbu") + "\n");
+  const ProcessorRun answer = request("CLUB.ZIP\r\nALLFILES\r\n");
+  EXPECT_EQ(50, answer.exit_code);
+  EXPECT_NE(std::string::npos,
+            answer.console.find("*** FATAL ***: " + settings_path() + " line 2: Area " +
+                                dir_.file("clbu") + "/ is no directory of the lists\n"))
+      << answer.console;
+  EXPECT_TRUE(answer.response_list_exists);
+  EXPECT_EQ("", answer.response_list);
+  for (const std::string& name : directory_entries(base_))
+    EXPECT_EQ(std::string::npos, name.find(".PKT")) << name;
 }
 
 // --if-changed builds only when a list, the settings, a listed directory
@@ -1248,6 +1328,15 @@ TEST_F(IndexBuilderTest, RebuildsOnlyWhenASourceChanged) {
        pub + "/ has changed", {}},
       {"a description added", [&] { append(pub + kSep + "files.bbs", "C.ZIP  the third\r\n"); },
        pub + "/files.bbs has changed", {}},
+      // As `tar x` and `cp -p` leave it: the modification time set back.
+      {"a file added, the directory's time set back",
+       [&] {
+         struct stat status;
+         ASSERT_EQ(0, stat(pub.c_str(), &status));
+         write_file(pub + kSep + "E.ZIP", "e");
+         set_modified_time(pub, status.st_mtime);
+       },
+       pub + "/ has changed", {}},
       {"the alias list", [&] { write_file(alias_list(), "M " + magic_ + "\nN " + magic_ + "\n"); },
        alias_list() + " has changed", {}},
       {"the settings", [&] { write_file(settings_path(), "FileLists yes  # still\n"); },

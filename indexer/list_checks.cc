@@ -104,10 +104,6 @@ PasswordUse::PasswordUse(const PasswordScope& scope) : scope_(scope) {
   }
 }
 
-void PasswordUse::add_area(const std::string& written, const std::string& real) {
-  areas_.push_back(ListedArea{written, real});
-}
-
 void PasswordUse::add_file(std::string_view name) {
   if (wanted_files_.empty()) return;
   const std::string capitals = to_capitals(name);
@@ -124,7 +120,10 @@ std::map<int, std::string> PasswordUse::problems() const {
   names.HasFile = [this](std::string_view name) { return files_.count(name) != 0; };
   names.HasMagic = [this](std::string_view name) { return magics_.count(name) != 0; };
   std::map<int, std::string> found;
-  for (const PasswordRule* rule : password_rules_that_protect_nothing(scope_, areas_, names))
+  for (const PasswordRule* rule : password_rules_that_protect_nothing(scope_, {}, names)) {
+    // An Area rule that names no directory is judged apart, and is no warning.
+    if (rule->What == PasswordRule::kArea) continue;
     found[rule->Line] = "this Password protects nothing: " + protects_nothing_text(*rule);
+  }
   return found;
 }

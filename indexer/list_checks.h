@@ -60,16 +60,14 @@ std::string magic_target_problem(const std::string& target);
 // within the cap.
 std::string description_file_problem(std::uint64_t size);
 
-// Which Password lines of FENWA.SET protect nothing (password_scope.h
-// says when), from what the run found: the directories of the lists, the
-// file names of the index and its magic names.
+// Which File and Magic lines of FENWA.SET protect nothing (password_scope.h
+// says when), from what the run found: the file names of the index and its
+// magic names.  An Area line that names no directory is no warning but
+// makes the settings unusable (first_unlisted_area()).
 class PasswordUse {
  public:
   explicit PasswordUse(const PasswordScope& scope);
 
-  // |written| as the lists give it, closing separator included; |real|
-  // resolved, empty when it cannot be.
-  void add_area(const std::string& written, const std::string& real);
   void add_file(std::string_view name);
   void add_magic(std::string_view name);
 
@@ -82,7 +80,6 @@ class PasswordUse {
   std::set<std::string, std::less<>> wanted_magics_;
   std::set<std::string, std::less<>> files_;
   std::set<std::string, std::less<>> magics_;
-  std::vector<ListedArea> areas_;
 };
 
 #endif  // FENWA_INDEXER_LIST_CHECKS_H_

@@ -15,7 +15,7 @@ const char kSourcesFileName[] = "SOURCES.KLT";
 
 namespace {
 
-constexpr char kFormat[] = "FENWA SOURCES 2";
+constexpr char kFormat[] = "FENWA SOURCES 3";
 
 // The FNV-1a hash of the bytes of |path|, "missing" or "unreadable".
 std::string hash_of_file(const std::string& path) {
@@ -34,11 +34,26 @@ std::string hash_of_file(const std::string& path) {
   return failed ? "unreadable" : format("%016llx", static_cast<unsigned long long>(hash));
 }
 
+// A file's status as the record keeps it, and as a record line gives it.
+struct RecordedStatus {
+  platform::FileStatus Status;
+  std::int64_t ChangeTime = 0;  // nanoseconds, from platform::status_change_time()
+};
+
+RecordedStatus recorded_status(const std::string& path) {
+  RecordedStatus recorded;
+  recorded.Status = platform::file_status(path);
+  recorded.ChangeTime = platform::status_change_time(path);
+  return recorded;
+}
+
 std::string status_of(const std::string& path) {
-  const platform::FileStatus status = platform::file_status(path);
-  return format("%d %llu %lld", static_cast<int>(status.Kind),
+  const RecordedStatus recorded = recorded_status(path);
+  const platform::FileStatus& status = recorded.Status;
+  return format("%d %llu %lld %lld", static_cast<int>(status.Kind),
                 static_cast<unsigned long long>(status.Size),
-                static_cast<long long>(status.ModificationTime));
+                static_cast<long long>(status.ModificationTime),
+                static_cast<long long>(recorded.ChangeTime));
 }
 
 // The longest line read: far more than any path a system takes, so that
@@ -132,22 +147,24 @@ std::string take_header(std::string_view line, Header* header) {
 struct SourceLine {
   enum class Type { kList, kBytes, kStatus } Kind = Type::kList;
   std::string_view Hash;            // of a list or a setting file
-  platform::FileStatus Status;      // of a directory or description file
+  RecordedStatus Status;            // of a directory or description file
   std::string_view Path;
 };
 
 constexpr int kLastFileKind = static_cast<int>(platform::FileKind::kUnknown);
 
 bool parse_status(std::string_view rest, SourceLine* source) {
-  std::string_view kind, size, modified;
+  std::string_view kind, size, modified, changed;
   std::uint64_t kind_number;
+  platform::FileStatus& status = source->Status.Status;
   if (!take_field(&rest, &kind) || !take_field(&rest, &size) || !take_field(&rest, &modified) ||
-      !parse_unsigned(kind, kLastFileKind, &kind_number) ||
-      !parse_unsigned(size, UINT64_MAX, &source->Status.Size) ||
-      !parse_signed(modified, &source->Status.ModificationTime))
+      !take_field(&rest, &changed) || !parse_unsigned(kind, kLastFileKind, &kind_number) ||
+      !parse_unsigned(size, UINT64_MAX, &status.Size) ||
+      !parse_signed(modified, &status.ModificationTime) ||
+      !parse_signed(changed, &source->Status.ChangeTime))
     return false;
   source->Kind = SourceLine::Type::kStatus;
-  source->Status.Kind = static_cast<platform::FileKind>(kind_number);
+  status.Kind = static_cast<platform::FileKind>(kind_number);
   source->Path = rest;
   return true;
 }
@@ -171,8 +188,9 @@ bool parse_source_line(std::string_view line, SourceLine* source) {
   return !source->Path.empty();
 }
 
-bool same_status(const platform::FileStatus& a, const platform::FileStatus& b) {
-  return a.Kind == b.Kind && a.Size == b.Size && a.ModificationTime == b.ModificationTime;
+bool same_status(const RecordedStatus& a, const RecordedStatus& b) {
+  return a.Status.Kind == b.Status.Kind && a.Status.Size == b.Status.Size &&
+         a.Status.ModificationTime == b.Status.ModificationTime && a.ChangeTime == b.ChangeTime;
 }
 
 // Why the source of one record line has changed; empty when it has not.
@@ -181,9 +199,9 @@ std::string change_of(const SourceLine& source, std::int64_t run_start) {
   if (source.Kind != SourceLine::Type::kStatus)
     return hash_of_file(path) == source.Hash ? std::string() : printable(path) + " has changed";
   // Changed within a second of the reading, it may hold what was not read.
-  if (source.Status.ModificationTime >= run_start - 1)
+  if (source.Status.Status.ModificationTime >= run_start - 1)
     return printable(path) + " changed while it was read";
-  if (!same_status(platform::file_status(path), source.Status))
+  if (!same_status(recorded_status(path), source.Status))
     return printable(path) + " has changed";
   return std::string();
 }

@@ -3,18 +3,24 @@
 // directory whether a rebuild would change anything.
 //
 // One line per source, LF ends, behind a first line
-//   "FENWA SOURCES 2 <version> <run start> <generation of STAMP.KLT>":
+//   "FENWA SOURCES 3 <version> <run start> <generation of STAMP.KLT>":
 //   "list <hash> <path>"     the three lists in the order of the command line
 //   "bytes <hash> <path>"    FENWA.SET and FENWA.CNF (hash: FNV-1a of the bytes,
 //                            "missing" when there is no file)
-//   "stat <kind> <size> <modified> <path>"
+//   "stat <kind> <size> <modified> <changed> <path>"
 //                            every listed directory and every description
-//                            file read (modified: seconds since 1970)
+//                            file read (modified: seconds since 1970;
+//                            changed: the status change time, nanoseconds
+//                            since 1970)
 // and a last line "end <number of source lines>": a record cut short by a
 // full disk or a crash, even between two lines, is not taken for one that
 // names fewer sources.
 // A directory's modification time moves whenever a file in it is added,
-// removed or renamed.  Whatever changed in the second of a reading, or
+// removed or renamed.  Copies and archives set it back (`tar x`, `rsync -t`,
+// `cp -p`, `touch -r`), and setting it moves the status change time, which
+// nothing sets back: a change shows in one of the two.  The change time is
+// kept as finely as the file system keeps it, so that a change in the
+// second of the reading shows, too.  Whatever changed in the second of a reading, or
 // after the run began, cannot be told apart from what was read: a time
 // that late counts as a change, so the next check rebuilds once more.
 //

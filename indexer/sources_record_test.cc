@@ -152,21 +152,24 @@ std::string replaced_all(std::string text, const std::string& from, const std::s
 // The status line of |path| as recorded, with the fields given in place of
 // the true ones.
 std::string status_line(const std::string& path, const std::string& kind,
-                        const std::string& size, const std::string& time) {
+                        const std::string& size, const std::string& time,
+                        const std::string& changed = "") {
   const platform::FileStatus status = platform::file_status(path);
   return "stat " + (kind.empty() ? std::to_string(static_cast<int>(status.Kind)) : kind) + " " +
          (size.empty() ? std::to_string(status.Size) : size) + " " +
-         (time.empty() ? std::to_string(status.ModificationTime) : time) + " " + path;
+         (time.empty() ? std::to_string(status.ModificationTime) : time) + " " +
+         (changed.empty() ? std::to_string(platform::status_change_time(path)) : changed) + " " +
+         path;
 }
 
 // The record of |s| with the line of its area replaced.
 std::string with_area_line(const Sources& s, const std::string& kind, const std::string& size,
-                           const std::string& time) {
-  return with_line(s.record(), kAreaLine, status_line(s.area(), kind, size, time));
+                           const std::string& time, const std::string& changed = "") {
+  return with_line(s.record(), kAreaLine, status_line(s.area(), kind, size, time, changed));
 }
 
 std::string header(const std::string& fields) {
-  return std::string("FENWA SOURCES 2 ") + kVersionText + " " + fields;
+  return std::string("FENWA SOURCES 3 ") + kVersionText + " " + fields;
 }
 
 // Given by a case that puts something else than a record in its place.
@@ -201,7 +204,7 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
 
       // The header.
       {"another form of record",
-       [](Sources& s) { return replaced(s.record(), "SOURCES 2 ", "SOURCES 1 "); },
+       [](Sources& s) { return replaced(s.record(), "SOURCES 3 ", "SOURCES 2 "); },
        says(kOtherVersion)},
       {"another version of the program",
        [](Sources& s) { return replaced(s.record(), kVersionText, "0.994OS2"); },
@@ -253,7 +256,7 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
 
       // Cut short by a full disk or a crash, or edited by hand.
       {"an empty file", [](Sources&) { return std::string(); }, says(kIncomplete)},
-      {"a header cut short", [](Sources&) { return std::string("FENWA SOURCES 2"); },
+      {"a header cut short", [](Sources&) { return std::string("FENWA SOURCES 3"); },
        says(kIncomplete)},
       {"the header alone",
        [](Sources& s) { return lines_of(s.record())[kHeader] + "\n"; }, says(kIncomplete)},
@@ -378,6 +381,18 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
       {"a time past the largest number",
        [](Sources& s) { return with_area_line(s, "", "", "99999999999999999999"); },
        says(kDamaged)},
+      {"a status without its change time",
+       [](Sources& s) {
+         return with_line(s.record(), kAreaLine, [&](const std::string&) {
+           const platform::FileStatus status = platform::file_status(s.area());
+           return "stat " + std::to_string(static_cast<int>(status.Kind)) + " " +
+                  std::to_string(status.Size) + " " + std::to_string(status.ModificationTime) +
+                  " " + s.area();
+         });
+       },
+       says(kDamaged)},
+      {"a change time with garbage",
+       [](Sources& s) { return with_area_line(s, "", "", "", "12x"); }, says(kDamaged)},
       {"a kind past the largest number",
        [](Sources& s) { return with_area_line(s, "4294967299", "", ""); }, says(kDamaged)},
       // The path is all after one blank: what is left cannot be found.
@@ -403,7 +418,7 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
        says(kDamaged)},
       {"a line longer than any path",
        [](Sources& s) {
-         return inserted(s.record(), kAreaLine, "stat 0 0 0 /" + std::string(1 << 20, 'a'));
+         return inserted(s.record(), kAreaLine, "stat 0 0 0 0 /" + std::string(1 << 20, 'a'));
        },
        says(kDamaged)},
 
@@ -447,6 +462,28 @@ TEST(SourcesRecordTest, RebuildsUnlessTheRecordMatchesTheSourcesExactly) {
          return with_line(record, kAreaLine, status_line(s.area(), "", "", ""));
        },
        [](const Sources& s) { return printable(s.files_bbs()) + " has changed"; }},
+      // Copies and archives set the modification time back; the change
+      // time tells.
+      {"a description file rewritten at its size, its time set back",
+       [](Sources& s) {
+         std::string record = s.record();
+         const fs::file_time_type time = fs::last_write_time(s.files_bbs());
+         write_file(s.files_bbs(), "B.ZIP  the other\r\n");
+         fs::last_write_time(s.files_bbs(), time);
+         return record;
+       },
+       [](const Sources& s) { return printable(s.files_bbs()) + " has changed"; }},
+#ifndef _WIN32  // the standard library sets no directory's time on Windows
+      {"a file added to a directory, its time set back",
+       [](Sources& s) {
+         std::string record = s.record();
+         const fs::file_time_type time = fs::last_write_time(s.area());
+         write_file(s.area() + platform::kPathSeparator + "B.ZIP", "b");
+         fs::last_write_time(s.area(), time);
+         return record;
+       },
+       area_says(" has changed")},
+#endif
       // A change in the second of the reading leaves the time as it was.
       {"a directory modified in the second before the run",
        [](Sources& s) { return s.record(modified(s.area()) + 1); },

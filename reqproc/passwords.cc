@@ -69,21 +69,11 @@ Access PasswordRules::linked_access(const std::string& leads_to, const CallerPas
 
 const PasswordRule* PasswordRules::unlisted_area(const DirectoryIndex& directories) const {
   if (!scope_.has_areas()) return nullptr;
-  std::vector<ListedArea> areas;
+  std::vector<std::string> paths;
   std::string path;
-  for (long number = 1; static_cast<std::size_t>(number) <= directories.size(); ++number) {
-    if (!directories.find(number, &path) || path == platform::kNoDirectory) continue;
-    ListedArea area;
-    area.Written = path;
-    areas.push_back(std::move(area));
-  }
-  // Most Area lines name their area as the lists do: then no directory
-  // needs to be resolved in a run.
-  if (scope_.unlisted_areas(areas).empty()) return nullptr;
-  for (ListedArea& area : areas)
-    if (!platform::resolve_path(area.Written, &area.Real)) area.Real.clear();
-  const std::vector<const PasswordRule*> unlisted = scope_.unlisted_areas(areas);
-  return unlisted.empty() ? nullptr : unlisted.front();
+  for (long number = 1; static_cast<std::size_t>(number) <= directories.size(); ++number)
+    if (directories.find(number, &path) && path != platform::kNoDirectory) paths.push_back(path);
+  return first_unlisted_area(scope_, paths);
 }
 
 CallerPassword PasswordGuard::take(bool given, const std::string& word) {

@@ -29,9 +29,12 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   // The log.  Writes |text|, after a time stamp when |stamp| is set;
-  // nothing before a log is open.  A log that cannot be written is reported
-  // once on the console and then left alone: it never stops the answer.
-  void open_log(const std::string& path, const char* mode);
+  // nothing before a log is open.  A log that cannot be opened or written
+  // is reported once on standard error, which binkd hands on as its own,
+  // and then left alone: it never stops the answer.  With
+  // |line_heads| every line begins with the time and the process id and
+  // goes to the file whole, so that runs side by side can share the log.
+  void open_log(const std::string& path, const char* mode, bool line_heads = false);
   void log(std::string_view text, bool stamp = false);
 
   // The console.
@@ -61,11 +64,11 @@ class Output {
 
   // The ends of a run, each with its exit code.
   // Reports |message| on the console and in the log (after |log_before|),
-  // keeps packet and response list as far as they got, closes every file: 50.
+  // removes the packet and leaves the response list empty, so that the
+  // mailer sends nothing rather than a broken reply, closes every file: 50.
   int fatal(const std::string& message, const std::string& log_before = "");
-  // A write to the packet or the response list failed: the packet is
-  // removed and the list left empty, so that the mailer sends nothing
-  // rather than a broken reply: 50.
+  // A write to the packet or the response list failed: fatal() with the
+  // file and the system's words: 50.
   int fatal_write(const std::string& file_kind, const std::string& path,
                   const std::string& error);
   // Nothing to answer with: an empty response list.
@@ -78,6 +81,8 @@ class Output {
   void give_up_log(const std::string& error);
   void close_log();
   void report_fatal(const std::string& message);
+  // Closes and removes this run's packet, whatever it holds.
+  void remove_packet();
   // Closes the packet; false, with the system's words in |error|, when
   // what was written did not reach the file whole.
   bool close_packet(std::string* error);
@@ -88,8 +93,12 @@ class Output {
   // all when not even that can be done: the mailer then sends nothing.
   void leave_empty_response_list();
 
+  bool write_log_lines(std::string_view text);
+
   std::FILE* log_ = nullptr;
   std::string log_path_;
+  bool log_line_heads_ = false;
+  std::string log_line_;  // with line heads: the line begun, not yet ended
   std::FILE* packet_ = nullptr;
   bool packet_created_ = false;  // the file at packet_path_ is this run's own
   std::string packet_path_;

@@ -281,6 +281,7 @@ CallerReport caller_report(const SrifSession& session, const BinkdConfig* config
   CallerReport report;
   report.Akas = session.Akas;
   report.CallerId = session.CallerId;
+  report.CalledAka = session.CalledAka;
   if (config) {
     if (session.Protected)
       for (const std::string& aka : session.Akas)

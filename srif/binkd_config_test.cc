@@ -57,16 +57,23 @@ TEST(BinkdConfigTest, WhichAddressesHaveAPassword) {
   for (const Case& c : cases) EXPECT_EQ(config.has_password(c.aka), c.password) << c.aka;
 }
 
+// A path as binkd's configuration writes it: a backslash (Windows) doubled.
+std::string escaped(const std::string& path) {
+  std::string text;
+  for (char c : path) text += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  return text;
+}
+
 TEST(BinkdConfigTest, IncludesAndPasswordFiles) {
   ScratchDir dir;
   write_file(dir.file("binkd.cfg"),
              "domain fidonet /out 2\n"
              "address 2:241/5@fidonet\n"
-             "include " + dir.file("links.inc") + "\n"
+             "include " + escaped(dir.file("links.inc")) + "\n"
              "node 2:240/21 - -\n");
   write_file(dir.file("links.inc"),
              "node 2:240/20 - Twenty\r\n"
-             "passwords " + dir.file("passwords.lst") + "\r\n");
+             "passwords " + escaped(dir.file("passwords.lst")) + "\r\n");
   write_file(dir.file("passwords.lst"),
              "password 2:240/21 TwentyOne\n"
              "2:240/22 TwentyTwo,pkt\n"
@@ -83,28 +90,25 @@ TEST(BinkdConfigTest, IncludesAndPasswordFiles) {
     EXPECT_FALSE(config.has_password(aka)) << aka;
 
   // A file that cannot be read, or includes without end, fails the whole.
+  // "{self}" stands for the file's own path.
+  const std::string self = dir.file("broken.cfg");
   struct Case {
-    const char* config;
+    std::string config;
     std::string problem;
   } cases[] = {
       {"include missing.inc\n", "cannot read missing.inc"},
-      {"\ninclude\n", "loop.cfg line 2: include names no file"},
+      {"\ninclude\n", "broken.cfg line 2: include names no file"},
       {"passwords /nonexistent/pw.lst\n",
-       "loop.cfg line 1: cannot read the passwords file /nonexistent/pw.lst"},
-      {"include loop.cfg\n", "includes nested deeper than 8"},
+       "broken.cfg line 1: cannot read the passwords file /nonexistent/pw.lst"},
+      {"include {self}\n", "includes nested deeper than 8"},
       {"include .\n", "cannot read ."},
   };
-  for (const Case& c : cases) {
-    write_file(dir.file("loop.cfg"), c.config);
+  for (Case& c : cases) {
+    const std::size_t at = c.config.find("{self}");
+    if (at != std::string::npos) c.config.replace(at, 6, escaped(self));
+    write_file(self, c.config);
     BinkdConfig broken;
-    const std::string cwd_relative = dir.file("loop.cfg");
-    // Relative names are read from the working directory, as binkd does.
-    std::string text = c.config;
-    for (std::size_t at = text.find("loop.cfg"); at != std::string::npos;
-         at = text.find("loop.cfg", at + cwd_relative.size()))
-      text.replace(at, 8, cwd_relative);
-    write_file(cwd_relative, text);
-    EXPECT_FALSE(broken.read(cwd_relative, &problem)) << c.config;
+    EXPECT_FALSE(broken.read(self, &problem)) << c.config;
     EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
   }
 }
