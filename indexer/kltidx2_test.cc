@@ -1294,6 +1294,44 @@ TEST_F(IndexBuilderTest, ListLinesReachSubdirectoriesAndLeaveOutMasks) {
   EXPECT_NE(std::string::npos, r.names.find("E.ZIP;5;1 ;\r\n")) << r.names;
 }
 
+// What a tosser's hook runs when a file arrives: --if-changed sees a file
+// tossed into a subdirectory a line reaches, and a new subdirectory, and
+// the next request finds them.
+TEST_F(IndexBuilderTest, IfChangedSeesWhatArrivesBelowAListedDirectory) {
+  const std::string pub = area("pub", {{"A.ZIP", "a"}});
+  const std::string echo = area("pub/nodediff", {{"NODEDIFF.A01", "1"}});
+  write_lists(pub + "\tdepth=2\n", "", "");
+  const std::vector<std::string> if_changed = {"--if-changed", "--quiet", dirs_list(),
+                                               alias_list(), secure_list()};
+  // Read long before the run, so that only a real change builds again.
+  auto age = [](const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) set_modified_time(path, kOldTime);
+  };
+  age({pub, echo});
+  ASSERT_EQ(0, build(if_changed).exit_code);
+  const std::vector<std::string> telling = {"--if-changed", dirs_list(), alias_list(),
+                                            secure_list()};
+  BuildResult r = build(telling);
+  EXPECT_EQ("The index is current: nothing it is built from has changed.\n", r.console);
+
+  write_file(echo + kSep + "NODEDIFF.A08", "8");
+  r = build(telling);
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(0u, r.console.find("Building the index: " + echo + "/ has changed.\n")) << r.console;
+  std::vector<std::string> lines = split_crlf_lines(r.names);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ((std::vector<std::string>{"A.ZIP;1;1 ;", "NODEDIFF.A01;2;1 ;", "NODEDIFF.A08;2;1 ;"}),
+            lines);
+
+  const std::string fresh = area("pub/nodediff/2027", {{"NEW.ZIP", "n"}});
+  r = build(if_changed);
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(pub + "/\r\n" + echo + "/\r\n" + fresh + "/\r\n", r.dirs);
+  ProcessorRun got = request("NEW.ZIP\r\n");
+  ASSERT_EQ(0, got.exit_code) << got.console;
+  EXPECT_EQ("-" + got.packet_path + "\r\n+" + fresh + "/NEW.ZIP\r\n", got.response_list);
+}
+
 // --check tells what a line's options leave out that looks unintended, and
 // refuses a line whose options it cannot read; a directory whose own name
 // holds a TAB is still the whole line.
