@@ -18,6 +18,9 @@ the same run, the page cache warm:
           request store unavailable (the processor's own work, held to the
           baseline) and once recording every file in it (new work: shown,
           not held to the baseline)
+  quota   `*.*` over the same 10,000 files from a caller past its quota,
+          the request store recording: every file denied (held to the
+          baseline)
   hits    `*.*` without limits over 200,000 real files, the store
           unavailable, spread over 20,000 areas against spread over 20
           (target: at most 1.5 times)
@@ -234,6 +237,16 @@ def main():
                                         held_to_baseline=False)
         print("  fenwaos2 %.3f s, of which recording %.3f s" % (recorded_time,
                                                                 recorded_time - own_time))
+
+        # A caller past its quota: the store holds what the runs above sent.
+        over = os.path.join(scratch, "over-quota")
+        shutil.copytree(answer, over)
+        with open(os.path.join(over, "FENWA.SET"), "a") as f:
+            f.write("Quota * Day Files 100\n")
+        print("quota: *.* over %d real files from a caller past a quota of 100 files a day"
+              % files)
+        quota_time, _ = measure.time("quota", over, ["*.*"], 0)
+        print("  fenwaos2 %.3f s" % quota_time)
 
         spread = os.path.join(scratch, "spread")
         spread_files = build_index(

@@ -9,6 +9,7 @@ const char kCallerAkasVariable[] = "FENWA_CALLER_AKAS";
 const char kCallerListedVariable[] = "FENWA_CALLER_LISTED";
 const char kCallerProtectedVariable[] = "FENWA_CALLER_PROTECTED";
 const char kCallerIdVariable[] = "FENWA_CALLER_ID";
+const char kCalledAkaVariable[] = "FENWA_CALLED_AKA";
 
 namespace {
 
@@ -39,6 +40,7 @@ std::vector<std::pair<std::string, std::optional<std::string>>> caller_environme
       {kCallerListedVariable, given(report.Listed != -1, report.Listed == 1 ? "yes" : "no")},
       {kCallerProtectedVariable, std::string(report.Protected ? "yes" : "no")},
       {kCallerIdVariable, given(!report.CallerId.empty(), report.CallerId)},
+      {kCalledAkaVariable, given(!report.CalledAka.empty(), report.CalledAka)},
   };
 }
 

@@ -7,6 +7,8 @@
 //   FENWA_CALLER_LISTED     "yes" or "no": whether the caller is in the nodelist
 //   FENWA_CALLER_PROTECTED  "yes" or "no": whether the session was password-protected
 //   FENWA_CALLER_ID         the caller's IP address or number, as the mailer gave it
+//   FENWA_CALLED_AKA        the own address the caller called ("2:5020/1@fidonet"),
+//                           which the reply then comes from
 //
 // A run without them (a mailer that starts the processor directly) knows
 // one address, the session record's, does not know whether the caller is
@@ -27,6 +29,7 @@ extern const char kCallerAkasVariable[];       // "FENWA_CALLER_AKAS"
 extern const char kCallerListedVariable[];     // "FENWA_CALLER_LISTED"
 extern const char kCallerProtectedVariable[];  // "FENWA_CALLER_PROTECTED"
 extern const char kCallerIdVariable[];         // "FENWA_CALLER_ID"
+extern const char kCalledAkaVariable[];        // "FENWA_CALLED_AKA"
 
 // Most addresses a run takes from the bridge; the rest are ignored.
 constexpr std::size_t kMaxCallerAddresses = 64;
@@ -39,6 +42,7 @@ struct CallerReport {
   int Listed = -1;  // 1, 0, or -1 when the mailer did not say
   bool Protected = false;
   std::string CallerId;  // empty: the mailer did not say
+  std::string CalledAka;  // empty: the mailer did not say
 };
 
 // The variables for |report|, each set, or unset (no value) where the

@@ -88,6 +88,7 @@ TEST(CallerFactsTest, WhatTheBridgeSetsIsWhatTheProcessorReads) {
   report.Listed = 0;
   report.Protected = true;
   report.CallerId = "198.51.100.1";
+  report.CalledAka = "2:5020/9@fidonet";
   std::map<std::string, std::string> environment;
   for (const auto& [name, value] : caller_environment(report))
     if (value) environment[name] = *value;
@@ -97,10 +98,11 @@ TEST(CallerFactsTest, WhatTheBridgeSetsIsWhatTheProcessorReads) {
   EXPECT_EQ(facts.Listed, 0);
   EXPECT_TRUE(facts.Protected);
   EXPECT_EQ(facts.CallerId, "198.51.100.1");
+  EXPECT_EQ(environment["FENWA_CALLED_AKA"], "2:5020/9@fidonet");
 
   // What the mailer did not say is taken out, never left from elsewhere.
   const auto unsaid = caller_environment(CallerReport());
-  ASSERT_EQ(unsaid.size(), 4u);
+  ASSERT_EQ(unsaid.size(), 5u);
   for (const auto& [name, value] : unsaid)
     if (name != "FENWA_CALLER_PROTECTED") {
       EXPECT_FALSE(value) << name;

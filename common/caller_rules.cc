@@ -1,5 +1,7 @@
 #include "caller_rules.h"
 
+#include <algorithm>
+
 #include "fido_address.h"
 #include "text.h"
 
@@ -261,4 +263,10 @@ const QuotaAccount* quota_passed(const std::vector<QuotaAccount>& accounts, std:
     }
   }
   return nullptr;
+}
+
+int days_kept(const CallerSettings& settings) {
+  int days = settings.KeepDays;
+  for (const QuotaRule& quota : settings.Quotas) days = std::max(days, quota.Days);
+  return days;
 }

@@ -78,6 +78,11 @@ enum class CallerSettingLine {
   kBad,  // |problem| says why
 };
 
+// How many days the request store keeps a request: KeepDays, or the span of
+// the longest Quota line when that is longer, so that a short KeepDays never
+// shortens a quota by removing what it still counts.
+int days_kept(const CallerSettings& settings);
+
 // Parses one line of FENWA.SET whose keyword, in capitals, is |keyword| and
 // whose rest (comment and outer blanks removed) is |rest|.  |text| is the
 // whole line as the rule keeps it for messages.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform.h"
+#include "regular_file.h"
 
 FidoAddress default_node_address() {
   FidoAddress address;
@@ -87,7 +88,7 @@ void put_word(std::string* out, std::uint16_t value) {
 
 ConfigReadResult read_config(const std::string& path, bool accept_revision_8,
                              ConfigRecord* record) {
-  FilePtr f(platform::open_file(path, "rb"));
+  FilePtr f(platform::open_regular_file(path, platform::Links::kFollow));
   if (!f) return ConfigReadResult::kCannotOpen;
   int revision = std::fgetc(f.get());
   if (revision != 9 && !(revision == 8 && accept_revision_8))
@@ -118,7 +119,7 @@ std::string encode_config(const ConfigRecord& record) {
 
 ConfigWriteResult write_config(const std::string& path, const ConfigRecord& record) {
   const std::string temp_path = path + ".new";
-  std::FILE* f = platform::open_file(temp_path, "wb");
+  std::FILE* f = platform::open_regular_file(temp_path, "wb", platform::Links::kRefuse);
   if (!f) return ConfigWriteResult::kCannotCreate;
   const std::string bytes = encode_config(record);
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();

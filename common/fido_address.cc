@@ -1,5 +1,6 @@
 #include "fido_address.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
@@ -46,6 +47,15 @@ bool parse_fido_address(std::string_view text, FidoAddress* address) {
   if (pos != numbers.size()) return false;
   *address = a;
   return true;
+}
+
+bool is_own_address(const FidoAddress& address, const FidoAddress& main,
+                    const std::vector<FidoAddress>& further) {
+  const auto same = [&address](const FidoAddress& own) {
+    return own.zone == address.zone && own.net == address.net && own.node == address.node &&
+           own.point == address.point;
+  };
+  return same(main) || std::any_of(further.begin(), further.end(), same);
 }
 
 FidoAddress own_address_for(const FidoAddress& caller, const FidoAddress& main,

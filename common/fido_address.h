@@ -26,4 +26,8 @@ bool parse_address_part(std::string_view text, std::uint16_t* part);
 FidoAddress own_address_for(const FidoAddress& caller, const FidoAddress& main,
                             const std::vector<FidoAddress>& further);
 
+// Whether |address| is |main| or one of |further|, point included.
+bool is_own_address(const FidoAddress& address, const FidoAddress& main,
+                    const std::vector<FidoAddress>& further);
+
 #endif  // FENWA_COMMON_FIDO_ADDRESS_H_

@@ -62,6 +62,23 @@ TEST(FidoAddressTest, MaskPartsAreAddressParts) {
   }
 }
 
+TEST(FidoAddressTest, OwnAddressesAreTheMainAndTheFurtherOnesPointIncluded) {
+  const FidoAddress main = address(2, 241, 5);
+  const std::vector<FidoAddress> further = {address(1, 234, 5), address(21, 3, 7, 2)};
+  struct Case {
+    FidoAddress address;
+    bool own;
+  } cases[] = {
+      {address(2, 241, 5), true},      {address(1, 234, 5), true},
+      {address(21, 3, 7, 2), true},    {address(2, 241, 5, 1), false},
+      {address(21, 3, 7), false},      {address(1, 234, 6), false},
+      {address(3, 241, 5), false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.own, is_own_address(c.address, main, further)) << text(c.address);
+  EXPECT_FALSE(is_own_address(address(1, 234, 5), main, {}));
+}
+
 // The main address 2:241/5 and further ones in file order.
 TEST(FidoAddressTest, TheReplyComesFromTheOwnAddressInTheCallersZoneThenNet) {
   const FidoAddress main = address(2, 241, 5);

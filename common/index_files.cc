@@ -10,6 +10,7 @@
 #endif
 
 #include "platform.h"
+#include "regular_file.h"
 
 namespace {
 constexpr std::size_t kReadBlock = 1 << 18;
@@ -73,7 +74,7 @@ NameIndexReader::~NameIndexReader() {
 }
 
 bool NameIndexReader::open(const std::string& path) {
-  file_ = platform::open_file(path, "rb");
+  file_ = platform::open_regular_file(path, platform::Links::kRefuse);
   if (!file_) return false;
   // The reader keeps its own large buffer; a second one in stdio would only
   // copy every byte once more.
@@ -244,7 +245,7 @@ bool NameIndexReader::split_line(std::string_view raw, NameIndexLine* out) {
 }
 
 bool DirectoryIndex::load(const std::string& path) {
-  std::FILE* f = platform::open_file(path, "rb");
+  std::FILE* f = platform::open_regular_file(path, platform::Links::kRefuse);
   if (!f) return false;
   std::string bytes;
   std::size_t got;

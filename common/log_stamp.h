@@ -11,4 +11,10 @@ const char* month_name(int month);
 // The 24-character stamp of the current local time: "Wed Jan  5 09:08:07 2000".
 std::string log_stamp();
 
+// The head of a log line in the shape of binkd's log, for logs that runs
+// side by side share: |mark|, the day, month and local time, and the
+// process id in brackets, each followed by a blank:
+// "? 05 Jan 09:08:07 [4711] ".
+std::string shared_log_line_head(char mark);
+
 #endif  // FENWA_COMMON_LOG_STAMP_H_

@@ -77,6 +77,7 @@ TEST(PasswordScopeTest, AnAreaWrittenAnyWayProtectsOrIsTold) {
       {root + kSep + kSep + "inner", true},
       {root + kSep + "." + kSep + "inner", true},
       {inner + kSep + ".", true},
+      {root, true},  // above the listed directories: protects those below it
       {root + kSep + "pub" + kSep + ".." + kSep + "inner" + kSep, true},
       {inner + "  # a comment", true},
       {inner + kSep + "\t# a comment", true},

@@ -65,6 +65,8 @@ const char* get_env(const char* name) { return std::getenv(name); }
 
 bool set_env(const char* name, const char* value) { return setenv(name, value, 1) == 0; }
 
+unsigned process_id() { return static_cast<unsigned>(getpid()); }
+
 LocalTime local_now() {
   std::time_t now = std::time(nullptr);
   std::tm tm_now{};

@@ -59,7 +59,11 @@ OpenMode parse_mode(const char* mode) {
       m.flags = plus ? _O_RDWR : _O_WRONLY;
       break;
     case 'a':
-      m.access = GENERIC_WRITE | (plus ? GENERIC_READ : 0);
+      // Without the right to write in place every write goes to the end of
+      // the file at once, as O_APPEND does on POSIX: the lines of programs
+      // that append to one log side by side never overwrite each other.
+      m.access = plus ? GENERIC_READ | GENERIC_WRITE
+                      : FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
       m.disposition = OPEN_ALWAYS;
       m.flags = (plus ? _O_RDWR : _O_WRONLY) | _O_APPEND;
       break;
@@ -261,6 +265,8 @@ LocalTime local_now() {
   t.weekday = now.wDayOfWeek;
   return t;
 }
+
+unsigned process_id() { return static_cast<unsigned>(GetCurrentProcessId()); }
 
 void sleep_ms(unsigned ms) { Sleep(ms); }
 

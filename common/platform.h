@@ -71,6 +71,9 @@ struct LocalTime {
 };
 LocalTime local_now();
 
+// The number the system knows this process by.
+unsigned process_id();
+
 // Gives the processor to the system for |ms| milliseconds.
 void sleep_ms(unsigned ms);
 // Spends |ms| milliseconds in a loop, as a program without a sleep service must.

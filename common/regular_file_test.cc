@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <errno.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +70,98 @@ TEST(RegularFileTest, LinksFifosAndDevices) {
   }
   EXPECT_EQ("<refused>", opened("/dev/zero", Links::kFollow));
   EXPECT_FALSE(guard.had_to_unblock()) << "an open waited for a writer of the FIFO";
+}
+
+// Writing never goes through a link planted in the place, never empties
+// what is no regular file, and creates with the mode asked for, whatever
+// the umask.
+TEST(RegularFileTest, WritesOnlyRegularFilesOfTheirOwn) {
+  ScratchDir dir;
+  write_file(dir.file("target"), "kept");
+  ASSERT_EQ(0, symlink("target", dir.file("link").c_str()));
+  ASSERT_EQ(0, symlink("nowhere", dir.file("dangling").c_str()));
+  ASSERT_EQ(0, mkfifo(dir.file("fifo").c_str(), 0644));
+  FifoGuard guard(dir.file("fifo"), 3000);
+  for (const char* mode : {"wb", "ab"}) {
+    for (const char* name : {"link", "dangling", "fifo"}) {
+      errno = 0;
+      std::FILE* f = platform::open_regular_file(dir.file(name), mode, Links::kRefuse);
+      EXPECT_EQ(nullptr, f) << mode << " " << name;
+      if (f) std::fclose(f);
+    }
+  }
+  EXPECT_EQ("kept", read_file(dir.file("target")));
+  EXPECT_FALSE(platform::file_is_missing(dir.file("dangling")));
+  EXPECT_TRUE(platform::file_is_missing(dir.file("nowhere")));
+  EXPECT_FALSE(guard.had_to_unblock()) << "an open waited for a reader of the FIFO";
+
+  const mode_t old_umask = umask(0);
+  const struct {
+    const char* name;
+    platform::Readers readers;
+    mode_t mode;
+  } made[] = {{"public", platform::Readers::kEveryone, 0644},
+              {"private", platform::Readers::kOwnerOnly, 0600}};
+  for (const auto& m : made) {
+    std::FILE* f = platform::open_regular_file(dir.file(m.name), "wb", Links::kRefuse, m.readers);
+    ASSERT_NE(nullptr, f) << m.name;
+    std::fputs("new", f);
+    std::fclose(f);
+    struct stat status;
+    ASSERT_EQ(0, lstat(dir.file(m.name).c_str(), &status));
+    EXPECT_EQ(m.mode, status.st_mode & 0777) << m.name;
+  }
+  umask(old_umask);
+  std::FILE* f = platform::open_regular_file(dir.file("public"), "wb", Links::kRefuse);
+  ASSERT_NE(nullptr, f);
+  std::fclose(f);
+  EXPECT_EQ("", read_file(dir.file("public"))) << "\"w\" empties a regular file";
+}
+
+// The request store's files: made at 0600 when asked, refused when they
+// are anything but a regular file, and closed to others when an older
+// version left them open.
+TEST(RegularFileTest, OwnFiles) {
+  using platform::OwnFile;
+  ScratchDir dir;
+  write_file(dir.file("file"), "x");
+  ASSERT_EQ(0, symlink("file", dir.file("link").c_str()));
+  ASSERT_EQ(0, symlink("nowhere", dir.file("dangling").c_str()));
+  ASSERT_EQ(0, mkfifo(dir.file("fifo").c_str(), 0600));
+  ASSERT_TRUE(make_directory(dir.file("dir")));
+  const struct {
+    const char* name;
+    bool create;
+    OwnFile found;
+    const char* why;
+  } cases[] = {
+      {"file", false, OwnFile::kReady, ""},
+      {"missing", false, OwnFile::kMissing, ""},
+      {"made", true, OwnFile::kReady, ""},
+      {"link", true, OwnFile::kRefused, "it is a symbolic link"},
+      {"dangling", true, OwnFile::kRefused, "it is a symbolic link"},
+      {"fifo", true, OwnFile::kRefused, "it is no regular file"},
+      {"dir", true, OwnFile::kRefused, "it is no regular file"},
+  };
+  const mode_t old_umask = umask(022);
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(c.found, platform::check_own_file(dir.file(c.name), c.create, true,
+                                                platform::Readers::kOwnerOnly, &why))
+        << c.name;
+    EXPECT_EQ(c.why, why) << c.name;
+  }
+  umask(old_umask);
+  EXPECT_TRUE(platform::file_is_missing(dir.file("nowhere"))) << "a dangling link was followed";
+  struct stat status;
+  ASSERT_EQ(0, lstat(dir.file("made").c_str(), &status));
+  EXPECT_EQ(0600u, status.st_mode & 0777);
+  ASSERT_EQ(0, chmod(dir.file("file").c_str(), 0664));
+  std::string why;
+  EXPECT_EQ(OwnFile::kReady, platform::check_own_file(dir.file("file"), false, true,
+                                                      platform::Readers::kOwnerOnly, &why));
+  ASSERT_EQ(0, lstat(dir.file("file").c_str(), &status));
+  EXPECT_EQ(0660u, status.st_mode & 0777);
 }
 #endif
 

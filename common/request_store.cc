@@ -3,8 +3,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "config.h"
+#include "platform.h"
+#include "regular_file.h"
 #include "sqlite_statement.h"
 #include "text.h"
 
@@ -64,15 +67,18 @@ const char* const kDenialKinds[] = {"files",   "kb",   "minutes",      "quota fi
 
 namespace {
 
-std::string sqlite_error(sqlite3* db, const char* what) {
-  return format("%s: %s", what, db ? sqlite3_errmsg(db) : "out of memory");
-}
-
-bool step_done(sqlite3* db, SqliteStatement& statement, const char* what, std::string* error) {
-  if (statement.step() == SQLITE_DONE) return true;
-  *error = sqlite_error(db, what);
-  return false;
-}
+// What recording a request runs, prepared once for every request that one
+// connection records.
+constexpr const char* kRecordStatements[] = {
+    "INSERT INTO requests (time, sysop, address, secured, listed, caller_ip, rule, files, kb,"
+    " bytes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)",
+    "INSERT OR IGNORE INTO caller_addresses (request_id, address) VALUES (?1, ?2)",
+    "INSERT INTO requested_names (request_id, line, name, result, files)"
+    " VALUES (?1, ?2, ?3, ?4, ?5)",
+    "INSERT INTO sent_files (request_id, line, path, bytes) VALUES (?1, ?2, ?3, ?4)",
+    "INSERT INTO denials (request_id, line, file, count, kind, detail)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+};
 
 }  // namespace
 
@@ -80,28 +86,95 @@ std::string address_text(const FidoAddress& address) {
   return format("%u:%u/%u.%u", address.zone, address.net, address.node, address.point);
 }
 
+struct RequestStore::Recording {
+  explicit Recording(sqlite3* db)
+      : request(db, kRecordStatements[0]),
+        address(db, kRecordStatements[1]),
+        name(db, kRecordStatements[2]),
+        file(db, kRecordStatements[3]),
+        denial(db, kRecordStatements[4]) {}
+  SqliteStatement request, address, name, file, denial;
+};
+
+RequestStore::RequestStore() = default;
+
 RequestStore::~RequestStore() {
   if (in_transaction_) rollback();
+  recording_.reset();
   sqlite3_close_v2(db_);
 }
 
 bool RequestStore::execute(const char* sql, std::string* error) {
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
-  *error = sqlite_error(db_, "cannot run SQL");
-  return false;
+  return sqlite_execute(db_, sql, "cannot run SQL", error);
 }
 
-bool RequestStore::open(const std::string& path, int wait_ms, std::string* error) {
+namespace {
+
+// The files SQLite keeps beside the store while it is in use, and the
+// journal it would roll back from when one is found before the store uses
+// its write-ahead log.
+const char* const kCompanionSuffixes[] = {"-wal", "-shm", "-journal"};
+
+// Whether the store at |path| and its companions may be opened: regular
+// files, no links, and with |owned| the running user's own.  A companion
+// that is missing is made by SQLite with the store's own mode and owner.
+platform::OwnFile check_store_files(const std::string& path, bool create, bool owned,
+                                    std::string* error) {
+  std::string why;
+  const platform::OwnFile store =
+      platform::check_own_file(path, create, owned, platform::Readers::kOwnerOnly, &why);
+  if (store == platform::OwnFile::kRefused) *error = "cannot open: " + why;
+  if (store != platform::OwnFile::kReady) return store;
+  for (const char* suffix : kCompanionSuffixes) {
+    if (platform::check_own_file(path + suffix, false, owned, platform::Readers::kOwnerOnly,
+                                 &why) == platform::OwnFile::kRefused) {
+      *error = format("cannot open its %s file: %s", suffix, why.c_str());
+      return platform::OwnFile::kRefused;
+    }
+  }
+  return platform::OwnFile::kReady;
+}
+
+bool is_busy(int code) {
+  return (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+}
+
+// How long one wait between tries of what SQLite does not wait for lasts.
+constexpr int kRetryStepMs = 5;
+
+}  // namespace
+
+bool RequestStore::connect(const std::string& path, int flags, int wait_ms, std::string* error) {
   sqlite3* db = nullptr;
-  const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                      nullptr) != SQLITE_OK) {
     *error = sqlite_error(db, "cannot open");
     sqlite3_close_v2(db);
     return false;
   }
   db_ = db;
   wait_ms_ = wait_ms;
+  // Before the first statement: even reading the version waits for a run
+  // that is making the store.
   sqlite3_busy_timeout(db_, wait_ms);
+  sqlite3_extended_result_codes(db_, 1);
+  return true;
+}
+
+bool RequestStore::check_version(std::int64_t* found, std::string* error) {
+  // The first statement reads the file: a file that is no database fails here.
+  if (!read_version(found, error)) return false;
+  if (*found > kRequestStoreVersion) {
+    *error = format("version %lld is newer than this program knows (%d)",
+                    static_cast<long long>(*found), kRequestStoreVersion);
+    return false;
+  }
+  return true;
+}
+
+bool RequestStore::open(const std::string& path, int wait_ms, std::string* error) {
+  if (check_store_files(path, true, true, error) != platform::OwnFile::kReady) return false;
+  if (!connect(path, SQLITE_OPEN_READWRITE, wait_ms, error)) return false;
   // A run is one short connection, and closing it must not sync the store
   // each time: the write-ahead log stays, with its index, which a reader
   // who may not create files beside the store (fenwastat run by another
@@ -112,22 +185,46 @@ bool RequestStore::open(const std::string& path, int wait_ms, std::string* error
   // log past kWalCheckpointPages empties it into the store instead.
   sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_wal_hook(db_, &RequestStore::after_commit, this);
-  sqlite3_extended_result_codes(db_, 1);
 
-  // The first statement reads the file: a file that is no database fails here.
   std::int64_t found = 0;
-  if (!read_version(&found, error)) return false;
-  if (found > kRequestStoreVersion) {
-    *error = format("version %lld is newer than this program knows (%d)",
-                    static_cast<long long>(found), kRequestStoreVersion);
-    return false;
-  }
+  if (!check_version(&found, error)) return false;
   // A crash must never corrupt the store, and a run that loses its last
   // transaction to a power cut loses nothing a caller relies on: a
   // write-ahead log synced at checkpoints is enough, and cheap.
   if (!execute("PRAGMA synchronous=NORMAL", error)) return false;
   if (found == 0 && !create_schema(error)) return false;
   return true;
+}
+
+RequestStore::Opened RequestStore::open_to_read(const std::string& path, int wait_ms,
+                                                std::string* error) {
+  switch (check_store_files(path, false, false, error)) {
+    case platform::OwnFile::kMissing:
+      return Opened::kMissing;
+    case platform::OwnFile::kRefused:
+      return Opened::kFailed;
+    case platform::OwnFile::kReady:
+      break;
+  }
+  return connect(path, SQLITE_OPEN_READONLY, wait_ms, error) ? Opened::kOpened : Opened::kFailed;
+}
+
+// Switching to the log takes the store whole for a moment, and SQLite
+// fails that at once when another run reads it, rather than wait as for
+// every other lock: this waits as long as the others do.
+bool RequestStore::use_wal(std::string* error) {
+  for (int waited = 0;; waited += kRetryStepMs) {
+    SqliteStatement mode(db_, "PRAGMA journal_mode=WAL");
+    const int step = mode.ok() ? mode.step() : sqlite3_errcode(db_);
+    if (step == SQLITE_ROW && mode.text(0) == "wal") return true;
+    // Another mode read back: the switch found the store busy.
+    if ((step != SQLITE_ROW && !is_busy(step)) || waited >= wait_ms_) {
+      *error = step == SQLITE_ROW ? "cannot run SQL: the store stayed busy"
+                                  : sqlite_error(db_, "cannot run SQL");
+      return false;
+    }
+    platform::sleep_ms(kRetryStepMs);
+  }
 }
 
 // Another run's reader or writer may hold the log: then this run does not
@@ -152,7 +249,7 @@ bool RequestStore::read_version(std::int64_t* version, std::string* error) {
 
 bool RequestStore::create_schema(std::string* error) {
   // WAL mode sticks to the file: set once, when the store is made.
-  if (!execute("PRAGMA journal_mode=WAL", error)) return false;
+  if (!use_wal(error)) return false;
   if (!begin(error)) return false;
   // Another run may have made it while this one waited for the lock.
   std::int64_t found = 0;
@@ -195,17 +292,13 @@ void RequestStore::rollback() {
 bool RequestStore::usage(const std::string& address, std::int64_t since, Usage* usage,
                          std::string* error) {
   SqliteStatement count(db_,
-                  "SELECT COALESCE(SUM(r.files), 0), COALESCE(SUM(r.kb), 0)"
-                  " FROM caller_addresses a JOIN requests r ON r.id = a.request_id"
-                  " WHERE a.address = ?1 AND r.time >= ?2");
-  if (!count.ok()) {
-    *error = sqlite_error(db_, "cannot count");
-    return false;
-  }
+                        "SELECT COALESCE(SUM(r.files), 0), COALESCE(SUM(r.kb), 0)"
+                        " FROM caller_addresses a JOIN requests r ON r.id = a.request_id"
+                        " WHERE a.address = ?1 AND r.time >= ?2");
   count.bind(1, address);
   count.bind(2, since);
-  if (count.step() != SQLITE_ROW) {
-    *error = sqlite_error(db_, "cannot count");
+  if (!count.next_row("cannot count", error)) {
+    if (error->empty()) *error = "cannot count: no sum";
     return false;
   }
   usage->Files = count.integer(0);
@@ -213,14 +306,22 @@ bool RequestStore::usage(const std::string& address, std::int64_t since, Usage* 
   return true;
 }
 
+
 bool RequestStore::record(const RequestRecord& record, std::string* error) {
   const bool own_transaction = !in_transaction_;
   if (own_transaction && !begin(error)) return false;
-  auto fail = [&](const char* what) {
-    *error = sqlite_error(db_, what);
+  if (!record_rows(record, error)) {
     if (own_transaction) rollback();
     return false;
-  };
+  }
+  if (own_transaction) return commit(error);
+  return true;
+}
+
+bool RequestStore::record_rows(const RequestRecord& record, std::string* error) {
+  static const char kWhat[] = "cannot record";
+  if (!recording_) recording_ = std::make_unique<Recording>(db_);
+  Recording& r = *recording_;
 
   std::int64_t kb = 0;
   std::int64_t bytes = 0;
@@ -228,105 +329,92 @@ bool RequestStore::record(const RequestRecord& record, std::string* error) {
     kb += static_cast<std::int64_t>(file.Bytes / 1024);
     bytes += static_cast<std::int64_t>(file.Bytes);
   }
-  SqliteStatement request(db_,
-                    "INSERT INTO requests (time, sysop, address, secured, listed, caller_ip, rule,"
-                    " files, kb, bytes) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-  if (!request.ok()) return fail("cannot record");
-  request.bind(1, record.Time);
-  request.bind(2, record.Sysop);
-  request.bind(3, record.Address);
-  request.bind(4, record.Secured ? 1 : 0);
-  if (record.Listed >= 0) request.bind(5, record.Listed ? 1 : 0);
-  request.bind_or_null(6, record.CallerIp);
-  request.bind_or_null(7, record.Rule);
-  request.bind(8, static_cast<std::int64_t>(record.Files.size()));
-  request.bind(9, kb);
-  request.bind(10, bytes);
-  if (request.step() != SQLITE_DONE) return fail("cannot record");
+  r.request.bind(1, record.Time);
+  r.request.bind(2, record.Sysop);
+  r.request.bind(3, record.Address);
+  r.request.bind(4, record.Secured ? 1 : 0);
+  if (record.Listed >= 0) r.request.bind(5, record.Listed ? 1 : 0);
+  r.request.bind_or_null(6, record.CallerIp);
+  r.request.bind_or_null(7, record.Rule);
+  r.request.bind(8, static_cast<std::int64_t>(record.Files.size()));
+  r.request.bind(9, kb);
+  r.request.bind(10, bytes);
+  if (!r.request.run(kWhat, error)) return false;
   const std::int64_t id = sqlite3_last_insert_rowid(db_);
 
   std::vector<std::string> addresses = record.Addresses;
   if (std::find(addresses.begin(), addresses.end(), record.Address) == addresses.end())
     addresses.insert(addresses.begin(), record.Address);
-  SqliteStatement address(db_, "INSERT OR IGNORE INTO caller_addresses VALUES (?1, ?2)");
-  if (!address.ok()) return fail("cannot record");
   for (const std::string& text : addresses) {
-    address.bind(1, id);
-    address.bind(2, text);
-    if (address.step() != SQLITE_DONE) return fail("cannot record");
-    address.reset();
+    r.address.bind(1, id);
+    r.address.bind(2, text);
+    if (!r.address.run(kWhat, error)) return false;
   }
-
-  SqliteStatement name(db_, "INSERT INTO requested_names VALUES (?1, ?2, ?3, ?4, ?5)");
-  if (!name.ok()) return fail("cannot record");
   for (std::size_t i = 0; i < record.Names.size(); ++i) {
-    name.bind(1, id);
-    name.bind(2, static_cast<std::int64_t>(i + 1));
-    name.bind(3, record.Names[i].Name);
-    name.bind(4, record.Names[i].Result);
-    name.bind(5, std::int64_t{record.Names[i].Files});
-    if (name.step() != SQLITE_DONE) return fail("cannot record");
-    name.reset();
+    r.name.bind(1, id);
+    r.name.bind(2, static_cast<std::int64_t>(i + 1));
+    r.name.bind(3, record.Names[i].Name);
+    r.name.bind(4, record.Names[i].Result);
+    r.name.bind(5, std::int64_t{record.Names[i].Files});
+    if (!r.name.run(kWhat, error)) return false;
   }
-
-  SqliteStatement file(db_, "INSERT INTO sent_files VALUES (?1, ?2, ?3, ?4)");
-  if (!file.ok()) return fail("cannot record");
   for (const RecordedFile& sent : record.Files) {
-    file.bind(1, id);
-    file.bind(2, std::int64_t{sent.Line});
-    file.bind(3, sent.Path);
-    file.bind(4, static_cast<std::int64_t>(sent.Bytes));
-    if (file.step() != SQLITE_DONE) return fail("cannot record");
-    file.reset();
+    r.file.bind(1, id);
+    r.file.bind(2, std::int64_t{sent.Line});
+    r.file.bind(3, sent.Path);
+    r.file.bind(4, static_cast<std::int64_t>(sent.Bytes));
+    if (!r.file.run(kWhat, error)) return false;
   }
-
-  SqliteStatement denial(db_, "INSERT INTO denials VALUES (?1, ?2, ?3, ?4, ?5, ?6)");
-  if (!denial.ok()) return fail("cannot record");
   for (const RecordedDenial& denied : record.Denials) {
-    denial.bind(1, id);
-    denial.bind(2, std::int64_t{denied.Line});
-    denial.bind_or_null(3, denied.File);
-    denial.bind(4, std::int64_t{denied.Count});
-    denial.bind(5, denied.Kind);
-    denial.bind_or_null(6, denied.Detail);
-    if (denial.step() != SQLITE_DONE) return fail("cannot record");
-    denial.reset();
+    r.denial.bind(1, id);
+    r.denial.bind(2, std::int64_t{denied.Line});
+    r.denial.bind_or_null(3, denied.File);
+    r.denial.bind(4, std::int64_t{denied.Count});
+    r.denial.bind(5, denied.Kind);
+    r.denial.bind_or_null(6, denied.Detail);
+    if (!r.denial.run(kWhat, error)) return false;
   }
-  if (own_transaction) return commit(error);
   return true;
 }
 
 bool RequestStore::remove_older(std::int64_t before, int max_requests, int* removed,
                                 std::string* error) {
+  static const char kWhat[] = "cannot remove old requests";
   *removed = 0;
+  // The oldest requests first, found through the index by time, a bounded
+  // number per run: a store left alone for years is trimmed over many
+  // runs, never by one long one, and a store with nothing to remove costs
+  // one look into the index and no write lock.
+  std::vector<std::int64_t> old;
+  {
+    SqliteStatement oldest(db_, "SELECT id FROM requests WHERE time < ?1 ORDER BY time LIMIT ?2");
+    oldest.bind(1, before);
+    oldest.bind(2, std::int64_t{max_requests});
+    while (oldest.next_row(kWhat, error)) old.push_back(oldest.integer(0));
+    if (!error->empty()) return false;
+  }
+  if (old.empty()) return true;
   if (!begin(error)) return false;
-  // The oldest requests first, a bounded number per run: a store left
-  // alone for years is trimmed over many runs, never by one long one.
   static const char* const kRemovals[] = {
-      "DELETE FROM caller_addresses WHERE request_id IN (SELECT id FROM old)",
-      "DELETE FROM requested_names WHERE request_id IN (SELECT id FROM old)",
-      "DELETE FROM sent_files WHERE request_id IN (SELECT id FROM old)",
-      "DELETE FROM denials WHERE request_id IN (SELECT id FROM old)",
-      "DELETE FROM requests WHERE id IN (SELECT id FROM old)",
+      "DELETE FROM caller_addresses WHERE request_id = ?1",
+      "DELETE FROM requested_names WHERE request_id = ?1",
+      "DELETE FROM sent_files WHERE request_id = ?1",
+      "DELETE FROM denials WHERE request_id = ?1",
+      "DELETE FROM requests WHERE id = ?1",
   };
-  int count = 0;
+  int count = 0;  // of the last table, the requests themselves
   for (const char* removal_sql : kRemovals) {
-    const std::string sql =
-        std::string("WITH old AS (SELECT id FROM requests WHERE time < ?1 ORDER BY id LIMIT ?2) ") +
-        removal_sql;
-    SqliteStatement removal(db_, sql.c_str());
-    if (!removal.ok()) {
-      *error = sqlite_error(db_, "cannot remove old requests");
-      rollback();
-      return false;
+    SqliteStatement removal(db_, removal_sql);
+    count = 0;
+    for (std::int64_t id : old) {
+      removal.bind(1, id);
+      if (!removal.run(kWhat, error)) {
+        rollback();
+        return false;
+      }
+      // Another run may have removed it meanwhile.
+      count += sqlite3_changes(db_);
     }
-    removal.bind(1, before);
-    removal.bind(2, std::int64_t{max_requests});
-    if (!step_done(db_, removal, "cannot remove old requests", error)) {
-      rollback();
-      return false;
-    }
-    count = sqlite3_changes(db_);
   }
   if (!commit(error)) return false;
   *removed = count;

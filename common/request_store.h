@@ -15,6 +15,7 @@
 #define FENWA_COMMON_REQUEST_STORE_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -132,16 +133,28 @@ constexpr int kWalCheckpointPages = 256;
 // what SQLite said; the store then stays usable for rollback() and close.
 class RequestStore {
  public:
-  RequestStore() = default;
+  RequestStore();
   ~RequestStore();
   RequestStore(const RequestStore&) = delete;
   RequestStore& operator=(const RequestStore&) = delete;
 
-  // Opens |path|, creating it with the schema when it is missing or empty,
-  // in write-ahead-log mode.  A call that finds the store locked waits up
-  // to |wait_ms| milliseconds before it fails.  Fails for a store of a
-  // newer version than this program knows.
+  // Opens |path| to record and count, creating it with the schema when it
+  // is missing or empty, in write-ahead-log mode.  The store and its -wal
+  // and -shm files are opened only as regular files of the user this
+  // program runs as, never through a link, and are made readable and
+  // writable by that user alone: they hold every caller's address and
+  // requests, and whoever may read them may also lock them.  Every wait
+  // for another run, the making of the store included, lasts up to
+  // |wait_ms| milliseconds before it fails.  Fails for a store of a newer
+  // version than this program knows.
   bool open(const std::string& path, int wait_ms, std::string* error);
+
+  enum class Opened { kOpened, kMissing, kFailed };
+  // Opens |path| only to read it: never creates, changes or follows a link
+  // to it, and takes a store of another user too (a sysop reading the
+  // mailer's).  kMissing when nothing is there.  The reader checks the
+  // version itself.
+  Opened open_to_read(const std::string& path, int wait_ms, std::string* error);
   bool is_open() const { return db_ != nullptr; }
 
   // A write transaction, taken at once: whoever counts under it sees
@@ -164,13 +177,20 @@ class RequestStore {
   sqlite3* handle() const { return db_; }
 
  private:
+  bool connect(const std::string& path, int flags, int wait_ms, std::string* error);
   bool execute(const char* sql, std::string* error);
+  bool use_wal(std::string* error);
+  bool check_version(std::int64_t* found, std::string* error);
   bool read_version(std::int64_t* version, std::string* error);
   bool create_schema(std::string* error);
 
+  bool record_rows(const RequestRecord& record, std::string* error);
+
   static int after_commit(void* store, sqlite3* db, const char* name, int pages);
 
+  struct Recording;
   sqlite3* db_ = nullptr;
+  std::unique_ptr<Recording> recording_;
   int wait_ms_ = 0;
   bool in_transaction_ = false;
 };

@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "config.h"
 #include "file_util.h"
+#include "platform.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -264,6 +270,50 @@ TEST(RequestStoreOpen, RefusesWhatIsNoStoreOfItsOwn) {
     EXPECT_FALSE(error.empty());
   }
 }
+
+#ifndef _WIN32  // links: POSIX
+// Whether to record or only to read, the store and its two files open only
+// as regular files, never through a link; reading never makes anything.
+TEST(RequestStoreOpen, NeverThroughALink) {
+  ScratchDir dir;
+  const std::string path = dir.file(kRequestStoreFileName);
+  const std::string elsewhere = dir.file("elsewhere");
+  std::string error;
+  {
+    RequestStore reader;
+    EXPECT_EQ(RequestStore::Opened::kMissing, reader.open_to_read(path, kWaitMs, &error));
+    EXPECT_TRUE(platform::file_is_missing(path));
+  }
+  const struct {
+    const char* link;  // beside a store made before, or in its place
+    const char* error;
+  } cases[] = {
+      {"", "cannot open: it is a symbolic link"},
+      {"-wal", "cannot open its -wal file: it is a symbolic link"},
+      {"-shm", "cannot open its -shm file: it is a symbolic link"},
+      {"-journal", "cannot open its -journal file: it is a symbolic link"},
+  };
+  for (const auto& c : cases) {
+    {
+      RequestStore made;
+      ASSERT_TRUE(made.open(path, kWaitMs, &error)) << error;
+    }
+    const std::string link = path + c.link;
+    std::remove(link.c_str());
+    ASSERT_EQ(0, symlink(elsewhere.c_str(), link.c_str()));
+    RequestStore writer, reader;
+    error.clear();
+    EXPECT_FALSE(writer.open(path, kWaitMs, &error)) << c.link;
+    EXPECT_EQ(c.error, error);
+    error.clear();
+    EXPECT_EQ(RequestStore::Opened::kFailed, reader.open_to_read(path, kWaitMs, &error));
+    EXPECT_EQ(c.error, error);
+    EXPECT_TRUE(platform::file_is_missing(elsewhere)) << c.link;
+    std::remove(link.c_str());
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((path + suffix).c_str());
+  }
+}
+#endif
 
 TEST(RequestStoreOpen, AnEmptyFileBecomesAStore) {
   ScratchDir dir;

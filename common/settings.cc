@@ -4,6 +4,7 @@
 
 #include "fido_address.h"
 #include "platform.h"
+#include "regular_file.h"
 #include "text.h"
 
 const char kSettingsFileName[] = "FENWA.SET";
@@ -145,6 +146,9 @@ bool parse_line(std::string_view line, int number, Settings* settings, std::stri
   } else if (keyword == "FILELISTS") {
     if (parse_yes_no(rest, &settings->FileLists)) return true;
     *problem = "FileLists takes yes or no";
+  } else if (keyword == "LOGSTAMPS") {
+    if (parse_yes_no(rest, &settings->LogStamps)) return true;
+    *problem = "LogStamps takes yes or no";
   } else if (keyword == "ALLFILESNAMES") {
     if (parse_names(rest, &settings->AllFilesNames)) return true;
     *problem = "AllFilesNames takes names without \"*\", \"?\" or \";\"";
@@ -195,7 +199,7 @@ bool parse_settings(std::string_view text, const std::string& file_name, Setting
 
 SettingsReadResult read_settings(const std::string& path, Settings* settings,
                                  std::string* problem) {
-  std::FILE* f = platform::open_file(path, "rb");
+  std::FILE* f = platform::open_regular_file(path, platform::Links::kFollow);
   if (!f) {
     if (!platform::file_is_missing(path)) {
       *problem = printable(path) + ": cannot be read";

@@ -6,6 +6,7 @@
 //   # any letter case.
 //   LinksOutOfAreas  no            send files that links lead to outside the areas
 //   FileLists        yes           kltidx2 writes the file lists
+//   LogStamps        no            every log line begins with the time and the process id
 //   AllFilesNames    FILES ALLFILES
 //   NewFilesNames    NEWFILES
 //   NewFilesDays     14
@@ -48,6 +49,7 @@ struct PasswordRule {
 struct Settings {
   bool LinksOutOfAreas = false;
   bool FileLists = true;
+  bool LogStamps = false;
   std::vector<std::string> AllFilesNames{"FILES", "ALLFILES"};
   std::vector<std::string> NewFilesNames{"NEWFILES"};
   int NewFilesDays = 14;

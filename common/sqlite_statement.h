@@ -1,5 +1,8 @@
 // A prepared SQLite statement that is finalized however the function that
-// made it ends.  The request store and its readers share it.
+// made it ends, and the one way the request store, the processor, fenwastat
+// and the test filler tell an SQLite failure: false, with |*error| saying
+// what could not be done and SQLite's own words ("cannot record: disk I/O
+// error").
 #ifndef FENWA_COMMON_SQLITE_STATEMENT_H_
 #define FENWA_COMMON_SQLITE_STATEMENT_H_
 
@@ -8,6 +11,12 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// "|what|: SQLite's words for the last failure on |db|".
+std::string sqlite_error(sqlite3* db, const char* what);
+
+// Runs |sql|, statements without rows; false with sqlite_error(db, what).
+bool sqlite_execute(sqlite3* db, const char* sql, const char* what, std::string* error);
 
 class SqliteStatement {
  public:
@@ -28,11 +37,18 @@ class SqliteStatement {
   int step();
   // Ready to run again, with every parameter unbound.
   void reset();
+  // Runs a statement that gives no rows to its end and makes it ready to
+  // run again; false with sqlite_error(db, what) when that failed.
+  bool run(const char* what, std::string* error);
+  // The next row; false at the end, and on a failure, which |*error| then
+  // tells (left alone at the end).
+  bool next_row(const char* what, std::string* error);
   std::int64_t integer(int column);
   // NULL reads as empty text.
   std::string text(int column);
 
  private:
+  sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
 };
 

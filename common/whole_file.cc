@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "platform.h"
+#include "regular_file.h"
 
 bool read_whole_file(const std::string& path, std::string* bytes) {
   bytes->clear();
-  std::FILE* f = platform::open_file(path, "rb");
+  std::FILE* f = platform::open_regular_file(path, platform::Links::kRefuse);
   if (!f) return false;
   char buffer[65536];
   std::size_t n;
@@ -17,7 +18,7 @@ bool read_whole_file(const std::string& path, std::string* bytes) {
 }
 
 bool write_whole_file(const std::string& path, const std::string& bytes) {
-  std::FILE* f = platform::open_file(path, "wb");
+  std::FILE* f = platform::open_regular_file(path, "wb", platform::Links::kRefuse);
   if (!f) return false;
   const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;

@@ -390,6 +390,33 @@ TEST_F(FenwatryTest, RefusesAWorkDirectoryOthersMayChange) {
   }
   EXPECT_EQ(0, run({"mine", "README.TXT"}).status());
 }
+// A trial only reads the store: a link in its place, even one that leads
+// nowhere, is refused and logged, and what it leads to is neither made nor
+// changed, whoever runs the trial.
+TEST_F(FenwatryTest, ATrialNeverCreatesChangesOrFollowsALinkToAStore) {
+  write_file(dir_.file("base/FENWA.SET"), "Quota * Day Files 5\n");
+  const std::string store_path = dir_.file("base/FENWA.DB");
+  const std::string elsewhere = dir_.file("elsewhere.db");
+  for (const bool target_exists : {false, true}) {
+    if (target_exists) write_file(elsewhere, "someone else's database");
+    ASSERT_EQ(0, symlink(elsewhere.c_str(), store_path.c_str()));
+    const ProcessResult r = run({"work", "README.TXT"});
+    ASSERT_EQ(0, r.status()) << r.err;
+    const std::string log = section(r.out, "Log");
+    EXPECT_NE(std::string::npos,
+              log.find("? Request store " + store_path + ": cannot open: it is a symbolic link\n"))
+        << r.out;
+    EXPECT_NE(std::string::npos, log.find("not counted: the request store failed.")) << r.out;
+    if (target_exists)
+      EXPECT_EQ("someone else's database", read_file(elsewhere));
+    else
+      EXPECT_TRUE(platform::file_is_missing(elsewhere)) << "the trial made what the link names";
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      EXPECT_TRUE(platform::file_is_missing(elsewhere + suffix)) << suffix;
+    ASSERT_EQ(0, unlink(store_path.c_str()));
+  }
+}
+
 #endif  // _WIN32
 
 }  // namespace

@@ -19,7 +19,8 @@ void check_printable(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const SrifSession session = parse_srif(std::string(as_text(data, size)));
   for (const std::string* value : {&session.Sysop, &session.MainAka, &session.Baud,
-                                   &session.RequestList, &session.ResponseList}) {
+                                   &session.RequestList, &session.ResponseList,
+                                   &session.Caller.CalledAka}) {
     FUZZ_CHECK(value->find('\n') == std::string::npos);
     check_printable(*value);
   }

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "limit_kinds.h"
+
 enum class Verdict : std::uint8_t {
   kRead,           // a request line as read: logged and shown, nothing more
   kMetacommand,    // "%..." lines: no metacommand is known
@@ -26,9 +28,6 @@ enum class Verdict : std::uint8_t {
   kRefused,        // a Caller ... Deny rule refuses the caller
 };
 
-// Which limit denies a file, in the order they are checked.  A new limit
-// (a caller's quota) is one more value here, with its texts in decide.cc.
-enum class Limit : std::uint8_t { kNone, kFiles, kKilobytes, kTime, kQuotaFiles, kQuotaKilobytes };
 
 // Why a found file cannot be sent.
 enum class Unavailable : std::uint8_t {
@@ -130,7 +129,7 @@ struct NameTally {
   bool Metacommand = false;
   // The files past the first few of the name, summed: by Limit, and held
   // back; protected entries past those the log names.
-  unsigned long long SummedDenials[6] = {};
+  unsigned long long SummedDenials[kLimitCount] = {};
   unsigned long long SummedHeldBack = 0;
   unsigned long long SummedRefusals = 0;
 };

@@ -276,9 +276,9 @@ TEST_F(AnsweringTest, TheReplyComesFromTheOwnAddressOfTheCallersZone) {
       {{1, 234, 77, 3}, {1, 234, 5, 0},
        {"\x01INTL 1:234/77 1:234/5", "\x01PID: FENWA 0.995OS2", "\x01TOPT 3"}},
       {{21, 1, 200, 0}, {21, 1, 100, 7},
-       {"\x01INTL 21:1/200 21:1/100", "\x01PID: FENWA 0.995OS2", "\x01FMPT 7"}},
+       {"\x01INTL 21:1/200 21:1/100", "\x01PID: FENWA 0.995OS2", "\x01" "FMPT 7"}},
       {{21, 3, 4, 5}, {21, 1, 100, 7},
-       {"\x01INTL 21:3/4 21:1/100", "\x01PID: FENWA 0.995OS2", "\x01FMPT 7", "\x01TOPT 5"}},
+       {"\x01INTL 21:3/4 21:1/100", "\x01PID: FENWA 0.995OS2", "\x01" "FMPT 7", "\x01TOPT 5"}},
       {{3, 634, 1, 0}, {2, 241, 5, 0}, {"\x01INTL 3:634/1 2:241/5", "\x01PID: FENWA 0.995OS2"}},
   };
   for (const Case& c : cases) {
@@ -299,6 +299,10 @@ TEST_F(AnsweringTest, TheReplyComesFromTheOwnAddressOfTheCallersZone) {
     EXPECT_EQ(c.caller.zone, p.dest_zone);
     const auto greeting = std::find(p.lines.begin(), p.lines.end(), "");
     EXPECT_EQ(c.control_lines, std::vector<std::string>(p.lines.begin(), greeting));
+    // Each control line is SOH, its keyword and CR LF in the packet's bytes.
+    std::string control_bytes;
+    for (const std::string& line : c.control_lines) control_bytes += line + "\r\n";
+    EXPECT_EQ(0u, p.text.find(control_bytes + "\r\nHello "));
     EXPECT_NE(p.lines.end(), std::find(p.lines.begin(), p.lines.end(),
                                        "the following is a result of your filerequest at " +
                                            own + ":"));

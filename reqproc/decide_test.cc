@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "memory_disk.h"
 #include "settings.h"
 #include "text.h"
 
@@ -30,41 +32,9 @@ TEST(EstimateMinutesTest, WholeNumberDivisionsAndCap) {
     EXPECT_EQ(c.minutes, estimate_minutes(c.size, c.speed)) << c.size << " at " << c.speed;
 }
 
-// The files as the look finds them: every path is a regular file modified
-// at kFileTime unless |checks| says otherwise.
+// Files the tests do not lay out themselves are regular files of the size
+// their index line gives, modified at kFileTime.
 constexpr std::int64_t kFileTime = 1700000000;
-
-class FakeLooks : public FileLooks {
- public:
-  FileCheck look_at_file(long, const std::string& directory, std::string_view name,
-                         bool) override {
-    return look(directory + std::string(name));
-  }
-  FileCheck look_at_magic(const std::string& path) override { return look(path); }
-  bool newest_file(const std::string& target, std::string* path) override {
-    const auto it = newest.find(target);
-    if (it == newest.end()) return false;
-    *path = it->second;
-    return true;
-  }
-
-  std::map<std::string, FileCheck> checks;
-  std::map<std::string, std::string> newest;  // by newest-file target
-  std::vector<std::string> looked;
-
- private:
-  FileCheck look(const std::string& path) {
-    looked.push_back(path);
-    const auto it = checks.find(path);
-    if (it != checks.end()) return it->second;
-    FileCheck check;
-    check.Verdict = Sendable::kYes;
-    check.ModificationTime = kFileTime;
-    return check;
-  }
-};
-
-FileCheck gone() { return FileCheck{Sendable::kGone, 0, ""}; }
 
 LineTexts texts(const Answer& answer, const AnswerLine& line) {
   LineTexts made;
@@ -84,7 +54,16 @@ class DecideTest : public ::testing::Test {
     PasswordRules passwords(settings.Passwords);
     DirectoryIndex dirs;
     dirs.parse("/a/\r\n/b/\r\n/s/\r\n");
-    Decider decider(rules_, passwords, looks_);
+    lay_out_index_files();
+    FileLooks looks(disk_);
+    AreaRules areas;
+    areas.Directories = &dirs;
+    areas.HasStamp = stamp_;
+    areas.LastOpenDirectory = 2;
+    areas.LinksOutOfAreas = links_out_;
+    areas.SecuredSession = rules_.Secured;
+    looks.start(areas);
+    Decider decider(rules_, passwords, looks);
     std::vector<RequestLine> lines;
     for (const std::string& text : request) {
       RequestLine line;
@@ -110,7 +89,36 @@ class DecideTest : public ::testing::Test {
       if (!decider.take_index_line(line, missing_dirs_ ? nullptr : &dirs)) break;
     }
     decider.finish();
+    selection_ = decider.take_selection();
     return decider.take_answer();
+  }
+
+  // Every file of the index that the test did not lay out or take away.
+  void lay_out_index_files() {
+    const char* const directories[] = {"", "/a/", "/b/", "/s/"};
+    for (const std::string& text : index_) {
+      const std::size_t first = text.find(';');
+      const std::size_t second = text.find(';', first + 1);
+      const std::string where = text.substr(first + 1, second - first - 1);
+      std::string path;
+      // A newest-file magic's target is a pattern, not a file.
+      if (!where.empty() && where[0] == '/' && where.find_first_of("*?") == std::string::npos)
+        path = where;
+      else if (where == "1" || where == "2" || where == "3")
+        path = directories[where[0] - '0'] + text.substr(0, first);
+      if (path.empty() || absent_.count(path) ||
+          (!laid_out_.count(path) &&
+           disk_.link_status(path).Kind != platform::FileKind::kMissing))
+        continue;
+      disk_.add_file(path, std::stoull(text.substr(second + 1)), kFileTime);
+      laid_out_.insert(path);
+    }
+    disk_.Looks.clear();
+  }
+  void gone(const std::string& path) {
+    absent_.insert(path);
+    laid_out_.erase(path);
+    disk_.remove(path);
   }
 
   // By a line within the cap.
@@ -154,7 +162,12 @@ class DecideTest : public ::testing::Test {
   std::string settings_;
   std::vector<std::string> index_;
   bool missing_dirs_ = false;
-  FakeLooks looks_;
+  bool stamp_ = true;
+  bool links_out_ = false;
+  MemoryDisk disk_;
+  Selection selection_;  // of the last decide()
+  std::set<std::string> absent_;
+  std::set<std::string> laid_out_;  // from the index, at the size it gives
 };
 
 using Lines = std::vector<std::string>;
@@ -319,8 +332,8 @@ TEST_F(DecideTest, AnUpdateRequestLiftsNoBound) {
 TEST_F(DecideTest, TheAnswerTimeLookComesBeforeTheLimits) {
   files("F", 10);
   rules_.Limit.Files = 1;
-  looks_.checks["/a/F0009"] = gone();
-  looks_.checks["/a/F0003"] = FileCheck{Sendable::kNotRegular, 0, ""};
+  gone("/a/F0009");
+  disk_.add_other("/a/F0003");
   const std::string denied = "found. Denied because number-limit reached.";
   const Answer answer = decide({"F*"});
   EXPECT_EQ((Lines{row("F0001", "found. "), row("F0002", denied),
@@ -360,7 +373,9 @@ TEST_F(DecideTest, UpdateRequestsAgainstTheTimeOfTheFileNow) {
 
 TEST_F(DecideTest, NewestFileMagics) {
   index_ = {"NODELIST;/n/NODELIST.Z??;0; ", "NONE;/n/NONE.*;0; "};
-  looks_.newest["/n/NODELIST.Z??"] = "/n/NODELIST.Z42";
+  disk_.add_file("/n/NODELIST.Z35", 10, kFileTime - 100);
+  disk_.add_file("/n/NODELIST.Z42", 10, kFileTime);
+  disk_.add_file("/n/NODELIST.ZIPX", 10, kFileTime + 100);
   Answer answer = decide({"NODELIST", "NONE"});
   EXPECT_EQ((Lines{row("NODELIST", "found. "), row("NONE", "found. Not available.")}),
             replies(answer));
@@ -371,7 +386,9 @@ TEST_F(DecideTest, NewestFileMagics) {
             log(answer).find("It is Magic /N/NONE.* Not available: no file matches.\n"));
   EXPECT_EQ(Unavailable::kNoNewestFile, answer.ResultLines[1].Why);
   // The newest file is looked at like any other magic target.
-  looks_.checks["/n/NODELIST.Z42"] = gone();
+  gone("/n/NODELIST.Z42");
+  disk_.add_directory("/n/NODELIST.Z43");
+  gone("/n/NODELIST.Z35");
   EXPECT_EQ((Lines{row("NODELIST", "found. Not available.")}), replies(decide({"NODELIST"})));
 }
 
@@ -469,14 +486,16 @@ TEST_F(DecideTest, MetacommandsAndTheCapOfAThousandLines) {
   }
 }
 
+#ifndef _WIN32  // the tree's links are resolved at "/"
 TEST_F(DecideTest, WhatTheLookRefusesIsNotAvailable) {
-  index_ = {"G;1;10 ;", "L;1;10 ;", "O;1;10 ;", "U;1;10 ;", "X;9;10 ;"};
-  looks_.checks["/a/G"] = gone();
-  looks_.checks["/a/L"] = FileCheck{Sendable::kSecuredArea, kFileTime, "/s/Z"};
-  looks_.checks["/a/O"] = FileCheck{Sendable::kOutsideAreas, kFileTime, "/etc/passwd"};
-  looks_.checks["/a/U"] = FileCheck{Sendable::kUnknownArea, kFileTime, "/x/U"};
+  index_ = {"G;1;10 ;", "L;1;10 ;", "O;1;10 ;", "X;9;10 ;"};
+  gone("/a/G");
+  disk_.add_file("/s/Z", 10, kFileTime);
+  disk_.add_link("/a/L", "/s/Z");
+  disk_.add_file("/etc/passwd", 10, kFileTime);
+  disk_.add_link("/a/O", "/etc/passwd");
   const Answer answer = decide({"*"});
-  EXPECT_EQ(Lines(5, "found. Not available."), [&] {
+  EXPECT_EQ(Lines(4, "found. Not available."), [&] {
     Lines verdicts;
     for (const std::string& line : replies(answer)) verdicts.push_back(line.substr(15));
     return verdicts;
@@ -486,18 +505,28 @@ TEST_F(DecideTest, WhatTheLookRefusesIsNotAvailable) {
        {" Not available: /a/G is gone.\n",
         " Not available: /a/L leads to /s/Z in a secured-only area.\n",
         " Not available: /a/O leads to /etc/passwd outside the areas.\n",
-        // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, split to fit
-        " Not available: /a/U leads to /x/U out of its area, and without an index stamp its "
-        "area is not known.\n",
         "+ X found. ? Directory 9 is not in the Dir-Index.\n"})
     EXPECT_NE(std::string::npos, text.find(reason)) << reason << text;
   std::vector<Unavailable> why;
   for (const AnswerLine& line : answer.ResultLines) why.push_back(line.Why);
   EXPECT_EQ((std::vector<Unavailable>{Unavailable::kGone, Unavailable::kSecuredArea,
-                                      Unavailable::kOutsideAreas, Unavailable::kUnknownArea,
-                                      Unavailable::kNoDirectory}),
+                                      Unavailable::kOutsideAreas, Unavailable::kNoDirectory}),
             why);
+  // Without an index stamp nothing tells where a link out of its area leads.
+  stamp_ = false;
+  links_out_ = true;
+  index_ = {"U;1;10 ;"};
+  disk_.add_file("/x/U", 10, kFileTime);
+  disk_.add_link("/a/U", "/x/U");
+  const Answer legacy = decide({"*"});
+  EXPECT_NE(std::string::npos,
+            log(legacy).find(" Not available: /a/U leads to /x/U out of its area, and without an "
+                             "index stamp its area is not known.\n"))
+      << log(legacy);
+  ASSERT_EQ(legacy.ResultLines.size(), 1u);
+  EXPECT_EQ(Unavailable::kUnknownArea, legacy.ResultLines[0].Why);
 }
+#endif
 
 // Where the mailer cuts every path at its first blank, a file whose path
 // holds one would never arrive: it is not available, before any limit
@@ -614,7 +643,7 @@ TEST_F(CallerRulesDecideTest, DenyAnswersEveryNameWithOneTextAndSendsNothing) {
                    row("NOTHERE", "Denied to your system."), row("A*", "Denied to your system.")}),
             replies(answer));
   EXPECT_TRUE(sent(answer).empty());
-  EXPECT_TRUE(looks_.looked.empty());
+  EXPECT_TRUE(disk_.Looks.empty());
   EXPECT_NE(log(answer).find("+ NOTHERE Denied to your system.\n"), std::string::npos);
 }
 
@@ -655,10 +684,7 @@ TEST_F(CallerRulesDecideTest, AFileThatWouldPassAQuotaIsDeniedAndSummed) {
       account.UsedKb = c.used_kb;
     }
     rules_.QuotasUncounted = c.uncounted;
-    FileCheck big;
-    big.Verdict = Sendable::kYes;
-    big.Size = std::uint64_t{3} * 1024;
-    looks_.checks["/m/BIG"] = big;
+    disk_.add_file("/m/BIG", std::uint64_t{3} * 1024, kFileTime);
     index_ = c.index;
     const Answer answer = decide({"*"});
     EXPECT_EQ(c.replies, replies(answer)) << c.what;
@@ -680,10 +706,7 @@ TEST_F(CallerRulesDecideTest, AnAnswerThatStandsIsTheAnswerOfTheLockedCounts) {
       {"Quota * Day Kb 9\n", {"A;1;4096 ;", "B;1;2048 ;", "M;/m/BIG;0; "}},
       {"Quota * Day Files 2\nQuota 2:5020/* Week Kb 6\n", {"A;1;2048 ;", "B;1;3072 ;"}},
   };
-  FileCheck big;
-  big.Verdict = Sendable::kYes;
-  big.Size = std::uint64_t{3} * 1024;
-  looks_.checks["/m/BIG"] = big;
+  disk_.add_file("/m/BIG", std::uint64_t{3} * 1024, kFileTime);
   const auto decide_with = [&](std::int64_t used) {
     for (QuotaAccount& account : rules_.Quotas) {
       account.UsedFiles = used;
@@ -725,11 +748,129 @@ TEST_F(CallerRulesDecideTest, TheLogNamesTheQuotaAndTheSumCountsEveryDenial) {
   const Lines got = replies(answer);
   ASSERT_EQ(got.size(), 7u);
   EXPECT_EQ(got.back(), row("F*", "and 2 more files denied because a limit was reached."));
-  EXPECT_NE(log(answer).find("+ F0002 found. It should be in /a/ and is 0kB/0 min.exceeded the "
+  EXPECT_NE(log(answer).find("+ F0002 found. It should be in /a/ and is 0kB/0 min. exceeded the "
                              "Quota of FENWA.SET line 2 for 2:5020/1.0: Quota 2:5020/* Day "
                              "Files 1\n"),
             std::string::npos)
       << log(answer);
   ASSERT_EQ(answer.Names.size(), 1u);
   EXPECT_EQ(answer.Names[0].SummedDenials[static_cast<int>(Limit::kQuotaFiles)], 2u);
+}
+
+// Every file counts at its size when the request is answered, not at the
+// size the index saw: a file replaced in place, and the file a newest-file
+// magic chooses, whose index line holds no size at all.
+TEST_F(CallerRulesDecideTest, LimitsAndQuotasCountTheSizeLookedAtAnswerTime) {
+  const std::string limit = "found. Denied because limit reached.";
+  const std::string quota = "found. Denied because quota reached.";
+  struct Case {
+    const char* what;
+    const char* rules;
+    const char* request;
+    Lines replies;
+    std::vector<std::uint64_t> bytes;  // of the files sent
+    const char* logged;
+  } cases[] = {
+      {"grown since the index", "", "REPLACED.ZIP", {row("REPLACED.ZIP", limit)}, {},
+       "It should be in /a/ and is 292kB/5 min.exceeded maximum Kilobytes.\n"},
+      {"shrunk since the index", "", "SHRUNK.ZIP", {row("SHRUNK.ZIP", "found. ")}, {1000},
+       "It should be in /a/ and is 0kB/0 min.\n"},
+      {"a newest-file magic", "Quota * Day Kb 10\n", "NODELIST", {row("NODELIST", quota)}, {},
+       "the newest is /n/NODELIST.Z42. exceeded the Quota of FENWA.SET line 1"},
+      {"a plain magic", "Quota * Day Kb 10\n", "PLAIN", {row("PLAIN", quota)}, {},
+       "It is Magic /N/PLAIN.ZIP. exceeded the Quota of FENWA.SET line 1"},
+      {"a newest-file magic sent", "", "NODELIST", {row("NODELIST", "found. ")}, {290000},
+       "the newest is /n/NODELIST.Z42\n"},
+  };
+  index_ = {"REPLACED.ZIP;1;71347 ;", "SHRUNK.ZIP;1;3000000 ;", "NODELIST;/n/NODELIST.Z??;0; ",
+            "PLAIN;/n/PLAIN.ZIP;0; "};
+  disk_.add_file("/a/REPLACED.ZIP", 300000, kFileTime);
+  disk_.add_file("/a/SHRUNK.ZIP", 1000, kFileTime);
+  disk_.add_file("/n/NODELIST.Z41", 100, kFileTime - 1);
+  disk_.add_file("/n/NODELIST.Z42", 290000, kFileTime);
+  disk_.add_file("/n/PLAIN.ZIP", 290000, kFileTime);
+  for (const Case& c : cases) {
+    rules_ = RequestRules{};
+    use_rules(c.rules, caller_at(1));
+    rules_.Limit.Kilobytes = 100;
+    const Answer answer = decide({c.request});
+    EXPECT_EQ(c.replies, replies(answer)) << c.what;
+    std::vector<std::uint64_t> bytes;
+    for (const AnswerLine& line : answer.ResultLines)
+      if (line.What == Verdict::kSent) bytes.push_back(line.Bytes);
+    EXPECT_EQ(c.bytes, bytes) << c.what;
+    EXPECT_NE(log(answer).find(c.logged), std::string::npos) << c.what << "\n" << log(answer);
+  }
+}
+
+// Under the store's lock a run answers again with the counts read there:
+// from the selection it made, with no file looked at again, and that
+// answer is the one a whole new decision with those counts would give.
+TEST_F(CallerRulesDecideTest, UnderTheLockTheAnswerIsMadeAgainFromTheSelectionAlone) {
+  use_rules("Quota * Day Files 3\nQuota 2:5020/* Week Kb 9\n", caller_at(1));
+  index_ = {"A;1;2048 ;", "B;1;3072 ;", "M;/m/BIG;0; ", "C;1;1024 ;", "N;/n/NODELIST.Z??;0; "};
+  disk_.add_file("/m/BIG", std::uint64_t{3} * 1024, kFileTime);
+  disk_.add_file("/n/NODELIST.Z42", 2048, kFileTime);
+  const auto with_counts = [&](std::int64_t used) {
+    for (QuotaAccount& account : rules_.Quotas) {
+      account.UsedFiles = used;
+      account.UsedKb = 2 * used;
+    }
+  };
+  for (std::int64_t under_lock = 0; under_lock <= 4; ++under_lock) {
+    for (const bool uncounted : {false, true}) {
+      with_counts(0);
+      rules_.QuotasUncounted = false;
+      decide({"*"});
+      const Selection selection = std::move(selection_);
+      const std::map<std::string, int> looks = disk_.Looks;
+      with_counts(under_lock);
+      rules_.QuotasUncounted = uncounted;
+      const Answer again = answer_of(selection, rules_);
+      EXPECT_EQ(looks, disk_.Looks) << "a file was looked at again";
+      const Answer whole = decide({"*"});
+      EXPECT_EQ(replies(whole), replies(again)) << under_lock << uncounted;
+      EXPECT_EQ(sent(whole), sent(again)) << under_lock << uncounted;
+      EXPECT_EQ(log(whole), log(again)) << under_lock << uncounted;
+      EXPECT_EQ(whole.QuotaKilobytes, again.QuotaKilobytes) << under_lock << uncounted;
+    }
+  }
+}
+
+// A file kept back is answered once, under the first name that selects
+// it; what the look refuses is answered for every index line that leads
+// there; where a limit and a quota would both deny a file, the limit
+// answers.
+TEST_F(CallerRulesDecideTest, WhatIsAnsweredForAFileThatIsNotSent) {
+  const std::string quota = "found. Denied because quota reached.";
+  struct Case {
+    const char* what;
+    std::vector<std::string> index;
+    std::vector<std::string> request;
+    Lines replies;
+    std::vector<Limit> denied_by;
+  } cases[] = {
+      {"a quota denies a target two magic names share",
+       {"FILES;/w/ALLFILES.TXT;0; ", "ALLFILES;/w/ALLFILES.TXT;0; "}, {"FILES", "ALLFILES"},
+       {row("FILES", quota)}, {Limit::kQuotaFiles}},
+      {"the target is gone", {"FILES;/w/GONE.TXT;0; ", "ALLFILES;/w/GONE.TXT;0; "},
+       {"FILES", "ALLFILES"},
+       {row("FILES", "found. Not available."), row("ALLFILES", "found. Not available.")},
+       {Limit::kNone, Limit::kNone}},
+      {"a limit and a quota", {"A;1;2048 ;"}, {"A"},
+       {row("A", "found. Denied because limit reached.")}, {Limit::kKilobytes}},
+  };
+  gone("/w/GONE.TXT");
+  for (const Case& c : cases) {
+    rules_ = RequestRules{};
+    use_rules("Quota * Day Files 1\n", caller_at(1));
+    rules_.Limit.Kilobytes = 1;
+    rules_.Quotas[0].UsedFiles = 1;
+    index_ = c.index;
+    const Answer answer = decide(c.request);
+    EXPECT_EQ(c.replies, replies(answer)) << c.what;
+    std::vector<Limit> denied_by;
+    for (const AnswerLine& line : answer.ResultLines) denied_by.push_back(line.DeniedBy);
+    EXPECT_EQ(c.denied_by, denied_by) << c.what;
+  }
 }

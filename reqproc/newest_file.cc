@@ -31,7 +31,7 @@ bool find_newest_file(const std::string& target, SendableCheck& check, std::stri
   // pattern selects are looked at.
   std::vector<std::string> selected;
   CapitalName name;
-  platform::list_directory_kinds(
+  check.disk().list_directory_kinds(
       directory.empty() ? "." : directory, [&](std::string_view entry, platform::FileKind kind) {
         // Hidden files are not offered; directories, FIFOs and devices are
         // never sent.

@@ -95,7 +95,8 @@ void put_control_lines_and_greeting(std::string& p, const ReplyParties& parties)
   p += format("\x01INTL %u:%u/%u %u:%u/%u\r\n", remote.zone, remote.net, remote.node, own.zone,
               own.net, own.node);
   p += "\x01PID: FENWA " + parties.VersionText + "\r\n";
-  if (own.point != 0) p += format("\x01FMPT %u\r\n", own.point);
+  // "\x01" stands alone: "\x01F" would be one byte, 0x1F.
+  if (own.point != 0) p += format("\x01" "FMPT %u\r\n", own.point);
   if (remote.point != 0) p += format("\x01TOPT %u\r\n", remote.point);
   p += "\r\nHello " + greeting_name(parties.RemoteName);
   p += format(",\r\n\r\nthe following is a result of your filerequest at %u:%u/%u.%u:\r\n\r\n",

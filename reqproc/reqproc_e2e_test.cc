@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <set>
 #include <thread>
@@ -97,11 +98,16 @@ class ProcessorTest : public ::testing::Test {
   }
 
   ProcessorRun run(const std::string& request_list) {
-    plant_indexed_files();
-    request_.request_list = request_list;
-    ProcessorRun r = run_request(kBin, base_, work_, request_);
+    ProcessorRun r = run_with_errors(request_list);
     EXPECT_EQ("", r.errors) << "the processor writes to standard output alone";
     return r;
+  }
+  // For a run whose log cannot be opened or written, which standard error
+  // then says.
+  ProcessorRun run_with_errors(const std::string& request_list) {
+    plant_indexed_files();
+    request_.request_list = request_list;
+    return run_request(kBin, base_, work_, request_);
   }
 
   // The processor sends only files that are there when it answers: every
@@ -128,7 +134,10 @@ class ProcessorTest : public ::testing::Test {
         if (number < 1 || number > dirs.size()) continue;
         path = dirs[number - 1] + fields[0];
       }
-      if (path.rfind(dir_.path(), 0) != 0 || file_exists(path)) continue;
+      // A file planted for an earlier index takes the size this one gives.
+      if (path.rfind(dir_.path(), 0) != 0 || (file_exists(path) && !planted_.count(path)))
+        continue;
+      planted_.insert(path);
       std::error_code error;
       std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
       write_file(path, "");
@@ -136,6 +145,8 @@ class ProcessorTest : public ::testing::Test {
       EXPECT_FALSE(error) << path << ": " << error.message();
     }
   }
+
+  std::set<std::string> planted_;
 
   // The lines of the reply text between the greeting and the footer.
   static std::vector<std::string> result_lines(const ReplyPacket& p) {
@@ -252,8 +263,9 @@ TEST_F(ProcessorTest, WorkedExampleWithDriveLetterPaths) {
   write_names("FILES;C:\\MAGIC\\FILES.LST;0; \r\nREADME.TXT;1;2048 ;\r\nA.ZIP;1;300000 ;\r\n"
               "B.ZIP;2;500000S;\r\n");
   write_dirs("C:\\PUB\\\r\nC:\\SYSOP\\\r\n");
-  for (const char* name : {"C:\\MAGIC\\FILES.LST", "C:\\PUB\\README.TXT", "C:\\PUB\\A.ZIP"})
-    write_file(work_ + kSep + name, "x");
+  write_file(work_ + kSep + "C:\\MAGIC\\FILES.LST", "x");
+  write_file(work_ + kSep + "C:\\PUB\\README.TXT", std::string(2048, 'x'));
+  write_file(work_ + kSep + "C:\\PUB\\A.ZIP", std::string(300000, 'x'));
   ProcessorRun r = run("readme.txt\r\n*.zip\r\n%HELP\r\nFILES\r\nNOPE.ARJ\r\n");
   ASSERT_EQ(0, r.exit_code) << r.console;
 
@@ -737,6 +749,24 @@ TEST_F(ProcessorTest, RequestListLines) {
             r.response_list);
 }
 
+// Lines are read in pieces of 254 bytes, and a further piece is a request
+// of its own, a long name in it too.
+TEST_F(ProcessorTest, AFurtherPieceOfALineMayAskForALongName) {
+  write_config();
+  write_names("X;1;1 ;\r\nA_VERY_LONG_INDEX_NAME.TXT;1;5 ;\r\n");
+  write_standard_dirs();
+  ProcessorRun r = run("x " + std::string(252, '.') + "a_very_long_index_name.txt\r\n");
+  ASSERT_EQ(0, r.exit_code);
+  EXPECT_EQ((std::vector<std::string>{"X              found. ",
+                                      "A_VERY_LONG_INDEX_NAME.TXT found. "}),
+            result_lines(r.packet));
+  EXPECT_NE(std::string::npos,
+            r.log.find("- Requested: X\n- Requested: A_VERY_LONG_INDEX_NAME.TXT\n"));
+  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "X\r\n+" + pub_ +
+                "A_VERY_LONG_INDEX_NAME.TXT\r\n",
+            r.response_list);
+}
+
 TEST_F(ProcessorTest, MatchingIsCaseBlindForLettersOnly) {
   write_config();
   write_names("readme.txt;1;1 ;\r\nREADME.TXT;1;1 ;\r\nReadMe.;1;1 ;\r\n{a}.txt;1;1 ;\r\n"
@@ -898,8 +928,11 @@ TEST_F(ProcessorTest, AFullDiskIsFatalAndLeavesTheResponseListEmpty) {
     ProcessorRun r;
     {
       FileSizeLimit limit(16384);
-      r = run(c.request);
+      r = run_with_errors(c.request);
     }
+    EXPECT_TRUE(r.errors.empty() ||
+                r.errors == "? Could not write the log FENWA.LOG: File too large\n")
+        << r.errors;
     EXPECT_EQ(50, r.exit_code) << c.what;
     EXPECT_TRUE(r.response_list_exists) << c.what;
     EXPECT_EQ("", r.response_list) << c.what;
@@ -919,19 +952,33 @@ TEST_F(ProcessorTest, AFullDiskIsFatalAndLeavesTheResponseListEmpty) {
   }
 }
 
-TEST_F(ProcessorTest, ALogThatCannotBeWrittenNeverStopsTheAnswer) {
-  config_.Logfile = "/dev/full";
-  write_config();
+// binkd hands on what its child writes on standard error as its own (its
+// service keeps that in the journal): that is where a log that cannot be
+// opened or written is reported, with its path and the system's reason,
+// once; the answer is as it would be.
+TEST_F(ProcessorTest, ALogThatCannotBeOpenedOrWrittenNeverStopsTheAnswer) {
+  const std::string unopenable = dir_.file("no-such-directory") + kSep + "fenwa.log";
+  struct Case {
+    std::string logfile;
+    std::string errors;
+  } cases[] = {
+      {"/dev/full", "? Could not write the log /dev/full: No space left on device\n"},
+      {unopenable, "? Could not open the log " + unopenable + ": No such file or directory\n"},
+  };
   write_names("A;1;10 ;\r\n");
   write_standard_dirs();
-  ProcessorRun r = run("A\r\n");
-  EXPECT_EQ(0, r.exit_code);
-  EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "A\r\n", r.response_list);
-  EXPECT_TRUE(r.packet.valid);
-  EXPECT_EQ((std::vector<std::string>{"A              found. "}), result_lines(r.packet));
-  EXPECT_NE(std::string::npos,
-            r.console.find("? Could not write the log /dev/full: No space left on device\n"))
-      << r.console;
+  for (const Case& c : cases) {
+    config_.Logfile = c.logfile;
+    write_config();
+    ProcessorRun r = run_with_errors("A\r\n");
+    EXPECT_EQ(0, r.exit_code);
+    EXPECT_EQ("-" + r.packet_path + "\r\n+" + pub_ + "A\r\n", r.response_list);
+    EXPECT_TRUE(r.packet.valid);
+    EXPECT_EQ((std::vector<std::string>{"A              found. "}), result_lines(r.packet));
+    EXPECT_EQ(c.errors, r.errors);
+    EXPECT_EQ(std::string::npos, r.console.find("the log")) << r.console;
+    remove_packets();
+  }
 }
 #endif  // _WIN32
 
@@ -969,6 +1016,49 @@ TEST_F(ProcessorTest, RunsSideBySideGetPacketsOfTheirOwn) {
   }
   EXPECT_EQ(static_cast<std::size_t>(kRuns), paths.size());
   EXPECT_EQ(static_cast<std::size_t>(kRuns), packets().size());
+}
+
+// With "LogStamps yes" every line of a log that runs side by side share
+// begins with the time and the run's process id, as binkd's lines do, and
+// is written whole: the lines of each run, told apart by the id, are that
+// run's log as it would be without the heads.
+TEST_F(ProcessorTest, LogStampsTellRunsSideBySideApart) {
+  config_.Logfile = base_ + kSep + "FENWA.LOG";
+  write_config();
+  write_names("README.TXT;1;10 ;\r\nSECRET.ZIP;2;10S;\r\n");
+  write_standard_dirs();
+  request_.request_list = "README.TXT\r\nSECRET.ZIP\r\n%HELP\r\nNOPE\r\n";
+  ASSERT_EQ(0, run(request_.request_list).exit_code);
+  const std::string plain = unstamp(from_text_mode(read_file(config_.Logfile)));
+  ASSERT_NE(std::string::npos, plain.find("? Unknown Metacommand.\n")) << plain;
+  std::remove(config_.Logfile.c_str());
+
+  write_file(base_ + kSep + "FENWA.SET", "LogStamps yes\n");
+  constexpr int kRuns = 8;
+  std::vector<ProcessorRun> runs(kRuns);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kRuns; ++i) {
+    const std::string work = dir_.file("work" + std::to_string(i));
+    make_directory(work);
+    threads.emplace_back([this, i, work, &runs] { runs[i] = run_request(kBin, base_, work, request_); });
+  }
+  for (std::thread& t : threads) t.join();
+  for (const ProcessorRun& r : runs) ASSERT_EQ(0, r.exit_code) << r.console;
+
+  const std::regex head(
+      "([ ?]) [0-3][0-9] (Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) "
+      "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] \\[([0-9]+)\\] (.*)");
+  std::map<std::string, std::string> log_by_process;
+  const std::string shared = from_text_mode(read_file(config_.Logfile));
+  ASSERT_EQ('\n', shared.back());
+  for (const std::string& line : lines_of(shared)) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, head)) << line;
+    EXPECT_EQ(parts[4].str().rfind('?', 0) == 0 ? "?" : " ", parts[1].str()) << line;
+    log_by_process[parts[3]] += parts[4].str() + "\n";
+  }
+  EXPECT_EQ(static_cast<std::size_t>(kRuns), log_by_process.size());
+  for (const auto& run_log : log_by_process) EXPECT_EQ(plain, unstamp(run_log.second));
 }
 
 #ifndef _WIN32  // FIFOs, links and lutimes(): POSIX

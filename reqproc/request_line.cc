@@ -95,7 +95,6 @@ bool RequestListReader::next(RequestLine* line) {
   std::string piece;
   for (;;) {
     if (!read_piece(&piece)) return false;
-    const bool continues_a_line = inside_line_;
     const bool ends_line = piece.back() == '\n';
     inside_line_ = !ends_line;
     const std::string_view text = visible_text(piece);
@@ -105,9 +104,8 @@ bool RequestListReader::next(RequestLine* line) {
       parse_request_options(text.substr(end), line);
       return true;
     }
-    // Only the first piece of a line can hold a long name, and only when
-    // the whole line is there to be read.
-    if (continues_a_line) continue;
+    // A further piece of a line is a line of its own, a long name in it
+    // too: the rest of the line behind a long name is never read as names.
     bool name_end = end != std::string_view::npos;
     if (!name_end && (ends_line || text.size() < piece.size())) continue;
     if (!ends_line) {

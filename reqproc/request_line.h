@@ -5,11 +5,10 @@
 // The name ends at the first blank, TAB or CR of its line.  A name of up to
 // 14 characters is read as the processor has always read it: from a line
 // of at most 254 characters at a time, each further piece of a longer line
-// read as a line of its own, and a line without a blank, TAB or CR among
-// its first 15 characters skipped.  Only such skipped lines give the long
-// names: a name of 15 characters or more, up to the longest an index line
-// can carry, is read whole, and the rest of its line is never taken as
-// further names.  A longer name is still handed out, once and marked, so
+// read as a line of its own.  A line (or further piece) without a blank,
+// TAB or CR among its first 15 characters gives a long name: 15 characters
+// or more, up to the longest an index line can carry, read whole, and the
+// rest of its line is never taken as further names.  A longer name is still handed out, once and marked, so
 // that the caller hears of it.
 #ifndef FENWA_REQPROC_REQUEST_LINE_H_
 #define FENWA_REQPROC_REQUEST_LINE_H_

@@ -55,8 +55,16 @@ TEST(RequestListReaderTest, ShortNamesAsTheyHaveAlwaysBeenRead) {
       {"metacommand", "%HELP\r\n", {"[%HELP]"}},
       {"each piece of a long line is a line of its own",
        "A " + x253 + "B\r\nC\r\n", {"[A]", "[XB]", "[C]"}},
-      {"the piece of a long line never gives a long name",
-       "A " + x253 + std::string(20, 'y') + "\r\n", {"[A]"}},
+      {"a further piece may begin with a long name",
+       "A " + x253 + std::string(20, 'y') + "\r\nC\r\n", {"[A]", "[X" + std::string(20, 'Y') + "]", "[C]"}},
+      {"a long name in a further piece ends at a blank or TAB",
+       "A " + x253 + std::string(20, 'y') + "\t!pw +5 more\r\n",
+       {"[A]", "[X" + std::string(20, 'Y') + "] !pw +5"}},
+      {"a further piece with a long name ends its line",
+       "A " + x253 + std::string(20, 'y') + " " + std::string(300, 'z') + "\r\nC\r\n",
+       {"[A]", "[X" + std::string(20, 'Y') + "]", "[C]"}},
+      {"a further piece without a name end is skipped", "A " + x253 + std::string(20, 'y') + "\n",
+       {"[A]"}},
   };
   for (const Case& c : cases) EXPECT_EQ(c.lines, read_all(c.bytes)) << c.what;
 }

@@ -2,24 +2,6 @@
 
 namespace {
 
-const char* denial_kind(Limit limit) {
-  switch (limit) {
-    case Limit::kFiles:
-      return "files";
-    case Limit::kKilobytes:
-      return "kb";
-    case Limit::kTime:
-      return "minutes";
-    case Limit::kQuotaFiles:
-      return "quota files";
-    case Limit::kQuotaKilobytes:
-      return "quota kb";
-    case Limit::kNone:
-      break;
-  }
-  return "files";
-}
-
 // How far a name got, from nothing to found: a name's result is the best
 // of what its files got.
 enum Outcome { kNothing, kUnavailable, kSecured, kDenied, kRefused, kFound };
@@ -68,7 +50,7 @@ RequestRecord request_record(const Answer& answer, const std::string& sysop,
       case Verdict::kSent:
         break;
       case Verdict::kDenied:
-        deny(name, texts.Name, 1, denial_kind(line.DeniedBy),
+        deny(name, texts.Name, 1, limit_kind(line.DeniedBy).StoreWord,
              texts.DeniedByRule.empty() ? from_rule : texts.DeniedByRule);
         reached(name, kDenied);
         break;
@@ -100,10 +82,10 @@ RequestRecord request_record(const Answer& answer, const std::string& sysop,
   for (std::size_t i = 0; i < answer.Names.size(); ++i) {
     const NameTally& tally = answer.Names[i];
     const int name = static_cast<int>(i);
-    for (int limit = 1; limit < 6; ++limit) {
-      if (tally.SummedDenials[limit] == 0) continue;
-      deny(name, "", tally.SummedDenials[limit], denial_kind(static_cast<Limit>(limit)),
-           limit >= static_cast<int>(Limit::kQuotaFiles) ? "" : from_rule);
+    for (const LimitKind& kind : kLimitKinds) {
+      const unsigned long long count = tally.SummedDenials[static_cast<int>(kind.Kind)];
+      if (kind.Kind == Limit::kNone || count == 0) continue;
+      deny(name, "", count, kind.StoreWord, kind.Quota ? "" : from_rule);
       reached(name, kDenied);
     }
     if (tally.SummedHeldBack) {

@@ -19,27 +19,6 @@
 
 namespace {
 
-// The look at the files as they are now, through the checks of the index
-// of this run.
-class AnswerTimeLooks : public FileLooks {
- public:
-  void start(const AreaRules& rules) { check_ = std::make_unique<SendableCheck>(rules); }
-
-  FileCheck look_at_file(long number, const std::string& directory, std::string_view name,
-                         bool need_time) override {
-    return check_->check_file(number, directory, name, need_time);
-  }
-  FileCheck look_at_magic(const std::string& path) override {
-    return check_->check_magic(path);
-  }
-  bool newest_file(const std::string& target, std::string* path) override {
-    return find_newest_file(target, *check_, path);
-  }
-
- private:
-  std::unique_ptr<SendableCheck> check_;
-};
-
 // At most one line more than a request may have, so that the answer can
 // say that there were more.
 bool read_request_list(const std::string& path, std::vector<RequestLine>* lines) {
@@ -102,9 +81,10 @@ bool areas_named_by_passwords(const Session& session, const IndexSnapshot& index
 
 // How long a run waits for the store while another run holds it.
 constexpr int kStoreWaitMs = 10000;
-// Old requests removed by one run, at most: a store left alone for long is
-// trimmed over many runs.
-constexpr int kRemovedPerRun = 200;
+// Old requests removed by one run, at most: each run adds one, so a few
+// more keep the store trimmed, and a store left alone for long is trimmed
+// over many runs.  More would cost every run on a large store noticeably.
+constexpr int kRemovedPerRun = 20;
 
 // The request store of one run.  A store that fails is logged once and then
 // left alone: the run answers without it.
@@ -113,13 +93,17 @@ class StoreRun {
   StoreRun(Output& out, const std::string& base_dir)
       : out_(out), path_(shared_file_path(base_dir, kRequestStoreFileName)) {}
 
-  // A trial leaves a missing store missing: it would be created by whoever
-  // tries, maybe a user the mailer's runs cannot write as, and it holds no
-  // request anyway.
+  // A trial only reads: a missing store stays missing (whoever tries may
+  // be a user the mailer's runs cannot write as, even root), and a link
+  // in its place is refused, never followed to where it leads.
   bool open(bool trial) {
-    if (trial && platform::file_is_missing(path_)) return true;
     std::string error;
-    if (store_.open(path_, kStoreWaitMs, &error)) return true;
+    if (trial) {
+      const RequestStore::Opened opened = store_.open_to_read(path_, kStoreWaitMs, &error);
+      if (opened != RequestStore::Opened::kFailed) return true;
+    } else if (store_.open(path_, kStoreWaitMs, &error)) {
+      return true;
+    }
     failed(error);
     return false;
   }
@@ -144,15 +128,23 @@ class StoreRun {
     return true;
   }
 
-  bool record(const RequestRecord& record, int keep_days) {
+  bool record(const RequestRecord& record) {
     std::string error;
     if (!store_.record(record, &error)) return failed(error);
     if (store_.in_transaction() && !store_.commit(&error)) return failed(error);
-    int removed = 0;
-    if (!store_.remove_older(record.Time - days_in_seconds(keep_days), kRemovedPerRun, &removed,
-                             &error))
-      return failed(error);
     return true;
+  }
+
+  // Removes a few requests older than |keep_days| before |now|.  Run once
+  // the reply is in place: it can change no answer, and a failure is only
+  // logged.
+  void remove_old(std::int64_t now, int keep_days) {
+    if (!store_.is_open() || !ok_) return;
+    std::string error;
+    int removed = 0;
+    if (!store_.remove_older(now - days_in_seconds(keep_days), kRemovedPerRun, &removed, &error))
+      out_.log_afterwards("? Request store " + printable(path_) +
+                          ": old requests stay: " + printable(error) + "\n");
   }
 
   bool ok() const { return ok_; }
@@ -220,13 +212,19 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
       (!rules.Quotas.empty() && !store.count(&rules.Quotas, now, false)))
     rules.QuotasUncounted = true;
 
-  const auto decide = [&](const RequestRules& with) {
+  // The index is scanned and every file looked at once; what the store's
+  // counts change later is the budget alone, made again from this
+  // selection.
+  Selection selection;
+  Answer answer;
+  {
     PasswordRules passwords(settings.Passwords);
-    AnswerTimeLooks looks;
-    Decider decider(with, passwords, looks);
+    FileLooks looks;
+    Decider decider(rules, passwords, looks);
     decider.read_request(lines);
     IndexSnapshot index;
-    if (!(with.Caller && with.Caller->Deny) && open_index(session, busy_wait, &index, &decider) &&
+    if (!(rules.Caller && rules.Caller->Deny) &&
+        open_index(session, busy_wait, &index, &decider) &&
         areas_named_by_passwords(session, index, passwords, &decider)) {
       AreaRules areas;
       areas.Directories = index.directories();
@@ -238,9 +236,9 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
       scan_index(index, decider);
     }
     decider.finish();
-    return decider.take_answer();
-  };
-  Answer answer = decide(rules);
+    answer = decider.take_answer();
+    selection = decider.take_selection();
+  }
   // A trial shows what the caller would get now and leaves the store as it
   // found it: nothing recorded, nothing removed, and no hold on the store
   // that the callers' runs would wait for.
@@ -249,21 +247,22 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
     std::vector<QuotaAccount> locked = rules.Quotas;
     if (!store.count(&locked, now, true)) {
       rules.QuotasUncounted = true;
-      answer = decide(rules);
+      answer = answer_of(selection, rules);
     } else if (!answer_stands(answer, locked)) {
       rules.Quotas = locked;
-      answer = decide(rules);
+      answer = answer_of(selection, rules);
     }
   }
   if (!answer.Failed && store.ok() &&
       !store.record(request_record(answer, session.RemoteName, caller, session.Secured,
-                                   rules.Caller, now),
-                    settings.Callers.KeepDays) &&
+                                   rules.Caller, now)) &&
       !rules.Quotas.empty()) {
     // What was not recorded cannot be counted by the next run: the files
     // the quotas govern are denied after all.
     rules.QuotasUncounted = true;
-    answer = decide(rules);
+    answer = answer_of(selection, rules);
   }
-  return write_answer(out, answer, reply_end);
+  const int exit_code = write_answer(out, answer, reply_end);
+  store.remove_old(now, days_kept(settings.Callers));
+  return exit_code;
 }

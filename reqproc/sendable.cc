@@ -1,6 +1,7 @@
 #include "sendable.h"
 
 #include "directory.h"
+#include "newest_file.h"
 #include "platform.h"
 
 namespace {
@@ -23,10 +24,10 @@ Sendable by_kind(FileKind kind) {
 }  // namespace
 
 FileCheck SendableCheck::check_file(long number, const std::string& directory,
-                                    std::string_view name, bool need_time) {
-  platform::FileStatus status;
-  status.Kind = need_time ? FileKind::kUnknown : kinds_.kind(number, directory, name);
-  if (status.Kind == FileKind::kUnknown) status = platform::link_status(directory + std::string(name));
+                                    std::string_view name) {
+  // One status call for every file: its size as it is now is what the
+  // limits count and what is sent, whatever the index saw.
+  const platform::FileStatus status = disk_.link_status(directory + std::string(name));
   if (status.Kind == FileKind::kLink) return check_link(number, directory + std::string(name));
   if (status.Kind != FileKind::kRegular) return verdict(by_kind(status.Kind));
   // A directory swapped for a link into a secured-only area turns up here.
@@ -44,21 +45,22 @@ FileCheck SendableCheck::check_magic(const std::string& path) {
   if (chosen != pattern_choices_.end())
     return check_magic_entry(path.substr(0, chosen->second),
                              std::string_view(path).substr(chosen->second));
-  const platform::FileStatus status = platform::file_status(path);
+  const platform::FileStatus status = disk_.file_status(path);
   if (status.Kind != FileKind::kRegular) return verdict(by_kind(status.Kind));
   return verdict(Sendable::kYes, status.ModificationTime, status.Size);
 }
 
 FileCheck SendableCheck::check_magic_entry(const std::string& directory, std::string_view name) {
   const std::string path = directory + std::string(name);
-  const platform::FileStatus status = platform::link_status(path);
-  if (status.Kind == FileKind::kRegular) return verdict(Sendable::kYes, status.ModificationTime);
+  const platform::FileStatus status = disk_.link_status(path);
+  if (status.Kind == FileKind::kRegular)
+    return verdict(Sendable::kYes, status.ModificationTime, status.Size);
   if (status.Kind != FileKind::kLink) return verdict(by_kind(status.Kind));
   FileCheck check = follow_link(path);
   if (check.Verdict != Sendable::kYes) return check;
   if (directory != magic_directory_) {
     magic_directory_ = directory;
-    if (!platform::resolve_path(directory, &real_magic_directory_)) real_magic_directory_.clear();
+    if (!disk_.resolve_path(directory, &real_magic_directory_)) real_magic_directory_.clear();
   }
   const std::string target_directory(platform::directory_of_resolved(check.LeadsTo));
   AreaPlace place = AreaPlace::kOpen;
@@ -70,8 +72,8 @@ FileCheck SendableCheck::check_magic_entry(const std::string& directory, std::st
 
 FileCheck SendableCheck::follow_link(const std::string& path) {
   std::string target;
-  if (!platform::resolve_path(path, &target)) return verdict(Sendable::kGone);
-  const platform::FileStatus status = platform::file_status(target);
+  if (!disk_.resolve_path(path, &target)) return verdict(Sendable::kGone);
+  const platform::FileStatus status = disk_.file_status(target);
   FileCheck check = verdict(status.Kind == FileKind::kRegular ? Sendable::kYes
                                                               : by_kind(status.Kind),
                             status.ModificationTime, status.Size);
@@ -119,7 +121,7 @@ const std::string& SendableCheck::resolved_directory(long number) {
   if (!resolved_known_[number]) {
     std::string path;
     if (!rules_.Directories->find(number, &path) ||
-        !platform::resolve_path(path, &resolved_[number]))
+        !disk_.resolve_path(path, &resolved_[number]))
       resolved_[number].clear();
     resolved_known_[number] = true;
   }
@@ -165,4 +167,19 @@ void SendableCheck::know_open_areas() {
   if (open_areas_known_) return;
   open_areas_known_ = true;
   add_areas(1, rules_.LastOpenDirectory, false);
+}
+
+void FileLooks::start(const AreaRules& rules) {
+  check_ = std::make_unique<SendableCheck>(rules, disk_);
+}
+
+FileCheck FileLooks::look_at_file(long number, const std::string& directory,
+                                  std::string_view name) {
+  return check_->check_file(number, directory, name);
+}
+
+FileCheck FileLooks::look_at_magic(const std::string& path) { return check_->check_magic(path); }
+
+bool FileLooks::newest_file(const std::string& target, std::string* path) {
+  return find_newest_file(target, *check_, path);
 }

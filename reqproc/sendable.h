@@ -16,21 +16,21 @@
 // nothing is known about which areas are secured-only: a link that leaves
 // its own directory counts as leading outside, and as possibly secured-only.
 //
-// The cost is at most one status call per file, one resolution per link,
-// and one per directory and run.  Where a request hits many files of one
-// directory, one read of the directory, which records the kind of each
-// entry, takes the place of the status calls.  Nothing is ever opened.
+// The cost is one status call per file, one resolution per link, and one
+// per directory and run.  Nothing is ever opened; every look goes through
+// a Disk (disk.h).
 #ifndef FENWA_REQPROC_SENDABLE_H_
 #define FENWA_REQPROC_SENDABLE_H_
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "area_place.h"
-#include "directory_kinds.h"
+#include "disk.h"
 #include "file_status.h"
 #include "index_files.h"
 
@@ -46,11 +46,10 @@ enum class Sendable {
 
 struct FileCheck {
   Sendable Verdict = Sendable::kGone;
-  // Of a file that is sent, read where check_file() was asked for it, for
-  // every magic target and wherever a link was followed; 0 otherwise.
+  // Of a file that is sent, as it is now: what the limits count.
   std::int64_t ModificationTime = 0;
   std::string LeadsTo;                // the resolved path of a link
-  std::uint64_t Size = 0;             // of a file that is sent, read with its time
+  std::uint64_t Size = 0;
 };
 
 struct AreaRules {
@@ -63,14 +62,14 @@ struct AreaRules {
 
 class SendableCheck {
  public:
-  explicit SendableCheck(const AreaRules& rules)
-      : rules_(rules), kinds_(rules.Directories ? rules.Directories->size() : 0) {}
+  explicit SendableCheck(const AreaRules& rules, Disk& disk = real_disk())
+      : rules_(rules), disk_(disk) {}
+
+  Disk& disk() { return disk_; }
 
   // An ordinary file: |name| in directory |number|, whose path (closing
-  // separator included) is |directory|.  The modification time is read
-  // only for |need_time|, or when the file is reached through a link.
-  FileCheck check_file(long number, const std::string& directory, std::string_view name,
-                       bool need_time);
+  // separator included) is |directory|.
+  FileCheck check_file(long number, const std::string& directory, std::string_view name);
 
   // A magic target: the operator offered it, wherever it lies.  A file
   // that a newest-file magic chose (see chosen_by_pattern()) was not
@@ -109,11 +108,11 @@ class SendableCheck {
   bool is_secured_number(long number) const;
 
   AreaRules rules_;
+  Disk& disk_;
   enum class Secured : signed char { kUnknown, kNo, kYes };
   std::vector<Secured> secured_;        // by directory number
   std::vector<std::string> resolved_;   // by directory number; filled as needed
   std::vector<bool> resolved_known_;
-  DirectoryKinds kinds_;
   AreaPlaces places_;
   // The paths newest-file magics chose, with the length of their directory.
   std::unordered_map<std::string, std::size_t> pattern_choices_;
@@ -121,6 +120,28 @@ class SendableCheck {
   std::string real_magic_directory_;  // resolves to
   bool secured_areas_known_ = false;
   bool open_areas_known_ = false;
+};
+
+// The look at the files of the index as they are when the request is
+// answered, over |disk|: the real file system, or a tree in memory in the
+// tests.
+class FileLooks {
+ public:
+  explicit FileLooks(Disk& disk = real_disk()) : disk_(disk) {}
+
+  // Before the first look: the areas of the index of this run.
+  void start(const AreaRules& rules);
+  // An ordinary file: |name| in directory |number|, whose path (closing
+  // separator included) is |directory|.
+  FileCheck look_at_file(long number, const std::string& directory, std::string_view name);
+  // A magic target, wherever it lies.
+  FileCheck look_at_magic(const std::string& path);
+  // The newest file a newest-file magic's |target| selects; false when none.
+  bool newest_file(const std::string& target, std::string* path);
+
+ private:
+  Disk& disk_;
+  std::unique_ptr<SendableCheck> check_;
 };
 
 #endif  // FENWA_REQPROC_SENDABLE_H_

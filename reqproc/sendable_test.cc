@@ -56,18 +56,10 @@ class SendableCheckTest : public ::testing::Test {
     ASSERT_TRUE(dirs_.load(dir_.file("DIRS.KLT")));
   }
 
-  // The verdict of a status call on the file; the read of its directory,
-  // which takes over after many hits there, must give the same.
   Sendable check(const AreaRules& rules, long number, const std::string& name) {
     std::string directory;
     dirs_.find(number, &directory);
-    const Sendable by_status = SendableCheck(rules).check_file(number, directory, name, true).Verdict;
-    SendableCheck reading(rules);
-    Sendable by_listing = Sendable::kYes;
-    for (int hit = 0; hit < 40; ++hit)
-      by_listing = reading.check_file(number, directory, name, false).Verdict;
-    EXPECT_EQ(by_status, by_listing) << name;
-    return by_status;
+    return SendableCheck(rules).check_file(number, directory, name).Verdict;
   }
 
   AreaRules rules(bool stamp, bool links_out, bool secured) {
@@ -125,13 +117,13 @@ TEST_F(SendableCheckTest, ModificationTimeAndWhereALinkLeads) {
   SendableCheck check(rules(true, false, false));
   std::string pub;
   dirs_.find(1, &pub);
-  const FileCheck file = check.check_file(1, pub, "to-pub2", false);
+  const FileCheck file = check.check_file(1, pub, "to-pub2");
   EXPECT_EQ(Sendable::kYes, file.Verdict);
   EXPECT_EQ(1650000000, file.ModificationTime);
   std::string real;
   ASSERT_TRUE(platform::resolve_path(dir_.file("pub2/file"), &real));
   EXPECT_EQ(real, file.LeadsTo);
-  const FileCheck regular = check.check_file(1, pub, "regular", true);
+  const FileCheck regular = check.check_file(1, pub, "regular");
   EXPECT_EQ("", regular.LeadsTo);
   EXPECT_EQ(1700000000, regular.ModificationTime);
 }

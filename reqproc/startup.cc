@@ -3,9 +3,11 @@
 #include <cstdio>
 
 #include "base_dir.h"
+#include "caller_facts.h"
 #include "fido_address.h"
 #include "platform.h"
 #include "processor_call.h"
+#include "regular_file.h"
 #include "reply.h"
 #include "request_store.h"
 #include "respond.h"
@@ -19,7 +21,7 @@ namespace {
 constexpr unsigned kMissingWqWaitMs = 10000;
 
 bool read_session_info(const std::string& path, SessionInfo* info) {
-  std::FILE* f = platform::open_file(path, "rb");
+  std::FILE* f = platform::open_regular_file(path, platform::Links::kRefuse);
   if (!f) return false;
   // Nothing past the record is read.
   std::string bytes(kSessionRecordSize, '\0');
@@ -40,8 +42,11 @@ int stop_without_wq(Output& out, const BuildFlavor& build) {
 }
 
 // The configuration, or the defaults when it cannot be read; the log is
-// opened where it says.
-ConfigRecord read_configuration_and_open_log(Output& out, const std::string& base_dir) {
+// opened where it says, its lines with heads when FENWA.SET asks for them.
+ConfigRecord read_configuration_and_open_log(Output& out, const std::string& base_dir,
+                                             const RunSettings& settings) {
+  const bool line_heads =
+      settings.Result == SettingsReadResult::kRead && settings.Values.LogStamps;
   const std::string path = shared_file_path(base_dir, kConfigFileName);
   ConfigRecord config;
   const ConfigReadResult result = read_config(path, false, &config);
@@ -52,13 +57,13 @@ ConfigRecord read_configuration_and_open_log(Output& out, const std::string& bas
   if (result == ConfigReadResult::kRevision9) {
     if (own_log) config.Logfile = own_log;
     std::printf("Logfile: %s\n", config.Logfile.c_str());
-    out.open_log(config.Logfile, "at");
+    out.open_log(config.Logfile, "at", line_heads);
     out.log("--- ");
     out.log("   up.\n", true);
     return config;
   }
   config = fallback_configuration();
-  out.open_log(own_log ? own_log : "FENWA.LOG", "wt");
+  out.open_log(own_log ? own_log : "FENWA.LOG", "wt", line_heads);
   out.log("? ");
   out.log(result == ConfigReadResult::kCannotOpen ? "ERROR: Could not open Config -"
                                                   : "ERROR: Wrong Revision of Config -",
@@ -85,13 +90,29 @@ int refuse_for_speed(Output& out, const ReplyParties& parties) {
   return out.deliver("   FENWA down.\n\n");
 }
 
-// The own address the reply comes from: FENWA.SET may list further ones.
-// A settings file that cannot be read ends the run when the request is
-// answered; until then the main address stands.
-FidoAddress reply_address(const Session& session, const ConfigRecord& config,
+// The own address the reply comes from: the one the caller called, when
+// the bridge knows it and it is the node's own, else by the caller's zone
+// and net; FENWA.SET may list further own addresses.  A settings file that
+// cannot be read ends the run when the request is answered; until then
+// the main address stands.
+FidoAddress reply_address(Output& out, const Session& session, const ConfigRecord& config,
                           const RunSettings& settings) {
   if (settings.Result != SettingsReadResult::kRead) return config.OwnAddress;
-  return own_address_for(session.RemoteAddress, config.OwnAddress, settings.Values.Addresses);
+  const std::vector<FidoAddress>& further = settings.Values.Addresses;
+  const FidoAddress chosen = own_address_for(session.RemoteAddress, config.OwnAddress, further);
+  const char* called_text = platform::get_env(kCalledAkaVariable);
+  if (!called_text || !*called_text) return chosen;
+  FidoAddress called;
+  if (parse_fido_address(called_text, &called) &&
+      is_own_address(called, config.OwnAddress, further))
+    return called;
+  // The mailer answers for an address that the configuration and FENWA.SET
+  // do not name: the sysop should hear of it.
+  out.log(format("? Called at %s, which is no own address of %s or %s: the reply comes "
+                 "from %u:%u/%u.%u\n",
+                 printable(called_text).c_str(), kConfigFileName, kSettingsFileName, chosen.zone,
+                 chosen.net, chosen.node, chosen.point));
+  return chosen;
 }
 
 // A bridge says so when its mailer cuts paths at a blank.
@@ -139,7 +160,9 @@ int run_request_processor(int argc, char** argv, const BuildFlavor& build) {
   session.RemoteName = info.RemoteName;
   session.RemoteAddress = info.RemoteAddress;
 
-  const ConfigRecord config = read_configuration_and_open_log(out, session.BaseDir);
+  // Read before the log is opened: it says how log lines begin.
+  const RunSettings settings = read_run_settings(session);
+  const ConfigRecord config = read_configuration_and_open_log(out, session.BaseDir, settings);
   std::printf("Maxkb: %u\nMinbps: %u\nMaxfiles: %u\nMaxtime: %u\n\n", config.Maxkb,
               config.Minbps, config.Maxfiles, config.Maxtime);
   log_caller(out, session);
@@ -154,8 +177,7 @@ int run_request_processor(int argc, char** argv, const BuildFlavor& build) {
 
   if (!out.create_packet(session.BaseDir))
     return out.fatal("*** FATAL ***: Could not create Reply-Packet " + out.packet_path());
-  const RunSettings settings = read_run_settings(session);
-  const ReplyParties parties{reply_address(session, config, settings), config.SysopName,
+  const ReplyParties parties{reply_address(out, session, config, settings), config.SysopName,
                              session.RemoteAddress, session.RemoteName, build.VersionText};
   out.put(reply_start(parties, platform::local_now()));
   if (config.Minbps > session.Speed) return refuse_for_speed(out, parties);

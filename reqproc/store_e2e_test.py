@@ -149,7 +149,7 @@ def quotas_count_over_runs_and_old_rows_go(node):
     check(len(listed) == 2, listed)
     code, listed, log = node.run(["F03.TXT", "F04.TXT"])
     check(len(listed) == 1, listed)
-    check("+ F04.TXT found. It should be in %s and is 1kB/0 min.exceeded the Quota of FENWA.SET"
+    check("+ F04.TXT found. It should be in %s and is 1kB/0 min. exceeded the Quota of FENWA.SET"
           " line 1 for 2:5020/1.0: Quota * Unprotected Day Files 3\n" % node.pub in log, log)
     # Another address, and a protected session of the same one, have room.
     check(len(node.run(["F05.TXT"], node=2)[1]) == 1, "another address")
@@ -161,6 +161,79 @@ def quotas_count_over_runs_and_old_rows_go(node):
     rows = node.query("SELECT COUNT(*) FROM requests")
     check(rows == [(1,)], rows)
     check(node.query("SELECT COUNT(*) FROM sent_files") == [(1,)], "sent_files")
+
+
+def sizes_counted_are_the_sizes_sent(node):
+    """The limits, the quotas, the log and the store count every file at
+    its size when the request is answered: a newest-file magic like a plain
+    one, and a file replaced since the index was built."""
+    lists = os.path.join(node.root, "nodelist") + "/"
+    os.makedirs(lists)
+    for name, size in (("NODELIST.Z41", 100), ("NODELIST.Z42", 290000), ("PLAIN.ZIP", 290000)):
+        with open(lists + name, "wb") as f:
+            f.write(b"x" * size)
+    os.utime(lists + "NODELIST.Z41", (1600000000, 1600000000))
+    with open(node.pub + "REPLACED.ZIP", "wb") as f:
+        f.write(b"x" * 300000)
+    with open(os.path.join(node.base, "NAMES.KLT"), "ab") as f:
+        f.write(("NODELIST;%sNODELIST.Z??;0; \r\nPLAIN;%sPLAIN.ZIP;0; \r\n"
+                 "REPLACED.ZIP;1;71347 ;\r\n" % (lists, lists)).encode())
+    node.settings("Quota * Day Kb 10\n")
+    for name in ("NODELIST", "PLAIN"):
+        code, listed, log = node.run([name])
+        check(code == 0 and listed == [], "%s under a quota of 10 kB: %r" % (name, listed))
+        check(". exceeded the Quota of FENWA.SET line 1 for 2:5020/1.0: Quota * Day Kb 10\n"
+              in log, log)
+    check(node.query("SELECT kind FROM denials") == [("quota kb",), ("quota kb",)], "denials")
+    node.settings("Caller * Limit Kb 100\n")
+    code, listed, log = node.run(["REPLACED.ZIP"])
+    check(listed == [], "a file of 292 kB under a limit of 100 kB: %r" % listed)
+    check("+ REPLACED.ZIP found. It should be in %s and is 292kB/1 min.exceeded maximum"
+          " Kilobytes.\n" % node.pub in log, log)
+    node.settings("")
+    code, listed, log = node.run(["NODELIST", "REPLACED.ZIP"])
+    check(listed == [lists + "NODELIST.Z42", node.pub + "REPLACED.ZIP"], listed)
+    check("is 292kB/1 min.\n" in log, log)
+    rows = node.query("SELECT files, kb, bytes FROM requests ORDER BY id DESC LIMIT 1")
+    check(rows == [(2, 283 + 292, 590000)], rows)
+    rows = node.query("SELECT path, bytes FROM sent_files")
+    check(rows == [(lists + "NODELIST.Z42", 290000), (node.pub + "REPLACED.ZIP", 300000)], rows)
+
+
+def an_over_quota_run_scans_and_looks_once(node):
+    """A run whose quota denies a file answers again under the store's
+    lock with the fresh counts: from what it selected, without opening the
+    index again or looking at any file twice.  Counted with strace."""
+    if not shutil.which("strace"):
+        print("skip an_over_quota_run_scans_and_looks_once: no strace")
+        return
+    node.settings("Quota * Day Files 1\n")
+    node.run(["SMALL.TXT"])
+    trace = os.path.join(node.root, "trace")
+    process, work = node.start(["README.TXT", "BIG.ZIP"])
+    process.communicate(timeout=120)
+    environment = dict(os.environ, WQ=node.base)
+    for name in ("FENWA_CALLER_AKAS", "FENWA_CALLER_LISTED", "FENWA_CALLER_PROTECTED",
+                 "FENWA_CALLER_ID", "FENWA_TRIAL"):
+        environment.pop(name, None)
+    subprocess.run(["strace", "-f", "-qq", "-o", trace, "-e",
+                    "trace=open,openat,stat,lstat,newfstatat,statx",
+                    os.path.join(node.bin_dir, "fenwaos2"), "115200", "NORMAL", "rsp", "0",
+                    "req", "info"], cwd=work, env=environment, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, check=True, timeout=120)
+    with open(os.path.join(work, "FENWA.LOG"), "rb") as f:
+        log = f.read().decode("latin-1").rsplit("    up.\n", 1)[-1]  # the traced run's
+    check(log.count("exceeded the Quota") == 2, log)
+    with open(trace) as f:
+        calls = f.read()
+    for name in ("NAMES.KLT", "DIRS.KLT"):
+        opens = sum(1 for line in calls.splitlines()
+                    if "open" in line and "/" + name + '"' in line)
+        check(opens == 1, "%s opened %d times:\n%s" % (name, opens, calls[-3000:]))
+    for name in ("README.TXT", "BIG.ZIP"):
+        looks = sum(1 for line in calls.splitlines()
+                    if "stat" in line and node.pub + name + '"' in line)
+        check(looks == 1, "%s looked at %d times:\n%s" % (name, looks, calls[-3000:]))
 
 
 def whole_store(node):
@@ -184,7 +257,7 @@ def a_trial_counts_the_quotas_and_records_nothing(node):
     with sqlite3.connect(node.db()) as db:
         db.execute("UPDATE requests SET time = time - 2 * 86400 WHERE address = '2:5020/3.0'")
     before = whole_store(node)
-    denied = ("+ F04.TXT found. It should be in %s and is 1kB/0 min.exceeded the Quota of"
+    denied = ("+ F04.TXT found. It should be in %s and is 1kB/0 min. exceeded the Quota of"
               " FENWA.SET line 1 for 2:5020/1.0: Quota * Unprotected Day Files 3\n" % node.pub)
     for trial in range(2):
         code, listed, log = node.run(["F03.TXT", "F04.TXT"], env={"FENWA_TRIAL": "1"})
@@ -259,13 +332,45 @@ def store_failures(bin_dir, scratch):
         holder.execute("BEGIN IMMEDIATE")
         return holder
 
+    def elsewhere(node):
+        return os.path.join(node.root, "elsewhere.db")
+
+    def link_to_a_store(node):
+        node.run(["SMALL.TXT"])
+        os.rename(node.db(), elsewhere(node))
+        for suffix in ("-wal", "-shm"):
+            os.remove(node.db() + suffix)
+        os.symlink(elsewhere(node), node.db())
+
+    def dangling_link(node):
+        os.symlink(elsewhere(node), node.db())
+
+    def linked(suffix):
+        def spoil(node):
+            node.run(["SMALL.TXT"])
+            os.remove(node.db() + suffix)
+            with open(elsewhere(node), "wb"):
+                pass
+            os.symlink(elsewhere(node), node.db() + suffix)
+        return spoil
+
+    def fifo(node):
+        os.mkfifo(node.db())
+
     cases = [("corrupt", garbage, "file is not a database"),
-             ("a directory", directory, "unable to open database file"),
-             ("locked", locked, "database is locked")]
+             ("a directory", directory, "cannot open: it is no regular file"),
+             ("locked", locked, "database is locked"),
+             ("a link to a store", link_to_a_store, "cannot open: it is a symbolic link"),
+             ("a dangling link", dangling_link, "cannot open: it is a symbolic link"),
+             ("a linked log", linked("-wal"), "cannot open its -wal file: it is a symbolic link"),
+             ("a linked index", linked("-shm"), "cannot open its -shm file: it is a symbolic link"),
+             ("a FIFO", fifo, "cannot open: it is no regular file")]
     for what, spoil, error in cases:
         node = Node(bin_dir, os.path.join(scratch, what.replace(" ", "-")))
         node.settings("Quota 2:5020/1 Day Files 100\n")
         holder = spoil(node)
+        target = elsewhere(node)
+        before = open(target, "rb").read() if os.path.exists(target) else None
         _, listed, _ = node.run(["README.TXT"], node=2)  # no quota takes 2:5020/2
         check(len(listed) == 1, "%s: an ungoverned file: %r" % (what, listed))
         code, listed, log = node.run(["README.TXT", "BIG.ZIP"])
@@ -273,7 +378,14 @@ def store_failures(bin_dir, scratch):
         check(listed == [], "%s: listed %r" % (what, listed))
         check("? Request store %s: " % node.db() in log and error in log, "%s:\n%s" % (what, log))
         check("exceeded" not in log and "+ README.TXT found. It should be in %s and is 2kB/0 min."
-              "not counted: the request store failed.\n" % node.pub in log, "%s:\n%s" % (what, log))
+              " not counted: the request store failed.\n" % node.pub in log, "%s:\n%s" % (what, log))
+        # A trial refuses the same, and neither follows nor makes anything;
+        # it only reads, which a writer's lock does not hold up.
+        if what != "locked":
+            _, listed, log = node.run(["README.TXT", "BIG.ZIP"], env={"FENWA_TRIAL": "1"})
+            check(listed == [] and error in log, "%s, a trial:\n%s" % (what, log))
+        after = open(target, "rb").read() if os.path.exists(target) else None
+        check(after == before, "%s: what the link leads to was changed" % what)
         if holder:
             holder.rollback()
             holder.close()
@@ -287,16 +399,86 @@ def a_missing_store_is_created(node):
     check(node.query("PRAGMA user_version") == [(1,)], "version")
 
 
+def a_failed_cleanup_changes_no_answer(node):
+    """Old requests are removed after the reply is in place: when that
+    fails, the answer stands, the request stays recorded and counted, and
+    the log says why."""
+    node.settings("Quota 2:5020/1 Day Files 100\nKeepDays 1\n")
+    node.run(["SMALL.TXT"])
+    with sqlite3.connect(node.db()) as db:
+        db.execute("UPDATE requests SET time = time - 3 * 86400")
+        db.execute("CREATE TRIGGER stay BEFORE DELETE ON requests"
+                   " BEGIN SELECT RAISE(FAIL, 'kept by the sysop'); END")
+    code, listed, log = node.run(["README.TXT", "BIG.ZIP"])
+    check(code == 0, "exit code %d" % code)
+    check([os.path.basename(p) for p in listed] == ["README.TXT", "BIG.ZIP"], listed)
+    check("not counted" not in log, log)
+    check(log.endswith("FENWA down.\n? Request store %s: old requests stay: cannot remove old"
+                       " requests: kept by the sysop\n" % node.db()), log)
+    rows = node.query("SELECT files FROM requests ORDER BY id")
+    check(rows == [(1,), (2,)], rows)
+
+
+def a_short_keep_days_never_shortens_a_quota(node):
+    """KeepDays 1 beside a monthly quota: the store keeps what the quota
+    still counts, so the quota stays monthly."""
+    node.settings("Quota * Month Files 2\nKeepDays 1\n")
+    check(len(node.run(["F01.TXT", "F02.TXT"])[1]) == 2, "the first run")
+    with sqlite3.connect(node.db()) as db:
+        db.execute("UPDATE requests SET time = time - 3 * 86400")
+    for run in range(2):
+        code, listed, log = node.run(["F03.TXT"])
+        check(code == 0 and listed == [], "run %d after three days:\n%s" % (run, log))
+        check("exceeded the Quota" in log, log)
+    rows = node.query("SELECT files FROM requests ORDER BY id")
+    check(rows == [(2,), (0,), (0,)], rows)
+    # Past the month it goes, as KeepDays would have it.
+    with sqlite3.connect(node.db()) as db:
+        db.execute("UPDATE requests SET time = time - 31 * 86400 WHERE files = 2")
+    code, listed, log = node.run(["F03.TXT"])
+    check(len(listed) == 1, log)
+    rows = node.query("SELECT files FROM requests ORDER BY id")
+    check(rows == [(0,), (0,), (1,)], rows)
+
+
+def modes(path):
+    return {suffix: oct(os.lstat(path + suffix).st_mode & 0o777)
+            for suffix in ("", "-wal", "-shm") if os.path.lexists(path + suffix)}
+
+
+def the_store_is_the_mailers_alone(node):
+    """Whatever the umask, the store and its two files are made for the
+    running user only: they hold every caller's address and requests, and
+    whoever may open them may also lock every run out.  A store an older
+    version made readable by all is closed to others on its next run, and
+    its group keeps what the sysop gave it."""
+    old_umask = os.umask(0o002)
+    try:
+        node.run(["SMALL.TXT"])
+        found = modes(node.db())
+        check(found == {"": "0o600", "-wal": "0o600", "-shm": "0o600"}, found)
+        for suffix in ("", "-wal", "-shm"):
+            os.chmod(node.db() + suffix, 0o644)
+        node.run(["SMALL.TXT"])
+        found = modes(node.db())
+        check(found == {"": "0o640", "-wal": "0o640", "-shm": "0o640"}, found)
+    finally:
+        os.umask(old_umask)
+
+
 def main():
     bin_dir = sys.argv[1]
     scratch = tempfile.mkdtemp(prefix="fenwa-store-")
     failed = 0
     try:
         tests = [records_every_part_of_a_request, a_deny_rule_refuses_and_is_recorded,
-                 quotas_count_over_runs_and_old_rows_go,
+                 quotas_count_over_runs_and_old_rows_go, sizes_counted_are_the_sizes_sent,
+                 an_over_quota_run_scans_and_looks_once,
                  a_trial_counts_the_quotas_and_records_nothing,
                  parallel_runs_of_one_caller_never_pass_a_quota,
-                 runs_killed_at_any_moment_leave_the_store_whole, a_missing_store_is_created]
+                 runs_killed_at_any_moment_leave_the_store_whole, a_missing_store_is_created,
+                 the_store_is_the_mailers_alone, a_failed_cleanup_changes_no_answer,
+                 a_short_keep_days_never_shortens_a_quota]
         for test in tests:
             try:
                 test(Node(bin_dir, os.path.join(scratch, test.__name__)))

@@ -9,6 +9,7 @@
 #include "base_dir.h"
 #include "directory.h"
 #include "log_stamp.h"
+#include "text.h"
 
 namespace {
 
@@ -47,16 +48,44 @@ Output::~Output() {
   if (log_) std::fclose(log_);
 }
 
-void Output::open_log(const std::string& path, const char* mode) {
+// The log is the operator's record, not part of the answer: when it cannot
+// be opened or written, standard error says so once (binkd hands it on as
+// its own, which its service keeps in the journal) and the run goes on
+// without it.
+void Output::open_log(const std::string& path, const char* mode, bool line_heads) {
   log_path_ = path;
+  log_line_heads_ = line_heads;
+  errno = 0;
   log_ = platform::open_file(path, mode);
+  if (!log_)
+    std::fprintf(stderr, "? Could not open the log %s: %s\n", printable(path).c_str(),
+                 platform::last_error().c_str());
 }
 
-// The log is the operator's record, not part of the answer: when it cannot
-// be written, the console says so once and the run goes on without it.
 void Output::give_up_log(const std::string& error) {
-  std::printf("? Could not write the log %s: %s\n", log_path_.c_str(), error.c_str());
+  std::fprintf(stderr, "? Could not write the log %s: %s\n", printable(log_path_).c_str(),
+               error.c_str());
   log_ = nullptr;
+}
+
+// Each line is written whole, with its head, and flushed at once: the file
+// is opened for appending, so lines of runs side by side never interleave.
+// A line is begun (and its head taken) when its first bytes come; a line
+// that reports a fault ("?") is marked so in the head.
+bool Output::write_log_lines(std::string_view text) {
+  while (!text.empty()) {
+    if (log_line_.empty()) log_line_ = shared_log_line_head(text.front() == '?' ? '?' : ' ');
+    const std::size_t lf = text.find('\n');
+    log_line_.append(text.substr(0, lf == std::string_view::npos ? text.size() : lf + 1));
+    if (lf == std::string_view::npos) return true;
+    text.remove_prefix(lf + 1);
+    const bool written =
+        std::fwrite(log_line_.data(), 1, log_line_.size(), log_) == log_line_.size() &&
+        std::fflush(log_) == 0;
+    log_line_.clear();
+    if (!written) return false;
+  }
+  return true;
 }
 
 void Output::log(std::string_view text, bool stamp) {
@@ -65,14 +94,30 @@ void Output::log(std::string_view text, bool stamp) {
   if (stamp) stamped.append(log_stamp()).append(" ").append(text);
   const std::string_view bytes = stamp ? std::string_view(stamped) : text;
   errno = 0;
-  if (std::fwrite(bytes.data(), 1, bytes.size(), log_) != bytes.size()) {
+  const bool written = log_line_heads_
+                           ? write_log_lines(bytes)
+                           : std::fwrite(bytes.data(), 1, bytes.size(), log_) == bytes.size();
+  if (!written) {
     const std::string error = platform::last_error();
     std::fclose(log_);
     give_up_log(error);
   }
 }
 
+void Output::log_afterwards(std::string_view text) {
+  if (log_ || log_path_.empty()) {
+    log(text);
+    return;
+  }
+  log_ = platform::open_file(log_path_, "at");
+  log(text);
+  close_log();
+}
+
 void Output::close_log() {
+  if (!log_) return;
+  // With line heads a log is read line by line: the last line is ended.
+  if (!log_line_.empty()) log("\n");
   if (!log_) return;
   std::FILE* log = log_;
   errno = 0;

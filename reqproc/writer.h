@@ -29,10 +29,15 @@ class Output {
   Output& operator=(const Output&) = delete;
 
   // The log.  Writes |text|, after a time stamp when |stamp| is set;
-  // nothing before a log is open.  A log that cannot be written is reported
-  // once on the console and then left alone: it never stops the answer.
-  void open_log(const std::string& path, const char* mode);
+  // nothing before a log is open.  A log that cannot be opened or written
+  // is reported once on standard error, which binkd hands on as its own,
+  // and then left alone: it never stops the answer.  With
+  // |line_heads| every line begins with the time and the process id and
+  // goes to the file whole, so that runs side by side can share the log.
+  void open_log(const std::string& path, const char* mode, bool line_heads = false);
   void log(std::string_view text, bool stamp = false);
+  // A line for the log after the run has delivered and closed it.
+  void log_afterwards(std::string_view text);
 
   // The console.
   void show(std::string_view text);
@@ -90,8 +95,12 @@ class Output {
   // all when not even that can be done: the mailer then sends nothing.
   void leave_empty_response_list();
 
+  bool write_log_lines(std::string_view text);
+
   std::FILE* log_ = nullptr;
   std::string log_path_;
+  bool log_line_heads_ = false;
+  std::string log_line_;  // with line heads: the line begun, not yet ended
   std::FILE* packet_ = nullptr;
   bool packet_created_ = false;  // the file at packet_path_ is this run's own
   std::string packet_path_;

@@ -153,14 +153,15 @@ TEST_F(Kltset2FieldsTest, ProblemsChangeNothingAndEndWith50) {
 }
 
 #ifndef _WIN32  // no /dev/full on Windows
-// The new file is completed beside the old one: a failed write keeps it.
+// The new file is completed beside the old one: a failed write keeps it,
+// and a link planted where the new file goes is never written through.
 TEST_F(Kltset2FieldsTest, FailedWriteKeepsTheOldFile) {
   const std::string old = encode_config(distinct_config());
   write_file(cnf_, old);
   ASSERT_EQ(0, symlink("/dev/full", (cnf_ + ".new").c_str()));
   ProcessResult r = kltset2({"--set", "Maxkb=123"});
   EXPECT_EQ(50, r.status());
-  EXPECT_EQ("kltset2: could not write " + cnf_ + "; it is left as it was\n", r.err);
+  EXPECT_EQ("kltset2: could not create " + cnf_ + ".new; " + cnf_ + " left as it was\n", r.err);
   EXPECT_EQ(old, read_file(cnf_));
 }
 #endif  // _WIN32

@@ -249,11 +249,13 @@ TEST_F(Kltset2Test, FatalEnds) {
 TEST_F(Kltset2Test, FailedWriteKeepsTheOldFile) {
   const std::string old = encode_config(distinct_config());
   write_file(cnf_, old);
-  // The new file is written beside the old one; make that write fail.
+  // The new file is written beside the old one; a link planted there is
+  // never written through.
   ASSERT_EQ(0, symlink("/dev/full", (cnf_ + ".new").c_str()));
   EditorRun r = run("6123\n0");
   EXPECT_EQ(50, r.exit_code);
-  EXPECT_NE(std::string::npos, r.console.find("0\n" + kCannotWrite)) << r.console;
+  EXPECT_NE(std::string::npos,
+            r.console.find("0\n*** FATAL ****: Could not open CNF-File\n\n")) << r.console;
   EXPECT_EQ(old, cnf());
 }
 #endif  // _WIN32
@@ -290,8 +292,13 @@ TEST_F(Kltset2Test, RequestProcessorReadsWhatTheEditorWrote) {
              "F5.ZIP;1;1024 ;\r\n"    // sent, the third file
              "F6.ZIP;1;1024 ;\r\n");  // denied by SecureMaxfiles
   write_file(base_ + kSep + "DIRS.KLT", pub + "\r\n");
-  for (const char* name : {"F1.ZIP", "F2.ZIP", "F3.ZIP", "F4.ZIP", "F5.ZIP", "F6.ZIP"})
-    write_file(pub + name, "x");  // the processor sends only what is there
+  // The processor sends only what is there, and counts it at its size.
+  const struct {
+    const char* name;
+    std::size_t size;
+  } files[] = {{"F1.ZIP", 10240}, {"F2.ZIP", 25600}, {"F3.ZIP", 15360},
+               {"F4.ZIP", 1024},  {"F5.ZIP", 1024},  {"F6.ZIP", 1024}};
+  for (const auto& f : files) write_file(pub + f.name, std::string(f.size, 'x'));
   Request request;
   request.speed = "300";
   request.kind = "SECURE";

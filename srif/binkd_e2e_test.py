@@ -11,6 +11,7 @@ the message back.  One round asks as today's callers do: a long name,
 update requests, passwords, the newest nodelist by its magic name, and a
 file whose path holds a blank, which binkd could not send.  A caller of a
 second network (zone 21) gets its reply from the node's address there.
+A log that cannot be opened is said on binkd's standard error.
 Then the open and the protected caller poll at the same moment, and each
 must get its own reply, and a caller presents two addresses.  Last, kltidx2
 builds the index with its file lists, and a caller asks for them by their
@@ -387,6 +388,23 @@ def run_rounds(scene):
     log = log_text(os.path.join(scene.base, "FENWA.LOG"))
     check("fenwasrif:" not in log, "the bridge reported a problem:\n" + log)
     check_store(scene)
+    unopenable_log_round(scene)
+
+
+def unopenable_log_round(scene):
+    """A log the mailer's user cannot open: the caller is answered as
+    before, and binkd's standard error, on which binkd hands on what the
+    programs it starts write there (its log file shows none of it), names
+    the log and the system's reason."""
+    unopenable = os.path.join(scene.scratch, "no-such-directory", "fenwa.log")
+    write(os.path.join(scene.base, "FENWA.CNF"),
+          fenwa_cnf(2, 241, 5, 0, "Ann Swer", unopenable))
+    inbound = scene.poll("unopenable-log", OPEN_CALLER, None, crlf(["README.TXT"]))
+    scene.check_inbound("unopenable-log", inbound, {"README.TXT": OPEN_FILES["README.TXT"]})
+    binkd_out = log_text(os.path.join(scene.answer_root, "binkd.out"))
+    said = "? Could not open the log %s: No such file or directory\n" % unopenable
+    check(said in binkd_out, "binkd's standard error does not say %r:\n%s" % (said, binkd_out))
+    print("ok: unopenable-log")
 
 
 def check_store(scene):

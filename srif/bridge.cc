@@ -1,5 +1,6 @@
 #include "bridge.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "regular_file.h"
 #include "replacing_file.h"
 #include "response_list.h"
+#include "settings.h"
 #include "srif_file.h"
 #include "text.h"
 #include "whole_file.h"
@@ -57,6 +59,8 @@ class Bridge {
   std::string response_list_;  // known once the SRIF file is read
   bool log_path_known_ = false;
   std::string log_path_;  // empty when no log is configured
+  bool log_line_heads_ = false;  // FENWA.SET's LogStamps
+  bool log_failed_ = false;  // reported once
 };
 
 // stderr for whoever runs the mailer, the processor's log for the sysop.
@@ -71,7 +75,7 @@ void Bridge::report(const std::string& message) {
 
 // Only a configured log: without a configuration the processor empties
 // its fallback log at every run, so a line there would not last.  The
-// configuration is read once, at the first line.
+// configuration and FENWA.SET are read once, at the first line.
 const std::string& Bridge::log_path() {
   if (log_path_known_) return log_path_;
   log_path_known_ = true;
@@ -85,6 +89,11 @@ const std::string& Bridge::log_path() {
   log_path_ = config.Logfile;
   if (!platform::is_absolute_path(log_path_))
     log_path_ = shared_file_path(base_dir_, log_path_.c_str());
+  Settings settings;
+  std::string ignored;  // the processor reports a bad FENWA.SET
+  log_line_heads_ = read_settings(shared_file_path(base_dir_, kSettingsFileName), &settings,
+                                  &ignored) == SettingsReadResult::kRead &&
+                    settings.LogStamps;
   return log_path_;
 }
 
@@ -93,11 +102,18 @@ void Bridge::write_log_line(const std::string& message) {
   if (path.empty()) return;
   // A fatal line of the processor has no line end of its own.
   std::string text = last_byte_is_line_end(path) ? "" : "\n";
+  if (log_line_heads_) text += shared_log_line_head('?');
   text += "? " + log_stamp() + " fenwasrif: " + message + "\n";
+  errno = 0;
   std::FILE* log = platform::open_file(path, "at");
-  if (!log) return;
-  std::fwrite(text.data(), 1, text.size(), log);
-  std::fclose(log);
+  bool written = log && std::fwrite(text.data(), 1, text.size(), log) == text.size();
+  if (log && std::fclose(log) != 0) written = false;
+  // The message itself is on standard error already; that the log misses
+  // it is said once.
+  if (written || log_failed_) return;
+  log_failed_ = true;
+  std::fprintf(stderr, "fenwasrif: could not %s the log %s: %s\n", log ? "write" : "open",
+               printable(path).c_str(), platform::last_error().c_str());
 }
 
 int Bridge::fail(int exit_code, const std::string& message) {
@@ -194,7 +210,7 @@ int Bridge::copy_requests(const std::string& from, const std::string& to) {
   std::string problem;
   std::FILE* in = open_named_file(from, "request list", &problem);
   if (!in) return fail(kBridgeExitBadInput, problem);
-  std::FILE* out = platform::open_file(to, "wb");
+  std::FILE* out = platform::open_regular_file(to, "wb", platform::Links::kRefuse);
   CopyResult result = out ? copy_request_list(in, out) : CopyResult::kWriteError;
   std::fclose(in);
   if (out && std::fclose(out) != 0) result = CopyResult::kWriteError;
@@ -257,7 +273,7 @@ int Bridge::hand_over(const std::string& processor_list) {
   if (!rewrite_response_list(processor_list, base_dir_, &rewrite))
     return fail(kBridgeExitSystem, "the response list of " + std::string(kProcessorName) +
                                        " does not begin with a reply packet in " + base_dir_);
-  std::FILE* packet = platform::open_file(rewrite.Packet, "rb");
+  std::FILE* packet = platform::open_regular_file(rewrite.Packet, platform::Links::kRefuse);
   if (!packet) return fail(kBridgeExitSystem, std::string(kProcessorName) + " wrote no reply packet");
   std::fclose(packet);
   for (const std::string& path : rewrite.LeftOut) {

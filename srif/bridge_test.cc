@@ -14,6 +14,7 @@
 #include <fstream>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "config.h"
@@ -26,6 +27,7 @@
 #include "sample_config.h"
 #include "scratch_dir.h"
 #include "stamp_matcher.h"
+#include "text.h"
 
 namespace {
 
@@ -234,6 +236,61 @@ TEST_F(BridgeTest, AFastLineStaysFast) {
   EXPECT_NE(std::string::npos, reply.text.find("refused because your connect-speed is too slow"));
 }
 
+// qico-style mailers write no Baud line for a session over IP, and name the
+// own address the caller called: an unknown speed is never refused by the
+// minimum speed, and the reply comes from the called address when it is
+// one of the node's own.
+TEST_F(BridgeTest, AQicoStyleIpSessionIsAnsweredFromTheCalledAddress) {
+  const std::string pid = "\x01PID: FENWA 0.995OS2\r\n";
+  config_.Minbps = 60000;
+  write_config();
+  write_file(base_ + "/FENWA.SET", "Address 2:5020/9.1 1:234/5\n");
+  struct Case {
+    const char* our_aka;  // empty: no OurAKA line
+    const char* from;
+    std::string control_lines;
+    const char* logged;  // empty: no such line
+  } cases[] = {
+      {"2:5020/9.1@fidonet", "2:5020/9.1", "\x01INTL 2:240/1 2:5020/9\r\n" + pid + "\x01" "FMPT 1\r\n\r\n", ""},
+      {"1:234/5", "1:234/5.0", "\x01INTL 2:240/1 1:234/5\r\n" + pid + "\r\n", ""},
+      {"2:241/5@fidonet", "2:241/5.0", "\x01INTL 2:240/1 2:241/5\r\n" + pid + "\r\n", ""},
+      {"", "2:241/5.0", "\x01INTL 2:240/1 2:241/5\r\n" + pid + "\r\n", ""},
+      // An address the node does not know as its own: the sysop hears of it.
+      {"2:5020/99@fidonet", "2:241/5.0", "\x01INTL 2:240/1 2:241/5\r\n" + pid + "\r\n",
+       "? Called at 2:5020/99@fidonet, which is no own address of FENWA.CNF or FENWA.SET: "
+       "the reply comes from 2:241/5.0\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.our_aka);
+    write_file(base_ + "/FENWA.LOG", "");
+    write_srif(std::string("Sysop Cal Q Ler\nAKA 2:240/1@fidonet\n") +
+               (*c.our_aka ? "OurAKA " + std::string(c.our_aka) + "\n" : std::string()) +
+               "Password -\nMailer qico/0.59\nSite Somewhere\nRequestList " + request_list_ +
+               "\nResponseList " + response_list_ +
+               "\nRemoteStatus UNPROTECTED\nSystemStatus LISTED\n");
+    ProcessResult r = run(base_);
+    ASSERT_EQ(0, r.status()) << r.err;
+    std::string packet;
+    EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ +
+                  "A.ZIP\r\n",
+              response_list_with(&packet));
+    ReplyPacket reply = read_reply(packet);
+    ASSERT_TRUE(whole(reply));
+    EXPECT_EQ(std::string(c.from), format("%u:%u/%u.%u", reply.orig_zone, reply.orig_net,
+                                          reply.orig_node, reply.orig_point));
+    EXPECT_EQ(0u, reply.text.find(c.control_lines)) << reply.text;
+    EXPECT_NE(std::string::npos,
+              reply.text.find("the following is a result of your filerequest at " +
+                              std::string(c.from) + ":"));
+    if (*c.logged) {
+      EXPECT_NE(std::string::npos, log().find(c.logged)) << log();
+    } else {
+      EXPECT_EQ(std::string::npos, log().find("Called at")) << log();
+    }
+    std::remove(packet.c_str());
+  }
+}
+
 // As a Windows mailer writes it: CR LF line ends, and the lists in a folder
 // with a blank in its name (on Windows a path with a drive letter and
 // backslashes).
@@ -374,6 +431,56 @@ TEST_F(BridgeTest, AProcessorFailureSendsNothing) {
   EXPECT_NE(std::string::npos,
             log().find("*** FATAL ***: Could not open Name-Index-File\n? "));
   EXPECT_NE(std::string::npos, log().find(" fenwasrif: fenwaos2 ended with exit code 50; nothing is sent\n"));
+}
+
+// binkd hands on what its child writes on standard error as its own: a log
+// that cannot be opened is said there, by the processor and by the bridge,
+// each once, with the path and the system's reason.
+TEST_F(BridgeTest, ALogThatCannotBeOpenedIsSaidOnStandardError) {
+  config_.Logfile = dir_.file("no-such-directory") + "/fenwa.log";
+  write_config();
+  const std::string unopened =
+      "the log " + config_.Logfile + ": No such file or directory\n";
+  ProcessResult r = run(base_);
+  EXPECT_EQ(0, r.status());
+  std::string packet;
+  EXPECT_EQ("-<packet>\r\n+MAGIC/FILES.LST\r\n+" + pub_ + "README.TXT\r\n+" + pub_ +
+                "A.ZIP\r\n",
+            response_list_with(&packet));
+  EXPECT_EQ("? Could not open " + unopened, r.err);
+
+  std::remove((base_ + "/NAMES.KLT").c_str());
+  r = run(base_);
+  EXPECT_EQ(50, r.status());
+  EXPECT_EQ("? Could not open " + unopened +
+                "fenwasrif: fenwaos2 ended with exit code 50; nothing is sent\n"
+                "fenwasrif: could not open " + unopened,
+            r.err);
+}
+
+// With "LogStamps yes" the bridge's lines begin as the processor's do, each
+// with its own process id.
+TEST_F(BridgeTest, LogStampsMarkTheBridgesLinesToo) {
+  write_file(base_ + "/FENWA.SET", "LogStamps yes\n");
+  std::remove((base_ + "/NAMES.KLT").c_str());
+  ProcessResult r = run(base_);
+  EXPECT_EQ(50, r.status());
+  const std::regex head("([ ?]) [0-3][0-9] [A-Z][a-z][a-z] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] "
+                        "\\[([0-9]+)\\] (.*)");
+  std::vector<std::string> pids, texts;
+  std::istringstream lines(log());
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(line, parts, head)) << log();
+    pids.push_back(parts[2]);
+    texts.push_back(unstamp(parts[3]));
+  }
+  ASSERT_GE(texts.size(), 2u) << log();
+  EXPECT_EQ("? <stamp> *** FATAL ***: Could not open Name-Index-File", texts[texts.size() - 2]);
+  EXPECT_EQ("? <stamp> fenwasrif: fenwaos2 ended with exit code 50; nothing is sent",
+            texts.back());
+  EXPECT_EQ(pids.front(), pids[pids.size() - 2]);
+  EXPECT_NE(pids.front(), pids.back());
 }
 
 TEST_F(BridgeTest, TheProcessorMustStandBesideTheBridge) {

@@ -54,7 +54,10 @@ SrifSession parse_srif(const std::string& text) {
       if (session.MainAka.empty()) session.MainAka = first_word(value);
       add_words(value, &session.Caller.Akas);
     } else if (keyword == "BAUD") {
+      session.HasBaud = true;
       session.Baud = value;
+    } else if (keyword == "OURAKA") {
+      session.Caller.CalledAka = first_word(value);
     } else if (keyword == "REQUESTLIST") {
       session.RequestList = value;
     } else if (keyword == "RESPONSELIST") {
@@ -81,6 +84,9 @@ bool check_srif(const SrifSession& session, SrifNumbers* numbers, std::string* p
     *problem = "no AKA in the SRIF file";
   } else if (!parse_fido_address(session.MainAka, &numbers->Caller)) {
     *problem = "the address \"" + session.MainAka + "\" in the SRIF file does not parse";
+  } else if (!session.HasBaud) {
+    numbers->Speed = kUnknownSpeed;
+    return true;
   } else if (!parse_capped_speed(session.Baud, &numbers->Speed)) {
     *problem = "the Baud value \"" + session.Baud + "\" in the SRIF file is not a number";
   } else {

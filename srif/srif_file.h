@@ -15,12 +15,15 @@
 struct SrifSession {
   std::string Sysop;
   std::string MainAka;  // the first address of the first AKA line
+  // Mailers of the qico kind write no Baud line for a session over IP.
+  bool HasBaud = false;
   std::string Baud;
   std::string RequestList;
   std::string ResponseList;
   bool Protected = false;  // RemoteStatus PROTECTED: a password-protected session
   // For the processor's rules by caller: every address of every AKA line,
-  // SystemStatus LISTED or UNLISTED, RemoteStatus and CallerID.
+  // SystemStatus LISTED or UNLISTED, RemoteStatus and CallerID; and for
+  // its reply, OurAKA, the own address the caller called.
   CallerReport Caller;
 };
 
@@ -31,8 +34,13 @@ SrifSession parse_srif(const std::string& text);
 // The values of a session that the bridge hands the processor as numbers.
 struct SrifNumbers {
   FidoAddress Caller;      // the main AKA
-  std::uint16_t Speed = 0; // Baud, capped
+  std::uint16_t Speed = 0; // Baud, capped; kUnknownSpeed without a Baud line
 };
+
+// The speed handed on for a session whose mailer gave none: the fastest
+// the processor holds, as for binkd's "Baud 115200", so that the minimum
+// speed never refuses it and minutes are estimated as for binkd's sessions.
+constexpr std::uint16_t kUnknownSpeed = 65535;
 
 // Checks that |session| holds everything the bridge needs and gives its
 // numbers; on failure |problem| says what is wrong, in words for the sysop.

@@ -40,6 +40,34 @@ TEST(SrifFileTest, ReadsWhatBinkdWrites) {
   EXPECT_EQ(65535, numbers.Speed);
 }
 
+// What qico-style mailers write for a session over IP: no Baud line, and
+// the own address the caller called.
+const char kQicoIpSrif[] =
+    "Sysop Cal Q Ler\n"
+    "AKA 2:240/1@fidonet\n"
+    "OurAKA 2:5020/9.1@fidonet\n"
+    "Password secret\n"
+    "Mailer qico/0.59\n"
+    "Site Somewhere\n"
+    "RequestList /var/spool/ftn/in/e7bcff9e.req\n"
+    "ResponseList /var/spool/ftn/out/00f00001.rsp\n"
+    "RemoteStatus PROTECTED\n"
+    "SystemStatus LISTED\n";
+
+TEST(SrifFileTest, ReadsWhatQicoStyleMailersWriteForIpSessions) {
+  SrifSession s = parse_srif(kQicoIpSrif);
+  EXPECT_FALSE(s.HasBaud);
+  EXPECT_EQ("2:5020/9.1@fidonet", s.Caller.CalledAka);
+  EXPECT_TRUE(s.Protected);
+  SrifNumbers numbers;
+  std::string problem;
+  ASSERT_TRUE(check_srif(s, &numbers, &problem)) << problem;
+  // An unknown speed is the fastest the processor holds: never refused.
+  EXPECT_EQ(kUnknownSpeed, numbers.Speed);
+  EXPECT_EQ(65535, numbers.Speed);
+  EXPECT_EQ("", parse_srif(kBinkdSrif).Caller.CalledAka);
+}
+
 TEST(SrifFileTest, WhatTheMailerSaysOfTheCaller) {
   struct Case {
     const char* text;
@@ -90,7 +118,7 @@ TEST(SrifFileTest, CheckNamesWhatIsMissingOrWrong) {
       {"AKA 2:240/1.7@fidonet\nAKA 2:240/2@fidonet\n", "", "no AKA in the SRIF file"},
       {"AKA 2:240/1.7@fidonet\n", "AKA 2:240@fidonet\n",
        "the address \"2:240@fidonet\" in the SRIF file does not parse"},
-      {"Baud 115200\n", "", "the Baud value \"\" in the SRIF file is not a number"},
+      {"Baud 115200\n", "Baud\n", "the Baud value \"\" in the SRIF file is not a number"},
       {"Baud 115200\n", "Baud fast\n", "the Baud value \"fast\" in the SRIF file is not a number"},
   };
   for (const Case& c : cases) {

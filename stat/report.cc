@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "limit_kinds.h"
 #include "request_store.h"
 
 std::int64_t day_of(std::int64_t time) {
@@ -43,15 +44,14 @@ std::string file_name_of(const std::string& path) {
 }
 
 std::string refusal_label(const std::string& kind) {
+  for (const LimitKind& limit : kLimitKinds)
+    if (limit.Kind != Limit::kNone && kind == limit.StoreWord) return limit.ReportLabel;
   static const struct {
     const char* kind;
     const char* label;
   } kLabels[] = {
-      {"files", "files limit"},       {"kb", "kilobytes limit"},
-      {"minutes", "minutes limit"},   {"quota files", "files quota"},
-      {"quota kb", "kilobytes quota"}, {"deny", "caller denied"},
-      {"secured only", "secured only"}, {"password", "password"},
-      {"held back", "held back by time"},
+      {"deny", "caller denied"},        {"secured only", "secured only"},
+      {"password", "password"},         {"held back", "held back by time"},
   };
   for (const auto& l : kLabels)
     if (kind == l.kind) return l.label;

@@ -1,5 +1,7 @@
 #include "sample_requests.h"
 
+#include <sqlite3.h>
+
 #include "report.h"
 
 const std::vector<std::string> kSampleSysops = {
@@ -75,6 +77,9 @@ RequestRecord sample_request(std::int64_t n, const SampleShape& shape) {
 bool record_samples(const std::string& path, const SampleShape& shape, std::string* error) {
   RequestStore store;
   if (!store.open(path, 10000, error) || !store.begin(error)) return false;
+  // A million requests touch more of the store than SQLite's own cache
+  // holds; without this they take minutes.
+  sqlite3_exec(store.handle(), "PRAGMA cache_size=-262144", nullptr, nullptr, nullptr);
   for (std::int64_t n = 0; n < shape.count; ++n) {
     if (!store.record(sample_request(n, shape), error)) {
       store.rollback();

@@ -73,17 +73,15 @@ class Reader {
   const std::string& error() const { return error_; }
 
  private:
-  bool fail(const std::string& what) {
-    error_ = what + ": " + sqlite3_errmsg(db_);
+  bool fail(const char* what) {
+    error_ = sqlite_error(db_, what);
     return false;
   }
-  bool execute(const char* sql) {
-    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK || fail("SQL failed");
-  }
+  bool execute(const char* sql) { return sqlite_execute(db_, sql, "SQL failed", &error_); }
 
   bool check_version() {
     SqliteStatement version(db_, "PRAGMA user_version");
-    if (!version.ok() || version.step() != SQLITE_ROW) return fail("cannot read the store");
+    if (!version.next_row("cannot read the store", &error_)) return fail("cannot read the store");
     const std::int64_t found = version.integer(0);
     if (found < 1) {
       error_ = "it is no request store (no version recorded)";
@@ -105,9 +103,8 @@ class Reader {
     SqliteStatement statement(db_, sql);
     if (!statement.ok()) return fail("cannot read the requests");
     bind(statement);
-    int step;
-    while ((step = statement.step()) == SQLITE_ROW) row(statement);
-    return step == SQLITE_DONE || fail("cannot read the requests");
+    while (statement.next_row("cannot read the requests", &error_)) row(statement);
+    return error_.empty();
   }
 
   // With a mask: the requests of a caller one of whose addresses it takes.
@@ -292,21 +289,19 @@ class Reader {
 
 StoreReadResult read_report(const std::string& path, const ReportQuery& query, Report* report,
                             std::string* error) {
-  if (platform::file_is_missing(path)) return StoreReadResult::kMissing;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
-      SQLITE_OK) {
-    *error = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close_v2(db);
-    return StoreReadResult::kFailed;
+  RequestStore store;
+  switch (store.open_to_read(path, kBusyWaitMs, error)) {
+    case RequestStore::Opened::kMissing:
+      return StoreReadResult::kMissing;
+    case RequestStore::Opened::kFailed:
+      return StoreReadResult::kFailed;
+    case RequestStore::Opened::kOpened:
+      break;
   }
-  sqlite3_busy_timeout(db, kBusyWaitMs);
-  sqlite3_exec(db, kMapStore, nullptr, nullptr, nullptr);  // without it only slower
-  Reader reader(db, query);
+  sqlite3_exec(store.handle(), kMapStore, nullptr, nullptr, nullptr);  // without it only slower
+  Reader reader(store.handle(), query);
   Report read;
-  const bool ok = reader.read(&read);
-  sqlite3_close_v2(db);
-  if (!ok) {
+  if (!reader.read(&read)) {
     *error = reader.error();
     return StoreReadResult::kFailed;
   }

@@ -1,0 +1,382 @@
+#include "render.h"
+
+#include "settings.h"
+#include "text.h"
+
+namespace {
+
+// Files of one requested name that a limit denies, or that its update
+// request holds back, are answered one by one up to this many; the rest
+// are summed into one line, so that a small request cannot make a huge
+// reply, log and console.
+constexpr unsigned kShownPerName = 5;
+// The same for the protected files that a requested name may not have, in
+// the log.
+constexpr unsigned kLoggedRefusals = 5;
+
+// What a Deny rule answers to every requested name.
+const char kRefusedText[] = "Denied to your system.";
+
+std::string result_text(const std::string& name, std::string_view verdict) {
+  std::string text;
+  append_result_text(name, verdict, &text);
+  return text;
+}
+
+std::string summed_text(unsigned long long count, const char* what) {
+  return format("and %llu more %s %s", count, count == 1 ? "file" : "files", what);
+}
+
+const char* protected_reason(Access access) {
+  switch (access) {
+    case Access::kMissing:
+      return "requested without a password";
+    case Access::kWrong:
+      return "requested with a wrong password";
+    case Access::kBarred:
+      return "requested after too many wrong passwords";
+    case Access::kUnprotected:
+    case Access::kGranted:
+      break;
+  }
+  return "";
+}
+
+// What a requested name got beyond its lines, while the hits are rendered.
+struct NameCounts {
+  unsigned ShownDenials = 0;
+  unsigned long long SummedDenials = 0;
+  unsigned ShownHeldBack = 0;
+  unsigned long long SummedHeldBack = 0;
+  unsigned long long Refusals = 0;
+};
+
+class Renderer {
+ public:
+  Renderer(const Selection& selection, const Budget& budget, const RenderRules& rules)
+      : selection_(selection), budget_(budget), rules_(rules), counts_(selection.Names.size()) {}
+
+  Answer render() {
+    request_lines();
+    for (const SelectedName& name : selection_.Names)
+      answer_.Names.push_back(NameTally{name.Name, name.Metacommand});
+    std::size_t candidate = 0;
+    for (const Hit& hit : selection_.Hits) {
+      if (hit.What == HitFact::kCandidate)
+        candidate_line(hit, budget_.Decisions[candidate++]);
+      else
+        hit_line(hit);
+    }
+    answer_.QuotaFiles = budget_.QuotaFiles;
+    answer_.QuotaKilobytes = budget_.QuotaKilobytes;
+    answer_.QuotaReached = budget_.QuotaReached;
+    answer_.Failed = selection_.Failed;
+    answer_.Fatal = selection_.Fatal;
+    if (!selection_.Failed) summaries();
+    return std::move(answer_);
+  }
+
+ private:
+  void request_lines();
+  void hit_line(const Hit& hit);
+  void candidate_line(const Hit& hit, const BudgetDecision& decision);
+  void summaries();
+
+  // The start of the line of a hit: found, and then where it lies.
+  LineDraft& found_line(const Hit& hit, Verdict what);
+  void place(const Hit& hit, LineDraft& line) const;
+  std::string path_of(const Hit& hit) const;
+  std::string refusal_reason(const Hit& hit) const;
+  std::string quota_rule(const BudgetDecision& decision) const;
+  void end_line(LineDraft& line) {
+    line.Log += "\n";
+    answer_.add_result_line(line);
+  }
+
+  const Selection& selection_;
+  const Budget& budget_;
+  const RenderRules& rules_;
+  std::vector<NameCounts> counts_;  // by requested name
+  LineDraft draft_;  // the line of the hit being rendered: its room is used again
+  Answer answer_;
+};
+
+void Renderer::request_lines() {
+  for (const ReadLine& read : selection_.Lines) {
+    LineDraft line;
+    if (read.PastTheCap) {
+      line.Log = format("? More than %d names requested, the rest is ignored.\n", kMaxRequestLines);
+      answer_.add_request_line(line);
+      continue;
+    }
+    const std::string shown = printable(read.Name);
+    line.Name = read.Name;
+    line.Log = "- Requested: " + shown + "\n";
+    line.Console = "- " + shown + "\n";
+    if (read.Metacommand) {
+      line.What = Verdict::kMetacommand;
+      line.Log += "? Unknown Metacommand.\n";
+      line.Reply = result_text(read.Name, "Unknown Metacommand.\r\n");
+    }
+    if (read.TooLong)
+      line.Log += format(
+          "? The name is longer than %zu characters, the longest the index can hold.\n",
+          kMaxRequestedName);
+    if (read.PasswordsClosed)
+      line.Log += format(
+          "? %d wrong passwords: the rest of this request opens no protected file.\n",
+          kMaxWrongPasswords);
+    answer_.add_request_line(line);
+  }
+}
+
+LineDraft& Renderer::found_line(const Hit& hit, Verdict what) {
+  LineDraft& line = draft_;
+  line.clear();
+  line.What = what;
+  line.Requested = hit.Requested;
+  line.Name = to_capitals(hit.Name);
+  begin_found_texts(line.Name, &line);
+  return line;
+}
+
+// A magic names its target, and the newest file it chose; an ordinary
+// file where it lies and its estimate.
+void Renderer::place(const Hit& hit, LineDraft& line) const {
+  if (hit.Magic) {
+    const HitDetail& detail = selection_.detail(hit);
+    line.Log += "It is Magic " + printable(to_capitals(detail.Target));
+    if (hit.Newest && hit.Why != Unavailable::kNoNewestFile)
+      line.Log += ", the newest is " + printable(detail.Path);
+    return;
+  }
+  append_place_text(selection_.Directories[hit.Directory], hit.Bytes / 1024,
+                    estimate_minutes(hit.Bytes, rules_.Speed), &line.Log);
+}
+
+std::string Renderer::path_of(const Hit& hit) const {
+  if (hit.Magic) return std::string(selection_.detail(hit).Path);
+  return std::string(selection_.Directories[hit.Directory]).append(hit.Name);
+}
+
+// Why the look refuses a file, for the log.
+std::string Renderer::refusal_reason(const Hit& hit) const {
+  const std::string shown = printable(path_of(hit));
+  const std::string_view leads_to_path = selection_.detail(hit).LeadsTo;
+  const std::string leads_to = printable(leads_to_path);
+  switch (hit.Why) {
+    case Unavailable::kNone:
+    case Unavailable::kNoDirectory:
+      break;
+    case Unavailable::kNoNewestFile:
+      return "no file matches";
+    case Unavailable::kGone:
+      return shown + " is gone";
+    case Unavailable::kNotRegular:
+      return shown + " is not a regular file";
+    case Unavailable::kSecuredArea:
+      return leads_to_path.empty() ? shown + " lies in a secured-only area"
+                                 : shown + " leads to " + leads_to + " in a secured-only area";
+    case Unavailable::kOutsideAreas:
+      return shown + " leads to " + leads_to + " outside the areas";
+    case Unavailable::kUnknownArea:
+      return shown + " leads to " + leads_to +
+             " out of its area, and without an index stamp its area is not known";
+    case Unavailable::kLinkedPassword:
+      return shown + " leads to " + leads_to +
+             (hit.ByArea ? " in a protected area" : " under a protected name") +
+             ", without its password";
+    case Unavailable::kBlankInPath:
+      return shown + " holds a blank, at which the mailer would cut it";
+  }
+  return std::string();
+}
+
+void Renderer::hit_line(const Hit& hit) {
+  const std::string name = to_capitals(hit.Name);
+  switch (hit.What) {
+    case HitFact::kCandidate:
+      break;
+    case HitFact::kProtected: {
+      if (++counts_[hit.Requested].Refusals > kLoggedRefusals) return;
+      LineDraft refused;
+      refused.What = Verdict::kProtected;
+      refused.Name = name;
+      refused.Requested = hit.Requested;
+      refused.Log = "+ " + printable(name) + " is protected and was " +
+                    protected_reason(hit.Refusal) + ": not found.\n";
+      answer_.add_result_line(refused);
+      return;
+    }
+    case HitFact::kSecuredOnly: {
+      LineDraft refused;
+      refused.What = Verdict::kSecuredOnly;
+      refused.Name = name;
+      refused.Requested = hit.Requested;
+      refused.Log = "+ " + printable(name) + " found, but SECURED only. \n";
+      refused.Reply = result_text(name, "SECURED Sessions only.\r\n");
+      answer_.add_result_line(refused);
+      return;
+    }
+    case HitFact::kNoDirectoryIndex:
+      answer_.add_result_line(found_line(hit, Verdict::kNotAvailable));
+      return;
+    case HitFact::kNotAvailable: {
+      LineDraft& line = found_line(hit, Verdict::kNotAvailable);
+      line.Why = hit.Why;
+      line.Reply += "Not available.\r\n";
+      if (hit.Why == Unavailable::kNoDirectory) {
+        line.Log += format("? Directory %lld is not in the Dir-Index.",
+                           selection_.detail(hit).Number);
+      } else {
+        place(hit, line);
+        line.Log += " Not available: " + refusal_reason(hit) + ".";
+      }
+      end_line(line);
+      return;
+    }
+    case HitFact::kHeldBack: {
+      NameCounts& counts = counts_[hit.Requested];
+      if (counts.ShownHeldBack == kShownPerName) {
+        ++counts.SummedHeldBack;
+        return;
+      }
+      ++counts.ShownHeldBack;
+      LineDraft& line = found_line(hit, Verdict::kHeldBack);
+      place(hit, line);
+      const long long modified = static_cast<long long>(hit.Time);
+      const SelectedName& requested = selection_.Names[hit.Requested];
+      const long long asked = static_cast<long long>(requested.UpdateTime);
+      if (requested.Update == UpdateTest::kNewerThan) {
+        line.Log += format(" Held back: modified at %lld, not after %lld.", modified, asked);
+        line.Reply += "Not newer than yours.\r\n";
+      } else {
+        line.Log += format(" Held back: modified at %lld, after %lld.", modified, asked);
+        line.Reply += "Newer than asked for.\r\n";
+      }
+      end_line(line);
+      return;
+    }
+  }
+}
+
+std::string Renderer::quota_rule(const BudgetDecision& decision) const {
+  if (!limit_kind(decision.DeniedBy).Quota) return std::string();
+  if (decision.Quota < 0) return "not counted: the request store failed.";
+  const QuotaAccount& passed = (*rules_.Quotas)[decision.Quota];
+  const FidoAddress& a = passed.Address;
+  return format("exceeded the Quota of %s line %d for %u:%u/%u.%u: %s", kSettingsFileName,
+                passed.Rule->Line, a.zone, a.net, a.node, a.point,
+                printable(passed.Rule->Text).c_str());
+}
+
+void Renderer::candidate_line(const Hit& hit, const BudgetDecision& decision) {
+  if (decision.DeniedBy == Limit::kNone) {
+    if (!hit.Magic) {
+      answer_.keep_directory(hit.Directory, selection_.Directories[hit.Directory]);
+      answer_.add_listed_file(hit.Requested, hit.Directory, answer_.keep(hit.Name), hit.Bytes,
+                              estimate_minutes(hit.Bytes, rules_.Speed));
+      return;
+    }
+    LineDraft& line = found_line(hit, Verdict::kSent);
+    place(hit, line);
+    line.Send = selection_.detail(hit).Path;
+    line.Bytes = hit.Bytes;
+    line.Reply += "\r\n";
+    end_line(line);
+    return;
+  }
+  NameCounts& counts = counts_[hit.Requested];
+  if (counts.ShownDenials == kShownPerName) {
+    ++counts.SummedDenials;
+    ++answer_.Names[hit.Requested].SummedDenials[static_cast<int>(decision.DeniedBy)];
+    return;
+  }
+  ++counts.ShownDenials;
+  LineDraft& line = found_line(hit, Verdict::kDenied);
+  place(hit, line);
+  if (hit.Magic) line.Log += ".";
+  const LimitKind& kind = limit_kind(decision.DeniedBy);
+  line.DeniedBy = decision.DeniedBy;
+  line.DeniedByRule = quota_rule(decision);
+  // The limits' own texts follow the estimate as they always did; a rule
+  // that denies is set off by a blank.
+  line.Log += line.DeniedByRule.empty() ? std::string(kind.LogText) : " " + line.DeniedByRule;
+  line.Reply += kind.ReplyText;
+  end_line(line);
+}
+
+void Renderer::summaries() {
+  if (selection_.Refused) {
+    for (std::size_t i = 0; i < selection_.Names.size(); ++i) {
+      const SelectedName& requested = selection_.Names[i];
+      if (requested.Metacommand) continue;
+      LineDraft line;
+      line.What = Verdict::kRefused;
+      line.Name = to_capitals(requested.Name);
+      line.Requested = static_cast<int>(i);
+      line.Log = "+ " + printable(line.Name) + " " + kRefusedText + "\n";
+      line.Reply = result_text(line.Name, std::string(kRefusedText) + "\r\n");
+      answer_.add_result_line(line);
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < selection_.Names.size(); ++i) {
+    const SelectedName& requested = selection_.Names[i];
+    if (requested.Metacommand) continue;
+    const std::string name = to_capitals(requested.Name);
+    answer_.Names[i].SummedHeldBack = counts_[i].SummedHeldBack;
+    const auto sum = [&](unsigned long long count, const char* what) {
+      if (count == 0) return;
+      LineDraft line;
+      line.What = Verdict::kSummed;
+      line.Name = name;
+      line.Requested = static_cast<int>(i);
+      const std::string text = summed_text(count, what);
+      line.Log = "+ " + printable(name) + " " + text + "\n";
+      line.Reply = result_text(name, text + "\r\n");
+      answer_.add_result_line(line);
+    };
+    sum(counts_[i].SummedDenials, "denied because a limit was reached.");
+    sum(counts_[i].SummedHeldBack, requested.Update == UpdateTest::kNewerThan
+                                       ? "not newer than yours."
+                                       : "newer than asked for.");
+  }
+  // The log only: the caller hears nothing of protected files.
+  for (std::size_t i = 0; i < selection_.Names.size(); ++i) {
+    const SelectedName& requested = selection_.Names[i];
+    if (requested.Metacommand || counts_[i].Refusals <= kLoggedRefusals) continue;
+    const unsigned long long more = counts_[i].Refusals - kLoggedRefusals;
+    answer_.Names[i].SummedRefusals = more;
+    LineDraft line;
+    line.What = Verdict::kProtected;
+    line.Name = to_capitals(requested.Name);
+    line.Log = format("+ %s: %llu more protected files not given.\n",
+                      printable(line.Name).c_str(), more);
+    answer_.add_result_line(line);
+  }
+  for (std::size_t i = 0; i < selection_.Names.size(); ++i) {
+    const SelectedName& requested = selection_.Names[i];
+    if (requested.Metacommand || requested.Hits != 0) continue;
+    LineDraft line;
+    line.What = Verdict::kNotFound;
+    line.Name = to_capitals(requested.Name);
+    line.Requested = static_cast<int>(i);
+    line.Log = "+ " + printable(line.Name) + " not found.\n";
+    line.Reply = result_text(line.Name, "not found.\r\n");
+    answer_.add_result_line(line);
+  }
+}
+
+}  // namespace
+
+std::vector<BudgetItem> budget_items(const Selection& selection) {
+  std::vector<BudgetItem> items;
+  for (const Hit& hit : selection.Hits)
+    if (hit.What == HitFact::kCandidate) items.push_back(BudgetItem{hit.Magic, hit.Bytes});
+  return items;
+}
+
+Answer render_answer(const Selection& selection, const Budget& budget, const RenderRules& rules) {
+  return Renderer(selection, budget, rules).render();
+}

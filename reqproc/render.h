@@ -1,0 +1,29 @@
+// The last step of answering a request: every text of the answer, made in
+// this one unit from the facts of the selection (select.h) and the budget
+// (budget.h).  The log, console and reply lines of every verdict, the
+// paths the response list names, the summaries of files past the first
+// few of a name, and what the request store records of them come out as
+// one Answer (answer.h), which the writer writes.
+#ifndef FENWA_REQPROC_RENDER_H_
+#define FENWA_REQPROC_RENDER_H_
+
+#include <vector>
+
+#include "answer.h"
+#include "budget.h"
+#include "caller_rules.h"
+#include "select.h"
+
+// What the texts depend on besides the facts.
+struct RenderRules {
+  const CallerRule* Caller = nullptr;  // a Deny rule's caller is refused
+  std::uint16_t Speed = 0;             // for the estimated minutes
+  const std::vector<QuotaAccount>* Quotas = nullptr;  // that the budget names
+};
+
+// The candidates of |selection| as the budget takes them, in order.
+std::vector<BudgetItem> budget_items(const Selection& selection);
+
+Answer render_answer(const Selection& selection, const Budget& budget, const RenderRules& rules);
+
+#endif  // FENWA_REQPROC_RENDER_H_
