@@ -67,7 +67,7 @@ std::string parse_area_line(std::string_view line, AreaLine* area) {
                       printable(word.substr(6)).c_str());
       have_depth = true;
     } else if (word.substr(0, 8) == "exclude=") {
-      const std::string problem = parse_excludes(word.substr(8), &area->Excludes);
+      std::string problem = parse_excludes(word.substr(8), &area->Excludes);
       if (!problem.empty()) return problem;
     } else {
       return "unknown option " + printable(word) + ": a directory line takes depth= and exclude=";
