@@ -4,6 +4,7 @@
 
 #include "settings.h"
 #include "make_address.h"
+#include "request_store.h"
 
 namespace {
 
@@ -113,6 +114,20 @@ TEST(CallerRulesTest, ABadLineRefusesTheFile) {
       {"KeepDays 0", "KeepDays takes a number of days from 1 to 36500"},
       {"KeepDays", "KeepDays takes"},
       {"KeepDays 36501", "KeepDays takes"},
+      {"Caller * Flag Deny", "a Caller line is"},  // a flag DENY, and no action
+      {"Caller * Flag", "Flag names a nodelist flag"},
+      {"Caller * Flag IBN:x Deny", "Flag names a nodelist flag"},
+      {"Caller * Flag U, Deny", "Flag names a nodelist flag"},
+      {"Caller * Hours 8 Deny", "Hours takes one time window"},
+      {"Caller * Hours 8-8 Deny", "Hours takes one time window"},
+      {"Caller * Hours 8-25 Deny", "Hours takes one time window"},
+      {"Caller * Hours 8:5-9 Deny", "Hours takes one time window"},
+      {"Caller * Hours 24:01-9 Deny", "Hours takes one time window"},
+      {"Caller * Hours 1-2 Hours 3-4 Deny", "Hours takes one time window"},
+      {"Caller * Wildcards Listed Deny", "a Caller line is"},  // Listed comes first
+      {"Nodelist", "Nodelist takes the path"},
+      {"Nodelist /var/*/NODELIST.*", "Nodelist takes the path"},
+      {"Nodelist /var/nodelist/", "Nodelist takes the path"},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -132,11 +147,11 @@ struct Caller {
   bool protected_session;
 };
 
+// A caller whose every address is as listed and proved as the others.
 CallerFacts facts(const Caller& caller) {
   CallerFacts facts;
-  facts.Addresses = caller.addresses;
-  facts.Listed = caller.listed;
-  facts.Protected = caller.protected_session;
+  for (const FidoAddress& address : caller.addresses)
+    facts.Addresses.push_back({address, caller.protected_session, caller.listed});
   return facts;
 }
 
@@ -169,6 +184,118 @@ TEST(CallerRulesTest, TheFirstCallerLineThatTakesTheCallerDecides) {
                                              << " addresses, listed " << c.caller.listed
                                              << ", protected " << c.caller.protected_session;
   }
+}
+
+// A link that proved its own address and claims another node's point, in
+// either order and among further addresses: Protected and Listed hold only
+// through the address that has them, Unprotected and Unlisted through the
+// others.
+TEST(CallerRulesTest, ProtectedAndListedHoldOnlyThroughTheirOwnAddress) {
+  const CallerSettings settings = parsed(
+      "Caller 2:5020/1.* Protected Limit Files 0 Kb 0 Minutes 0\n"  // 1
+      "Caller 2:5020/1.* Listed Limit Files 5\n"                    // 2
+      "Caller 2:240/2 Unprotected Deny\n"                           // 3
+      "Caller 2:240/2 Unlisted Limit Files 3\n"                     // 4
+      "Caller 2:5020/* Unlisted Limit Files 2\n"                    // 5
+      "Caller * Limit Files 1\n");                                  // 6
+  const FidoAddress link = address(2, 240, 2), point = address(2, 5020, 1, 99),
+                    far = address(1, 2, 3);
+  const CallerAddress proved_link{link, true, 1}, claimed_point{point, false, 0},
+      proved_point{point, true, 1}, claimed_link{link, false, 0}, listed_point{point, false, 1},
+      unknown_point{point, false, -1}, far_proved{far, true, 1};
+  struct Case {
+    std::vector<CallerAddress> addresses;
+    int line;
+  } cases[] = {
+      {{proved_link, claimed_point}, 5},  // the claimed point is unlisted in 2:5020
+      {{claimed_point, proved_link}, 5},
+      {{far_proved, claimed_point, proved_link}, 5},
+      {{proved_point}, 1},  // the real point, with its own password
+      {{proved_link, proved_point}, 1},
+      {{claimed_link}, 3},  // a stranger claiming the link
+      {{claimed_link, proved_point}, 1},
+      {{listed_point, proved_link}, 2},  // listed, though not proved
+      {{unknown_point, proved_link}, 6},  // unknown: neither Listed nor Unlisted
+      {{proved_link}, 6},
+      {{far_proved}, 6},
+  };
+  for (const Case& c : cases) {
+    CallerFacts caller;
+    caller.Addresses = c.addresses;
+    std::string shown;
+    for (const CallerAddress& a : c.addresses)
+      shown += address_text(a.Address) + (a.Proved ? " proved" : "") +
+               (a.Listed == 1 ? " listed" : a.Listed == 0 ? " unlisted" : "") + "; ";
+    const CallerRule* rule = deciding_caller_rule(settings, caller);
+    EXPECT_EQ(rule ? rule->Line : 0, c.line) << shown;
+  }
+
+  // A quota takes each address through which its words hold.
+  const CallerSettings quotas = parsed(
+      "Quota * Unprotected Day Files 10\n"
+      "Quota 2:5020/1.* Protected Week Files 50\n"
+      "Quota * Listed Month Kb 100\n");
+  CallerFacts caller;
+  caller.Addresses = {claimed_point, proved_link};
+  std::vector<std::string> got;
+  for (const QuotaAccount& account : quota_accounts(quotas, caller))
+    got.push_back(std::to_string(account.Rule->Line) + " " + address_text(account.Address));
+  EXPECT_EQ(got, (std::vector<std::string>{"1 2:5020/1.99", "3 2:240/2.0"}));
+}
+
+// With a nodelist, Listed, Unlisted and Flag go with the address the mask
+// matches; Hours and Wildcards with the request.
+TEST(CallerRulesTest, NodelistFactsBelongToTheirAddress) {
+  const CallerSettings settings = parsed(
+      "Caller * Wildcards Deny\n"                                    // 1
+      "Caller * Hours 22-6 Limit Files 9\n"                          // 2
+      "Caller 2:5020/1.* Listed Flag IBN Flag U,ENC Limit Files 0\n"  // 3
+      "Caller 2:5020/*.* Listed Limit Files 5\n"                     // 4
+      "Caller * Unlisted Deny\n");                                   // 5
+  NodeEntry link;
+  link.Address = address(2, 5020, 1);
+  link.Flags = "CM,IBN:localhost,U,ENC";
+  NodeEntry plain = link;
+  plain.Flags = "CM,IBN";
+  const CallerAddress listed_link{address(2, 5020, 1), false, 1, link},
+      plain_link{address(2, 5020, 1), false, 1, plain},
+      unlisted_link{address(2, 5020, 1), false, 0, link},
+      claimed_point{address(2, 5020, 1, 99), false, 0, std::nullopt},
+      other_link{address(2, 240, 2), false, 1, link},
+      unknown_link{address(2, 5020, 1), false, -1, std::nullopt};
+  struct Case {
+    const char* what;
+    std::vector<CallerAddress> addresses;
+    int minute;
+    bool wildcards;
+    int line;  // 0: none
+  } cases[] = {
+      {"the link", {listed_link}, 600, false, 3},
+      {"without the user flag", {plain_link}, 600, false, 4},
+      {"the link taken for unlisted", {unlisted_link}, 600, false, 5},
+      // The flags of the listed link do not go with the point claimed beside it.
+      {"a claimed point beside a listed node", {claimed_point, other_link}, 600, false, 5},
+      {"at night", {listed_link}, 23 * 60, false, 2},
+      {"just before six", {listed_link}, 6 * 60 - 1, false, 2},
+      {"at six", {listed_link}, 6 * 60, false, 3},
+      {"time unknown", {listed_link}, -1, false, 3},
+      {"bare wildcards", {listed_link}, 600, true, 1},
+      {"listing unknown", {unknown_link}, 600, false, 0},
+  };
+  for (const Case& c : cases) {
+    CallerFacts caller;
+    caller.Addresses = c.addresses;
+    caller.MinuteOfDay = c.minute;
+    caller.BareWildcards = c.wildcards;
+    const CallerRule* rule = deciding_caller_rule(settings, caller);
+    EXPECT_EQ(rule ? rule->Line : 0, c.line) << c.what;
+  }
+}
+
+TEST(CallerRulesTest, BareWildcards) {
+  for (const char* name : {"*", "*.*", "**", "*.**"}) EXPECT_TRUE(is_bare_wildcard(name)) << name;
+  for (const char* name : {"", "*.ZIP", "A*", "*.*.*", "?", "*?", ".*", "*."})
+    EXPECT_FALSE(is_bare_wildcard(name)) << name;
 }
 
 TEST(CallerRulesTest, EveryQuotaThatTakesTheCallerCountsPerMatchingAddress) {
@@ -204,7 +331,7 @@ TEST(CallerRulesTest, AFileThatWouldPassAQuotaIsFound) {
       "Quota * Day Files 3\n"
       "Quota * Week Kb 100\n");
   CallerFacts caller;
-  caller.Addresses = {address(2, 5020, 10)};
+  caller.Addresses.push_back({address(2, 5020, 10)});
   std::vector<QuotaAccount> accounts = quota_accounts(settings, caller);
   ASSERT_EQ(accounts.size(), 2u);
   accounts[0].UsedFiles = 1;

@@ -32,7 +32,8 @@ constexpr int kRequestStoreVersion = 1;
 //   sysop      the caller's sysop name
 //   address    the caller's main address (the session record's)
 //   secured    1 for a secured (password-protected) session, else 0
-//   listed     1 listed, 0 unlisted, NULL when the mailer did not say
+//   listed     1 when one of the caller's addresses is listed, 0 when none is,
+//              NULL when the mailer did not say
 //   caller_ip  the caller's IP or caller ID as the mailer gave it, NULL
 //              when it did not
 //   rule       the "Caller" line of FENWA.SET that decided, as written;

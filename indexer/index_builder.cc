@@ -17,11 +17,13 @@
 #include "file_status.h"
 #include "files_bbs.h"
 #include "index_writer.h"
+#include "name_lookup.h"
 #include "list_checks.h"
 #include "list_reader.h"
 #include "platform.h"
 #include "process.h"
 #include "settings.h"
+#include "nodelist_build.h"
 #include "sources_record.h"
 #include "stamp_writer.h"
 #include "text.h"
@@ -705,9 +707,9 @@ void record_sources(BuilderState& state, const std::string& base_dir, std::uint6
 // has changed; a rename that fails after it leaves the stamp odd, which
 // readers refuse rather than mix two indexes.
 int publish_index(BuilderState& state, const std::string& base_dir, long last_open_directory) {
-  if (!state.Writer.sync()) return report_write_failure(state);
   const std::string stamp_path = shared_file_path(base_dir, kIndexStampFileName);
   StampWriter stamp(stamp_path);
+  if (!state.Writer.sync(stamp.next_complete_generation())) return report_write_failure(state);
   if (!stamp.begin_replacement(last_open_directory)) {
     print_fatal_about(state.Out, "Could not write an index-file", stamp_path, stamp.error());
     return kExitIndexFile;
@@ -863,7 +865,8 @@ int build_index(BuilderState& state, const std::string& base_dir, const Invocati
   state.Sources.add_bytes(shared_file_path(base_dir, kConfigFileName));
 
   if (!take_settings(state, base_dir)) return kExitListFile;
-  if (!state.Writer.create(names_path, dirs_path)) {
+  if (!state.Writer.create(names_path, dirs_path,
+                           shared_file_path(base_dir, kNameLookupFileName))) {
     print_fatal_about(state.Out, "Could not open an index-file", state.Writer.failed_path(),
                       state.Writer.failure());
     return kExitIndexFile;
@@ -874,6 +877,9 @@ int build_index(BuilderState& state, const std::string& base_dir, const Invocati
   long last_open_directory = 0;
   const int code = plan_index(state, lists, &secured, &last_open_directory);
   if (code != kExitDone) return code;
+  if (!state.Options.Nodelist.empty() &&
+      !build_nodelist_lookup(state.Out, state.Options.Nodelist, base_dir, &state.Sources))
+    return kExitIndexFile;
   const int published = publish_index(state, base_dir, last_open_directory);
   if (published == kExitDone && secured.End == ListEnd::kEndOfFile) state.Out.info("\n\nDone.\n\n");
   return published;
@@ -892,6 +898,7 @@ int check_lists(const Invocation& invocation) {
   DirectoryList secured;
   long last_open_directory = 0;
   plan_index(state, invocation.Lists, &secured, &last_open_directory);
+  if (!state.Options.Nodelist.empty()) check_nodelist(state.Out, state.Options.Nodelist);
   const int findings = state.Out.findings();
   if (findings == 0) {
     std::printf("No problems found.\n");

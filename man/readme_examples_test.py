@@ -79,7 +79,8 @@ ELSEWHERE = {
         "scripts/test-package-deb (.ci/run)",
     "sudo runuser -u ftn -- env WQ=/var/spool/ftn/fenwa kltset2":
         "scripts/test-package-deb (the sysop's steps, as ftn)",
-    'exec "/usr/bin/fenwasrif --base /var/spool/ftn/fenwa *S" *.req':
+    'exec "/usr/bin/fenwasrif --base /var/spool/ftn/fenwa --binkd-config /etc/binkd/binkd.cfg '
+    '*S" *.req':
         "scripts/test-package-deb (the packaged binkd example)",
     "kltidx2 --base /var/spool/ftn/fenwa --check /etc/fenwa/areas.lst /etc/fenwa/magic.lst "
     "/etc/fenwa/secure.lst":
@@ -239,6 +240,7 @@ def prepare_store(node):
 
 
 def prepare_bridge(node):
+    write(os.path.join(node.scratch, "binkd.cfg"), "node 2:240/2@fidonet - Sesam42\n")
     write(os.path.join(node.scratch, "bridge.req"), "README.TXT\n")
     write(os.path.join(node.scratch, "bridge.srf"),
           "Sysop Cal Ler\nAKA 2:240/2@fidonet\nBaud 115200\nRequestList %s\nResponseList %s\n"
@@ -293,10 +295,12 @@ RUN = [
      [("*/10 * * * *  ", ""), ("/var/spool/ftn", "{scratch}/var/spool/ftn"),
       ("/etc/fenwa", "{lists}")],
      b"", None, kept_current),
-    ('exec "WQ=/var/spool/ftn/fenwa /usr/local/bin/fenwasrif *S" *.req',
+    ('exec "WQ=/var/spool/ftn/fenwa /usr/local/bin/fenwasrif --binkd-config '
+     '/etc/binkd/binkd.cfg *S" *.req',
      # binkd runs the quoted command through sh -c with *S the SRIF file.
      [('exec "', ""), ('" *.req', ""), ("/var/spool/ftn", "{scratch}/var/spool/ftn"),
-      ("/usr/local/bin/", "{bin}/"), ("*S", "{scratch}/bridge.srf")],
+      ("/usr/local/bin/", "{bin}/"), ("/etc/binkd", "{scratch}"),
+      ("*S", "{scratch}/bridge.srf")],
      b"", prepare_bridge, bridged),
     ("cmake -S . -B build && cmake --build build",
      # The build is the one that runs these tests: only the install is run.

@@ -602,9 +602,7 @@ class CallerRulesDecideTest : public DecideTest {
     address.zone = 2;
     address.net = 5020;
     address.node = node;
-    caller.Addresses = {address};
-    caller.Listed = listed;
-    caller.Protected = protected_session;
+    caller.Addresses.push_back({address, protected_session, listed});
     return caller;
   }
   Settings caller_settings_;

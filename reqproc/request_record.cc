@@ -16,11 +16,14 @@ RequestRecord request_record(const Answer& answer, const std::string& sysop,
   RequestRecord record;
   record.Time = time;
   record.Sysop = sysop;
-  record.Address = address_text(caller.Addresses.front());
-  for (const FidoAddress& address : caller.Addresses)
-    record.Addresses.push_back(address_text(address));
+  record.Address = address_text(caller.Addresses.front().Address);
+  // The request is the listed caller's when any of its addresses is listed.
+  record.Listed = -1;
+  for (const CallerAddress& address : caller.Addresses) {
+    record.Addresses.push_back(address_text(address.Address));
+    if (address.Listed != -1 && record.Listed != 1) record.Listed = address.Listed;
+  }
   record.Secured = secured;
-  record.Listed = caller.Listed;
   record.CallerIp = caller.CallerId;
   if (rule) record.Rule = rule->Text;
 

@@ -111,7 +111,7 @@ def records_every_part_of_a_request(node):
     code, listed, log = node.run(
         ["README.TXT", "BIG.ZIP", "SMALL.TXT", "NOTHERE.ZIP", "%QUERY"],
         env={"FENWA_CALLER_AKAS": "2:5020/1@fidonet 1:2/3.4 bogus",
-             "FENWA_CALLER_LISTED": "yes", "FENWA_CALLER_ID": "192.0.2.7"},
+             "FENWA_CALLER_LISTED": "1:2/3.4", "FENWA_CALLER_ID": "192.0.2.7"},
         sysop=b"O'Brien\"; DROP TABLE requests; --")
     check(code == 0, "exit code %d" % code)
     check([os.path.basename(p) for p in listed] == ["README.TXT", "BIG.ZIP"], listed)

@@ -218,6 +218,7 @@ class Scene:
     # crashmail tosses the reply into a *.MSG netmail area.
     def toss(self, round_name, caller, packet):
         root = os.path.join(self.scratch, round_name, "tosser")
+        caller_4d = caller if "." in caller else caller + ".0"
         for d in ("inbound", "outbound", "tmp", "netmail", "bad"):
             os.makedirs(os.path.join(root, d))
         config = "\n".join([
@@ -233,10 +234,10 @@ class Scene:
             'PACKETDIR "%s/outbound"' % root,
             'STATSFILE "%s/stats"' % root,
             "NOROUTE",
-            "AKA %s.0" % caller,
+            "AKA %s" % caller_4d,
             'DOMAIN "fidonet"',
-            'NETMAIL "NETMAIL" %s.0 MSG "%s/netmail"' % (caller, root),
-            'AREA "BAD" %s.0 MSG "%s/bad"' % (caller, root),
+            'NETMAIL "NETMAIL" %s MSG "%s/netmail"' % (caller_4d, root),
+            'AREA "BAD" %s MSG "%s/bad"' % (caller_4d, root),
         ]) + "\n"
         write(os.path.join(root, "crashmail.prefs"), config.encode())
         # crashmail deletes what it tossed: it gets a copy, under the 8.3 name.

@@ -63,6 +63,7 @@ class Walkthrough:
         self.spool = os.path.join(scratch, "spool")
         self.base = os.path.join(self.spool, "fenwa")
         self.daemon = None
+        self.answer_config = os.path.join(scratch, "binkd.cfg")
         # binkd and crashmail by name, as the README calls them.
         self.env = dict(os.environ, PATH=os.pathsep.join(
             [os.path.dirname(self.binkd), os.path.dirname(self.crashmail),
@@ -72,6 +73,7 @@ class Walkthrough:
         for old, new in (("/var/spool/ftn", self.spool),
                          ("/var/log/binkd", os.path.join(self.scratch, "log")),
                          ("/usr/local/bin/fenwasrif", os.path.join(self.bin_dir, "fenwasrif")),
+                         ("/etc/binkd/binkd.cfg", self.answer_config),
                          ("/tmp/caller", caller_root),
                          ("127.0.0.1:24554", "127.0.0.1:%d" % self.port)):
             text = text.replace(old, new)
@@ -108,7 +110,6 @@ class Walkthrough:
         config = self.placed(block_starting(code_blocks(answering), 'sysname "'), "")
         # "listen 127.0.0.1:24554 keeps it to this machine", on a free port.
         config += "listen 127.0.0.1:%d\n" % self.port
-        self.answer_config = os.path.join(self.scratch, "binkd.cfg")
         write(self.answer_config, config.encode())
         output = os.path.join(self.scratch, "binkd.out")
         self.daemon = subprocess.Popen(
@@ -184,6 +185,8 @@ def secured_and_ordinary_callers(walk):
     walk.toss(root, walk.arrived("secured", root))
     check(walk.fenwa_log().count("SECURED Session.") == 1,
           "the secured caller's session was not a secured one:\n" + walk.fenwa_log())
+    check("fenwasrif:" not in walk.fenwa_log(),
+          "the bridge reported a problem:\n" + walk.fenwa_log())
     print("ok: the README's test caller, secured, tossed by the README's crashmail")
 
     ordinary = block_starting(code_blocks(section(walk.readme, "### A test caller")), "address ")

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base_dir.h"
+#include "binkd_config.h"
 #include "bridge_system.h"
 #include "config.h"
 #include "file_status.h"
@@ -52,9 +53,11 @@ class Bridge {
   int answer(const std::string& processor, const std::vector<std::string>& args);
   int run_processor(const std::vector<std::string>& args, const std::string& processor);
   int hand_over(const std::string& processor_list);
+  CallerReport proved_caller(const SrifSession& session);
 
   std::string base_dir_;
   bool have_base_dir_ = false;
+  std::string binkd_config_path_;  // empty: not given
   CallerReport caller_;  // handed to the processor in its environment
   std::string response_list_;  // known once the SRIF file is read
   bool log_path_known_ = false;
@@ -134,13 +137,16 @@ bool Bridge::write_response_list(const std::string& text) {
 }
 
 int Bridge::run(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "Usage: %s SRIF-FILE\n", argc > 0 ? argv[0] : "fenwasrif");
+  const bool with_config = argc == 4 && std::string(argv[1]) == kBinkdConfigOption;
+  if (argc != 2 && !with_config) {
+    std::fprintf(stderr, "Usage: %s [%s BINKD-CONFIG] SRIF-FILE\n",
+                 argc > 0 ? argv[0] : "fenwasrif", kBinkdConfigOption);
     return kBridgeExitUsage;
   }
+  if (with_config) binkd_config_path_ = argv[2];
   have_base_dir_ = lookup_base_dir(&base_dir_);
   std::string text;
-  if (int code = read_srif_file(argv[1], &text)) return code;
+  if (int code = read_srif_file(argv[argc - 1], &text)) return code;
   SrifSession session = parse_srif(text);
   response_list_ = session.ResponseList;
   SrifNumbers numbers;
@@ -165,13 +171,30 @@ int Bridge::serve(const SrifSession& session, const SrifNumbers& numbers, const 
   if (!write_whole_file(record_path, caller_session_record(session.Sysop, numbers.Caller)))
     return fail(kBridgeExitSystem, "cannot write the temporary files");
 
-  caller_ = session.Caller;
+  caller_ = proved_caller(session);
   std::string directory;
   if (!own_directory(argv0, &directory))
     return fail(kBridgeExitSystem, "cannot find the directory of fenwasrif");
   const std::string processor = directory + platform::kPathSeparator + kProcessorName;
   return answer(processor, {std::to_string(numbers.Speed), session.Protected ? "SECURE" : "NORMAL",
                             processor_list_path, "0", request_path, record_path});
+}
+
+// Which addresses the caller proved.  A configuration that cannot be read
+// proves nothing beyond what the SRIF file alone tells, and the log says
+// so: the caller is then served as one that proved less.
+CallerReport Bridge::proved_caller(const SrifSession& session) {
+  BinkdConfig config;
+  bool have_config = false;
+  if (!binkd_config_path_.empty()) {
+    std::string problem;
+    have_config = config.read(binkd_config_path_, &problem);
+    if (!have_config) report("binkd's configuration is not used: " + problem);
+  }
+  std::string note;
+  CallerReport caller = caller_report(session, have_config ? &config : nullptr, &note);
+  if (!note.empty()) report(note);
+  return caller;
 }
 
 // What binkd names is read only when it is a regular file, opened without

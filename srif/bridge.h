@@ -9,11 +9,17 @@
 
 // Exit codes of the bridge itself; the processor's own codes (50, 100)
 // are passed on unchanged.
-constexpr int kBridgeExitUsage = 1;     // not exactly one argument
+constexpr int kBridgeExitUsage = 1;     // not one SRIF file, with or without
+                                        // the option below
 constexpr int kBridgeExitBadInput = 2;  // SRIF file or request list unusable
 constexpr int kBridgeExitNoWq = 3;      // WQ not set or empty
 constexpr int kBridgeExitSystem = 4;    // temporary files, starting the
                                         // processor, its list or the mailer's
+
+// "--binkd-config FILE" before the SRIF file names binkd's configuration,
+// from which the bridge learns which of the caller's addresses its session
+// proved.
+constexpr char kBinkdConfigOption[] = "--binkd-config";
 
 // Runs the bridge for one request and returns the exit code.  On every
 // failure the response list, where the SRIF file names one, is left empty,

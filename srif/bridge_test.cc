@@ -217,6 +217,62 @@ TEST_F(BridgeTest, AProtectedSessionGetsTheSecuredFile) {
   EXPECT_NE(std::string::npos, log().find("   SECURED Session.\n"));
 }
 
+// binkd marks the whole session PROTECTED when the caller gave the password
+// of one of its addresses; the rules hold Protected and Listed only through
+// the address whose password that is, which binkd's configuration tells.
+// Without it, a caller of two addresses proves neither, and the log says so.
+TEST_F(BridgeTest, OnlyTheAddressWithThePasswordIsProved) {
+  write_file(base_ + "/FENWA.SET",
+             "Caller 2:5020/1.* Protected Limit Files 0 Kb 0 Minutes 0\n"
+             "Caller * Listed Limit Files 1\n"
+             "Caller * Unlisted Deny\n");
+  const std::string config = dir_.file("binkd.cfg");
+  write_file(config, "domain fidonet /out 2\naddress 2:241/5@fidonet\n"
+                     "node 2:240/2@fidonet - Sesam42\n");
+  const std::string kCannotTell =
+      "? <stamp> fenwasrif: binkd marked the session PROTECTED, but the caller presented 2 "
+      "addresses and without --binkd-config the bridge cannot tell which it proved: none counts "
+      "as Protected\n";
+  struct Case {
+    std::vector<std::string> options;
+    const char* main_aka;
+    const char* rule;
+    std::string bridge_lines;
+  } cases[] = {
+      {{"--binkd-config", config}, "2:5020/1.99@fidonet", "line 2: Caller * Listed", ""},
+      {{"--binkd-config", config}, "2:240/1.99@fidonet", "line 2: Caller * Listed", ""},
+      {{}, "2:5020/1.99@fidonet", "line 3: Caller * Unlisted Deny", kCannotTell},
+      {{"--binkd-config", dir_.file("missing.cfg")}, "2:5020/1.99@fidonet",
+       "line 3: Caller * Unlisted Deny",
+       "? <stamp> fenwasrif: binkd's configuration is not used: cannot read " +
+           dir_.file("missing.cfg") + "\n" + kCannotTell},
+  };
+  for (const Case& c : cases) {
+    write_file(base_ + "/FENWA.LOG", "");
+    write_srif(srif_lines(c.main_aka, "PROTECTED"));
+    ProcessLaunch launch = bridge_launch(kBin + "/fenwasrif", srif_, base_, dir_.file("tmp"));
+    launch.args = c.options;
+    launch.args.push_back(srif_);
+    const ProcessResult r = run_text_mode(launch);
+    ASSERT_EQ(0, r.status()) << r.err;
+    const std::string logged = unstamp(log());
+    EXPECT_NE(std::string::npos, logged.find(": Caller rule of FENWA.SET " + std::string(c.rule)))
+        << c.main_aka << "\n" << logged;
+    std::string bridge_lines;
+    for (std::size_t at = logged.find("? <stamp> fenwasrif:"); at != std::string::npos;
+         at = logged.find("? <stamp> fenwasrif:", at + 1))
+      bridge_lines += logged.substr(at, logged.find('\n', at) + 1 - at);
+    EXPECT_EQ(bridge_lines, c.bridge_lines) << c.main_aka;
+  }
+
+  // The option names a file and stands before the SRIF file.
+  ProcessLaunch launch = bridge_launch(kBin + "/fenwasrif", srif_, base_, dir_.file("tmp"));
+  launch.args = {srif_, "--binkd-config", config};
+  EXPECT_EQ(kBridgeExitUsage, run_text_mode(launch).status());
+  launch.args = {"--binkd-config", srif_};
+  EXPECT_EQ(kBridgeExitUsage, run_text_mode(launch).status());
+}
+
 // 115200 taken modulo 65536 would be 49664, below this limit.
 TEST_F(BridgeTest, AFastLineStaysFast) {
   config_.Minbps = 60000;

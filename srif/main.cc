@@ -6,7 +6,7 @@
 #include "version.h"
 
 int main(int argc, char** argv) {
-  const ProgramAbout about{"fenwasrif", kVersionText, "SRIF-FILE",
+  const ProgramAbout about{"fenwasrif", kVersionText, "[--binkd-config BINKD-CONFIG] SRIF-FILE",
                            "Answers a file request of an SRIF mailer such as binkd through "
                            "fenwaos2."};
   std::string base_problem;

@@ -52,24 +52,23 @@ SrifSession parse_srif(const std::string& text) {
     } else if (keyword == "AKA") {
       // The first address is the caller's main address.
       if (session.MainAka.empty()) session.MainAka = first_word(value);
-      add_words(value, &session.Caller.Akas);
+      add_words(value, &session.Akas);
     } else if (keyword == "BAUD") {
       session.HasBaud = true;
       session.Baud = value;
     } else if (keyword == "OURAKA") {
-      session.Caller.CalledAka = first_word(value);
+      session.CalledAka = first_word(value);
     } else if (keyword == "REQUESTLIST") {
       session.RequestList = value;
     } else if (keyword == "RESPONSELIST") {
       session.ResponseList = value;
     } else if (keyword == "REMOTESTATUS") {
       session.Protected = to_capitals(value) == "PROTECTED";
-      session.Caller.Protected = session.Protected;
     } else if (keyword == "SYSTEMSTATUS") {
       const std::string status = to_capitals(value);
-      session.Caller.Listed = status == "LISTED" ? 1 : status == "UNLISTED" ? 0 : -1;
+      session.Listed = status == "LISTED" ? 1 : status == "UNLISTED" ? 0 : -1;
     } else if (keyword == "CALLERID") {
-      session.Caller.CallerId = value;
+      session.CallerId = value;
     }
   }
   return session;

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
-#include "caller_facts.h"
 #include "config.h"
 #include "fido_address.h"
 
@@ -22,9 +22,13 @@ struct SrifSession {
   std::string ResponseList;
   bool Protected = false;  // RemoteStatus PROTECTED: a password-protected session
   // For the processor's rules by caller: every address of every AKA line,
-  // SystemStatus LISTED or UNLISTED, RemoteStatus and CallerID; and for
-  // its reply, OurAKA, the own address the caller called.
-  CallerReport Caller;
+  // SystemStatus (1 LISTED, 0 UNLISTED, -1 not said) and CallerID.  binkd
+  // says PROTECTED and LISTED of the session as a whole, never of which
+  // address.  For its reply, OurAKA: the own address the caller called.
+  std::vector<std::string> Akas;
+  int Listed = -1;
+  std::string CallerId;
+  std::string CalledAka;
 };
 
 // Reads the text of an SRIF file.  Lines may end in LF or CR LF; keywords

@@ -26,10 +26,9 @@ TEST(SrifFileTest, ReadsWhatBinkdWrites) {
   EXPECT_EQ("/var/spool/ftn/in/e7bcff9e.req", s.RequestList);
   EXPECT_EQ("/var/spool/ftn/out/00f00001.rsp", s.ResponseList);
   EXPECT_FALSE(s.Protected);
-  EXPECT_EQ(s.Caller.Akas, (std::vector<std::string>{"2:240/1.7@fidonet", "2:240/2@fidonet"}));
-  EXPECT_EQ(s.Caller.Listed, 0);
-  EXPECT_FALSE(s.Caller.Protected);
-  EXPECT_EQ(s.Caller.CallerId, "127.0.0.1");
+  EXPECT_EQ(s.Akas, (std::vector<std::string>{"2:240/1.7@fidonet", "2:240/2@fidonet"}));
+  EXPECT_EQ(s.Listed, 0);
+  EXPECT_EQ(s.CallerId, "127.0.0.1");
   SrifNumbers numbers;
   std::string problem;
   EXPECT_TRUE(check_srif(s, &numbers, &problem)) << problem;
@@ -57,7 +56,7 @@ const char kQicoIpSrif[] =
 TEST(SrifFileTest, ReadsWhatQicoStyleMailersWriteForIpSessions) {
   SrifSession s = parse_srif(kQicoIpSrif);
   EXPECT_FALSE(s.HasBaud);
-  EXPECT_EQ("2:5020/9.1@fidonet", s.Caller.CalledAka);
+  EXPECT_EQ("2:5020/9.1@fidonet", s.CalledAka);
   EXPECT_TRUE(s.Protected);
   SrifNumbers numbers;
   std::string problem;
@@ -65,7 +64,7 @@ TEST(SrifFileTest, ReadsWhatQicoStyleMailersWriteForIpSessions) {
   // An unknown speed is the fastest the processor holds: never refused.
   EXPECT_EQ(kUnknownSpeed, numbers.Speed);
   EXPECT_EQ(65535, numbers.Speed);
-  EXPECT_EQ("", parse_srif(kBinkdSrif).Caller.CalledAka);
+  EXPECT_EQ("", parse_srif(kBinkdSrif).CalledAka);
 }
 
 TEST(SrifFileTest, WhatTheMailerSaysOfTheCaller) {
@@ -84,10 +83,10 @@ TEST(SrifFileTest, WhatTheMailerSaysOfTheCaller) {
   for (const Case& c : cases) {
     const SrifSession s = parse_srif(c.text);
     std::string akas;
-    for (const std::string& aka : s.Caller.Akas) akas += (akas.empty() ? "" : " ") + aka;
+    for (const std::string& aka : s.Akas) akas += (akas.empty() ? "" : " ") + aka;
     EXPECT_EQ(akas, c.akas) << c.text;
-    EXPECT_EQ(s.Caller.Listed, c.listed) << c.text;
-    EXPECT_EQ(s.Caller.Protected, c.protected_session) << c.text;
+    EXPECT_EQ(s.Listed, c.listed) << c.text;
+    EXPECT_EQ(s.Protected, c.protected_session) << c.text;
   }
 }
 
