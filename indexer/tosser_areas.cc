@@ -72,7 +72,7 @@ bool read_whole(const std::string& path, std::string* text, std::string* error) 
 
 // An include given by a relative path lies beside the file that names it.
 std::string beside(const std::string& file, std::string_view name) {
-  const std::string target(name);
+  std::string target(name);
   if (platform::is_absolute_path(target)) return target;
   const std::size_t separator = file.find_last_of(platform::kPathSeparator == '/' ? "/" : "/\\");
   return separator == std::string::npos ? target : file.substr(0, separator + 1) + target;
