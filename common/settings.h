@@ -7,6 +7,7 @@
 //   LinksOutOfAreas  no            send files that links lead to outside the areas
 //   FileLists        yes           kltidx2 writes the file lists
 //   LogStamps        no            every log line begins with the time and the process id
+//   Metacommands     yes           the processor answers %QUOTA and %FIND lines
 //   AllFilesNames    FILES ALLFILES
 //   NewFilesNames    NEWFILES
 //   NewFilesDays     14
@@ -50,6 +51,7 @@ struct Settings {
   bool LinksOutOfAreas = false;
   bool FileLists = true;
   bool LogStamps = false;
+  bool Metacommands = true;
   std::vector<std::string> AllFilesNames{"FILES", "ALLFILES"};
   std::vector<std::string> NewFilesNames{"NEWFILES"};
   int NewFilesDays = 14;

@@ -34,6 +34,10 @@ struct RequestRules {
   const CallerRule* Caller = nullptr;
   std::vector<QuotaAccount> Quotas = {};
   bool QuotasUncounted = false;
+  // "%QUOTA" and "%FIND" are answered; otherwise every metacommand is
+  // unknown, as before they were.
+  bool Metacommands = false;
+  std::int64_t Now = 0;  // seconds since 1970, for when a quota frees
 };
 
 // |rules| for a caller: the Caller line that decides, its limits in place

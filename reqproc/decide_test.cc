@@ -692,6 +692,97 @@ TEST_F(CallerRulesDecideTest, AFileThatWouldPassAQuotaIsDeniedAndSummed) {
   }
 }
 
+// "%QUOTA" answers from the counts the quotas were decided with, this
+// request's files included; switched off, it is unknown as it always was.
+TEST_F(CallerRulesDecideTest, QuotaMetacommandAnswersFromTheCounts) {
+  const std::int64_t now = 1800000000;  // 2027-01-15 08:00 UTC
+  const std::string day = "Quota of 1 day for 2:5020/1.0: ";
+  struct Case {
+    const char* what;
+    const char* rules;
+    bool metacommands;
+    std::int64_t used_files, used_kb, oldest;
+    bool uncounted;
+    Lines replies;
+  } cases[] = {
+      {"no quota", "", true, 0, 0, 0, false,
+       {row("%QUOTA", "No quota applies to you."), row("A", "found. ")}},
+      {"used before and now", "Quota * Day Files 3 Kb 100\n", true, 1, 4, now - 3600, false,
+       {row("%QUOTA", day + "used 2 of 3 files, 8 of 100 kB; left 1 file, 92 kB; "
+                            "frees from 2027-01-16 07:00 UTC."),
+        row("A", "found. ")}},
+      {"nothing used before: frees a span after this request", "Quota * Week Kb 10\n", true, 0,
+       0, 0, false,
+       {row("%QUOTA", "Quota of 7 days for 2:5020/1.0: used 1 files, 4 of 10 kB; left 6 kB; "
+                      "frees from 2027-01-22 08:00 UTC."),
+        row("A", "found. ")}},
+      {"past the quota: nothing left", "Quota * Day Files 1\n", true, 5, 0, now - 60, false,
+       {row("%QUOTA", day + "used 5 of 1 files, 0 kB; left 0 files; frees from "
+                            "2027-01-16 07:59 UTC."),
+        row("A", "found. Denied because quota reached.")}},
+      {"not counted", "Quota * Day Files 9\n", true, 0, 0, 0, true,
+       {row("%QUOTA", day + "not counted, nothing it governs is sent."),
+        row("A", "found. Denied because quota reached.")}},
+      {"switched off", "Quota * Day Files 3\n", false, 1, 4, now, false,
+       {row("%QUOTA", "Unknown Metacommand."), row("A", "found. ")}},
+  };
+  for (const Case& c : cases) {
+    rules_ = RequestRules{};
+    use_rules(c.rules, caller_at(1));
+    for (QuotaAccount& account : rules_.Quotas) {
+      account.UsedFiles = c.used_files;
+      account.UsedKb = c.used_kb;
+      account.Oldest = c.oldest;
+    }
+    rules_.QuotasUncounted = c.uncounted;
+    rules_.Metacommands = c.metacommands;
+    rules_.Now = now;
+    index_ = {"A;1;4096 ;"};
+    const Answer answer = decide({"%quota", "A"});
+    EXPECT_EQ(c.replies, replies(answer)) << c.what;
+    if (c.metacommands) {
+      EXPECT_NE(std::string::npos, log(answer).find("- Requested: %QUOTA\n+ %QUOTA " +
+                                                    c.replies[0].substr(15) + "\n"))
+          << c.what << "\n" << log(answer);
+    }
+  }
+}
+
+// The lines "%QUOTA" answers count toward the cap of a request's lines.
+TEST_F(CallerRulesDecideTest, MetacommandAnswersShareTheCapOfAThousandLines) {
+  use_rules("Quota 2:5020/1 Day Files 3\nQuota * Week Files 9\n", caller_at(1));
+  rules_.Metacommands = true;
+  index_ = {};
+  const std::string full = row("%QUOTA", "Not answered: the answer would pass 1000 lines.");
+  const std::string day = row("%QUOTA", "Quota of 1 day for 2:5020/1.0: used 0 of 3 files, 0 kB; left 3 files.");
+  const std::string week = row("%QUOTA", "Quota of 7 days for 2:5020/1.0: used 0 of 9 files, 0 kB; left 9 files.");
+  struct Case {
+    std::size_t others;  // "%X" lines in front
+    std::size_t quotas;  // "%QUOTA" lines behind them
+    Lines last;          // the last reply lines
+  } cases[] = {
+      {998, 1, {day, week}},
+      {999, 1, {row("%X", "Unknown Metacommand."), full}},
+      {997, 2, {day, week, full}},
+      {0, 2, {day, week, day, week}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> request(c.others, "%X");
+    request.insert(request.end(), c.quotas, "%QUOTA");
+    Lines got;
+    for (const std::string& reply : replies(decide(request))) {
+      std::size_t start = 0;
+      for (std::size_t end; (end = reply.find("\r\n", start)) != std::string::npos; start = end + 2)
+        got.push_back(reply.substr(start, end - start));
+      got.push_back(reply.substr(start));
+    }
+    ASSERT_LE(c.last.size(), got.size());
+    EXPECT_LE(got.size(), 1000u);
+    EXPECT_EQ(c.last, Lines(got.end() - static_cast<std::ptrdiff_t>(c.last.size()), got.end()))
+        << c.others << " + " << c.quotas;
+  }
+}
+
 // A run decides with the counts it took before it locked the store, and
 // keeps that answer when answer_stands() says the counts under the lock
 // would give the same: it must then be the answer they give.

@@ -124,6 +124,7 @@ class StoreRun {
         return failed(error);
       account.UsedFiles = used.Files;
       account.UsedKb = used.Kb;
+      account.Oldest = used.Oldest;
     }
     return true;
   }
@@ -204,6 +205,8 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
                    printable(rules.Caller->Text).c_str()));
 
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  rules.Metacommands = settings.Metacommands;
+  rules.Now = now;
   StoreRun store(out, session.BaseDir);
   // The quotas are counted once before the answer is decided, without
   // holding the store, so that runs side by side scan the index at once,
