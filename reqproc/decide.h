@@ -56,7 +56,9 @@ class Decider {
   Decider(const RequestRules& rules, PasswordRules& passwords, FileLooks& looks)
       : rules_(rules),
         selector_(rules.Secured, rules.Caller && rules.Caller->Deny, rules.NoBlankPaths,
-                  passwords, looks) {}
+                  passwords, looks) {
+    selector_.answer_metacommands(rules.Metacommands);
+  }
 
   // Takes the request lines in order; lines past kMaxRequestLines are
   // ignored, and the answer says so when there are any.

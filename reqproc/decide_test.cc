@@ -69,7 +69,10 @@ class DecideTest : public ::testing::Test {
       RequestLine line;
       const std::size_t end = text.find_first_of(" \t");
       line.Name = to_capitals(text.substr(0, end));
-      if (end != std::string::npos) parse_request_options(text.substr(end), &line);
+      if (end != std::string::npos) {
+        parse_request_options(text.substr(end), &line);
+        line.Rest = text.substr(end);
+      }
       lines.push_back(line);
     }
     decider.read_request(lines);
@@ -175,6 +178,18 @@ using Lines = std::vector<std::string>;
 // Padded to the verdict column as the reply writes it.
 std::string row(const std::string& name, const std::string& verdict) {
   return name + std::string(name.size() < 14 ? 15 - name.size() : 1, ' ') + verdict;
+}
+
+// Each reply line alone, also those of one answer line.
+Lines each_reply_line(const Lines& replies) {
+  Lines lines;
+  for (const std::string& reply : replies) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = reply.find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(reply.substr(start, end - start));
+    lines.push_back(reply.substr(start));
+  }
+  return lines;
 }
 
 TEST_F(DecideTest, TheThreeLimitsInTheirOrder) {
@@ -748,6 +763,58 @@ TEST_F(CallerRulesDecideTest, QuotaMetacommandAnswersFromTheCounts) {
   }
 }
 
+// "%FIND" lists the names that hold every word and that any caller may
+// ask for: never a secured-only entry, a magic name or a protected one.
+TEST_F(DecideTest, FindListsOnlyNamesEveryCallerMayHave) {
+  const std::vector<std::string> index = {
+      "NODELIST.Z42;1;10 ;", "NODEDIFF.A41;1;10 ;", "SECRET.Z42;3;10S;", "NODES;/m/NODES;0; ",
+      "MEMBERS.Z42;2;10 ;",  "nodelist.a42;2;10 ;"};
+  std::vector<std::string> many;
+  for (int i = 1; i <= 25; ++i) many.push_back(format("F%02d.ZIP;1;10 ;", i));
+  const auto find = [](const std::vector<std::string>& names) {
+    Lines lines;
+    for (const std::string& name : names) lines.push_back(row("%FIND", name));
+    return lines;
+  };
+  Lines nineteen;
+  for (int i = 1; i <= 19; ++i) nineteen.push_back(row("%FIND", format("F%02d.ZIP", i)));
+  nineteen.push_back(row("%FIND", "and 6 more names."));
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string settings;
+    std::vector<std::string> index;
+    Lines replies;
+  } cases[] = {
+      {"one word", "%FIND z42", "", index, find({"NODELIST.Z42", "MEMBERS.Z42"})},
+      {"every word", "%find node 42", "", index, find({"NODELIST.Z42", "NODELIST.A42"})},
+      {"a protected name and area are left out", "%FIND 42",
+       "Password x File NODELIST.Z42\nPassword y Area /b/\n", index, find({})},
+      {"nothing found", "%FIND arj", "", index, {row("%FIND", "No name holds every word.")}},
+      {"no word", "%FIND", "", index, {row("%FIND", "Give the words to find: %FIND word ...")}},
+      {"control bytes are no word", "%FIND \x1b[2J\x07 z42 \x01", "", index,
+       find({"NODELIST.Z42", "MEMBERS.Z42"})},
+      {"bounded", "%FIND zip", "", many, nineteen},
+  };
+  for (const Case& c : cases) {
+    settings_ = c.settings;
+    index_ = c.index;
+    rules_.Metacommands = true;
+    const Answer answer = decide({c.request});
+    Lines expected = c.replies;
+    if (expected.empty()) expected.push_back(row("%FIND", "No name holds every word."));
+    EXPECT_EQ(expected, each_reply_line(replies(answer))) << c.what;
+    const std::string logged = log(answer);
+    for (char ch : logged)
+      EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << c.what << ": " << logged;
+  }
+  // Switched off, "%FIND" is unknown and searches nothing.
+  rules_.Metacommands = false;
+  index_ = index;
+  EXPECT_EQ((Lines{row("%FIND", "Unknown Metacommand.")}), replies(decide({"%FIND z42"})));
+  EXPECT_TRUE(disk_.Looks.empty());
+}
+
 // The lines "%QUOTA" answers count toward the cap of a request's lines.
 TEST_F(CallerRulesDecideTest, MetacommandAnswersShareTheCapOfAThousandLines) {
   use_rules("Quota 2:5020/1 Day Files 3\nQuota * Week Files 9\n", caller_at(1));
@@ -769,13 +836,7 @@ TEST_F(CallerRulesDecideTest, MetacommandAnswersShareTheCapOfAThousandLines) {
   for (const Case& c : cases) {
     std::vector<std::string> request(c.others, "%X");
     request.insert(request.end(), c.quotas, "%QUOTA");
-    Lines got;
-    for (const std::string& reply : replies(decide(request))) {
-      std::size_t start = 0;
-      for (std::size_t end; (end = reply.find("\r\n", start)) != std::string::npos; start = end + 2)
-        got.push_back(reply.substr(start, end - start));
-      got.push_back(reply.substr(start));
-    }
+    const Lines got = each_reply_line(replies(decide(request)));
     ASSERT_LE(c.last.size(), got.size());
     EXPECT_LE(got.size(), 1000u);
     EXPECT_EQ(c.last, Lines(got.end() - static_cast<std::ptrdiff_t>(c.last.size()), got.end()))

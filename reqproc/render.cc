@@ -113,6 +113,7 @@ class Renderer {
   void request_lines();
   void metacommand_line(const ReadLine& read, LineDraft& line);
   std::vector<std::string> quota_texts() const;
+  static std::vector<std::string> search_texts(const Search& search);
   void hit_line(const Hit& hit);
   void candidate_line(const Hit& hit, const BudgetDecision& decision);
   void summaries();
@@ -177,6 +178,7 @@ void Renderer::metacommand_line(const ReadLine& read, LineDraft& line) {
   line.What = Verdict::kMetacommand;
   std::vector<std::string> texts;
   if (rules_.Metacommands && read.Name == "%QUOTA") texts = quota_texts();
+  if (read.Search >= 0) texts = search_texts(selection_.Searches[read.Search]);
   if (texts.size() > kMaxMetacommandLines || texts.size() > 1 + spare_lines_) {
     texts.assign(1, format("Not answered: the answer would pass %d lines.", kMaxRequestLines));
   } else if (!texts.empty()) {
@@ -229,6 +231,21 @@ std::vector<std::string> Renderer::quota_texts() const {
     if (oldest != 0) text += "; frees from " + utc_minute(oldest + days_in_seconds(rule.Days));
     texts.push_back(text + ".");
   }
+  return texts;
+}
+
+// The names a search found that any caller may ask for, in index order,
+// each in a line of its own.
+std::vector<std::string> Renderer::search_texts(const Search& search) {
+  std::vector<std::string> texts;
+  if (search.Words.empty()) {
+    texts.push_back("Give the words to find: %FIND word ...");
+    return texts;
+  }
+  for (std::string_view name : search.Names) texts.push_back(printable(to_capitals(name)));
+  if (search.More != 0)
+    texts.push_back(format("and %llu more %s.", search.More, search.More == 1 ? "name" : "names"));
+  if (texts.empty()) texts.push_back("No name holds every word.");
   return texts;
 }
 

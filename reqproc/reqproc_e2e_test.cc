@@ -1075,6 +1075,25 @@ TEST_F(ProcessorTest, QuotaMetacommandAnswersFromTheStore) {
   EXPECT_EQ(off, log.substr(log.size() - off.size()));
 }
 
+// "%FIND" lists the names of open areas that hold every word: a file of a
+// secured-only area stays unnamed in a session that is not secured, and
+// control bytes among the words reach neither the reply nor the log.
+TEST_F(ProcessorTest, FindNamesOnlyWhatTheSessionMayHave) {
+  write_config();
+  write_names("README.TXT;1;10 ;\r\nSECRET.TXT;2;10S;\r\nOTHER.ZIP;1;10 ;\r\n");
+  write_standard_dirs();
+  ProcessorRun r = run("%FIND \x1b[2J .txt\r\n");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ((std::vector<std::string>{"%FIND          README.TXT"}), result_lines(only_packet()));
+  EXPECT_EQ("--- <stamp>    up.\n"
+            ": Request by: Joe_Sample @ 2:240/1.0\n"
+            "- Requested: %FIND\n"
+            "+ %FIND README.TXT\n"
+            "--- <stamp>    FENWA down.\n",
+            unstamp(r.log));
+  EXPECT_EQ("-" + r.packet_path + "\r\n", r.response_list);
+}
+
 // With "LogStamps yes" every line of a log that runs side by side share
 // begins with the time and the run's process id, as binkd's lines do, and
 // is written whole: the lines of each run, told apart by the id, are that
