@@ -38,12 +38,6 @@ std::string_view without_comment(std::string_view line) {
   return line;
 }
 
-bool has_control(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-  return false;
-}
-
 bool parse_yes_no(std::string_view value, bool* flag) {
   const std::string word = to_capitals(value);
   if (word == "YES" || word == "ON") {
@@ -128,10 +122,21 @@ bool parse_password(std::string_view value, PasswordRule* rule, std::string* pro
   return false;
 }
 
+// A TAB is a blank everywhere in the file: between words, before a
+// comment and inside a value that keeps its blanks (an area's path, a
+// rule's text in the log).
+std::string tabs_as_blanks(std::string_view line) {
+  std::string spaced(line);
+  for (char& c : spaced)
+    if (c == '\t') c = ' ';
+  return spaced;
+}
+
 bool parse_line(std::string_view line, int number, Settings* settings, std::string* problem) {
-  std::string_view rest = trimmed(without_comment(line));
+  const std::string spaced = tabs_as_blanks(line);
+  std::string_view rest = trimmed(without_comment(spaced));
   if (rest.empty() || rest.front() == ';') return true;
-  if (has_control(rest)) {
+  if (has_control_character(rest)) {
     *problem = "the line holds a control character";
     return false;
   }
