@@ -87,6 +87,20 @@ bool parse_addresses(std::string_view value, std::vector<FidoAddress>* addresses
   return true;
 }
 
+// The newest of the files it takes is the nodelist: wildcards only in the
+// file's name, so that one directory holds every candidate.
+bool parse_nodelist_pattern(std::string_view value, std::string* pattern, std::string* problem) {
+  const std::size_t last = value.find_last_of(std::string("/") + platform::kPathSeparator);
+  const std::string_view directory = last == std::string_view::npos ? "" : value.substr(0, last);
+  const std::string_view name = value.substr(last == std::string_view::npos ? 0 : last + 1);
+  if (name.empty() || directory.find_first_of("*?") != std::string_view::npos) {
+    *problem = "Nodelist takes the path of the nodelist, \"*\" and \"?\" only in the file's name";
+    return false;
+  }
+  *pattern = std::string(value);
+  return true;
+}
+
 bool parse_password(std::string_view value, PasswordRule* rule, std::string* problem) {
   const std::string_view password = take_word(&value);
   const std::string kind = to_capitals(take_word(&value));
@@ -169,6 +183,8 @@ bool parse_line(std::string_view line, int number, Settings* settings, std::stri
   } else if (keyword == "ADDRESS") {
     if (parse_addresses(rest, &settings->Addresses)) return true;
     *problem = "Address takes addresses written zone:net/node or zone:net/node.point";
+  } else if (keyword == "NODELIST") {
+    if (parse_nodelist_pattern(rest, &settings->Nodelist, problem)) return true;
   } else if (keyword == "PASSWORD") {
     PasswordRule rule;
     rule.Line = number;

@@ -22,6 +22,9 @@ constexpr std::size_t kMaxMetacommandLines = 20;
 
 // What a Deny rule answers to every requested name.
 const char kRefusedText[] = "Denied to your system.";
+// What a Deny rule for requests of bare wildcards answers.
+const char kBareWildcardsText[] =
+    "Denied: ask for files by name; a request of bare wildcards is refused.";
 
 // The UTC time |seconds| since 1970 as "2026-12-17 16:05 UTC": the caller
 // and the node may be in any zone.
@@ -427,6 +430,8 @@ void Renderer::candidate_line(const Hit& hit, const BudgetDecision& decision) {
 
 void Renderer::summaries() {
   if (selection_.Refused) {
+    const char* refused_text =
+        rules_.Caller && rules_.Caller->Who.Wildcards ? kBareWildcardsText : kRefusedText;
     for (std::size_t i = 0; i < selection_.Names.size(); ++i) {
       const SelectedName& requested = selection_.Names[i];
       if (requested.Metacommand) continue;
@@ -434,8 +439,8 @@ void Renderer::summaries() {
       line.What = Verdict::kRefused;
       line.Name = to_capitals(requested.Name);
       line.Requested = static_cast<int>(i);
-      line.Log = "+ " + printable(line.Name) + " " + kRefusedText + "\n";
-      line.Reply = result_text(line.Name, std::string(kRefusedText) + "\r\n");
+      line.Log = "+ " + printable(line.Name) + " " + refused_text + "\n";
+      line.Reply = result_text(line.Name, std::string(refused_text) + "\r\n");
       answer_.add_result_line(line);
     }
     return;
