@@ -150,6 +150,9 @@ struct QuotaAccount {
   const QuotaRule* Rule = nullptr;
   FidoAddress Address;
   std::int64_t UsedFiles = 0, UsedKb = 0;  // taken before this request
+  // The time of the oldest request counted that took something, 0 for
+  // none: the span frees what it took when that request leaves it.
+  std::int64_t Oldest = 0;
 };
 std::vector<QuotaAccount> quota_accounts(const CallerSettings& settings,
                                          const CallerFacts& caller);

@@ -292,7 +292,8 @@ void RequestStore::rollback() {
 bool RequestStore::usage(const std::string& address, std::int64_t since, Usage* usage,
                          std::string* error) {
   SqliteStatement count(db_,
-                        "SELECT COALESCE(SUM(r.files), 0), COALESCE(SUM(r.kb), 0)"
+                        "SELECT COALESCE(SUM(r.files), 0), COALESCE(SUM(r.kb), 0),"
+                        " COALESCE(MIN(CASE WHEN r.files > 0 OR r.kb > 0 THEN r.time END), 0)"
                         " FROM caller_addresses a JOIN requests r ON r.id = a.request_id"
                         " WHERE a.address = ?1 AND r.time >= ?2");
   count.bind(1, address);
@@ -303,6 +304,7 @@ bool RequestStore::usage(const std::string& address, std::int64_t since, Usage* 
   }
   usage->Files = count.integer(0);
   usage->Kb = count.integer(1);
+  usage->Oldest = count.integer(2);
   return true;
 }
 

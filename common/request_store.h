@@ -121,6 +121,7 @@ struct RequestRecord {
 struct Usage {
   std::int64_t Files = 0;
   std::int64_t Kb = 0;
+  std::int64_t Oldest = 0;  // the oldest counted request that took something; 0 for none
 };
 
 struct sqlite3;

@@ -171,6 +171,9 @@ bool parse_line(std::string_view line, int number, Settings* settings, std::stri
   } else if (keyword == "LOGSTAMPS") {
     if (parse_yes_no(rest, &settings->LogStamps)) return true;
     *problem = "LogStamps takes yes or no";
+  } else if (keyword == "METACOMMANDS") {
+    if (parse_yes_no(rest, &settings->Metacommands)) return true;
+    *problem = "Metacommands takes yes or no";
   } else if (keyword == "ALLFILESNAMES") {
     if (parse_names(rest, &settings->AllFilesNames)) return true;
     *problem = "AllFilesNames takes names without \"*\", \"?\" or \";\"";

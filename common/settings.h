@@ -8,6 +8,7 @@
 //   FileLists        yes           kltidx2 writes the file lists
 //   Catalogue        no            and beside them the catalogue, with checksums
 //   LogStamps        no            every log line begins with the time and the process id
+//   Metacommands     yes           the processor answers %QUOTA and %FIND lines
 //   AllFilesNames    FILES ALLFILES
 //   NewFilesNames    NEWFILES
 //   NewFilesDays     14
@@ -55,6 +56,7 @@ struct Settings {
   bool FileLists = true;
   bool Catalogue = false;
   bool LogStamps = false;
+  bool Metacommands = true;
   std::vector<std::string> AllFilesNames{"FILES", "ALLFILES"};
   std::vector<std::string> NewFilesNames{"NEWFILES"};
   int NewFilesDays = 14;

@@ -22,6 +22,7 @@ TEST(SettingsTest, DefaultsWhenEmptyOrOnlyComments) {
     EXPECT_TRUE(s.FileLists);
     EXPECT_FALSE(s.LogStamps);
     EXPECT_FALSE(s.Catalogue);
+    EXPECT_TRUE(s.Metacommands);
     EXPECT_EQ((std::vector<std::string>{"FILES", "ALLFILES"}), s.AllFilesNames);
     EXPECT_EQ(std::vector<std::string>{"NEWFILES"}, s.NewFilesNames);
     EXPECT_EQ(14, s.NewFilesDays);
@@ -36,6 +37,7 @@ TEST(SettingsTest, EveryKeywordInAnyCase) {
       "  FileLists   off  \n"
       "logstamps On\n"
       "CATALOGUE yes\n"
+      "metacommands no\n"
       "AllFilesNames files.lst  ALL\n"
       "NEWFILESNAMES\n"
       "NewFilesDays 30\n"
@@ -47,6 +49,7 @@ TEST(SettingsTest, EveryKeywordInAnyCase) {
   EXPECT_FALSE(s.FileLists);
   EXPECT_TRUE(s.LogStamps);
   EXPECT_TRUE(s.Catalogue);
+  EXPECT_FALSE(s.Metacommands);
   EXPECT_EQ((std::vector<std::string>{"FILES.LST", "ALL"}), s.AllFilesNames);
   EXPECT_TRUE(s.NewFilesNames.empty());
   EXPECT_EQ(30, s.NewFilesDays);
@@ -135,6 +138,7 @@ TEST(SettingsTest, ABadLineIsNamedAndNothingIsTaken) {
       {"LinksOutOfAreas maybe\n", "FENWA.SET line 1: LinksOutOfAreas takes yes or no"},
       {"LogStamps\n", "FENWA.SET line 1: LogStamps takes yes or no"},
       {"Catalogue CATALOG.TSV\n", "FENWA.SET line 1: Catalogue takes yes or no"},
+      {"Metacommands 1 2\n", "FENWA.SET line 1: Metacommands takes yes or no"},
       {"NewFilesDays 0\n", "FENWA.SET line 1: NewFilesDays takes a number of days from 1 to 3650"},
       {"NewFilesDays 14d\n", "FENWA.SET line 1: NewFilesDays takes a number of days from 1 to 3650"},
       {"AllFilesNames *.LST\n",

@@ -25,6 +25,9 @@ Answer answer_of(const Selection& selection, const RequestRules& rules) {
   render_rules.Caller = rules.Caller;
   render_rules.Speed = rules.Speed;
   render_rules.Quotas = &budget_rules.Quotas;
+  render_rules.QuotasUncounted = rules.QuotasUncounted;
+  render_rules.Metacommands = rules.Metacommands;
+  render_rules.Now = rules.Now;
   return render_answer(selection, budget, render_rules);
 }
 

@@ -34,6 +34,10 @@ struct RequestRules {
   const CallerRule* Caller = nullptr;
   std::vector<QuotaAccount> Quotas = {};
   bool QuotasUncounted = false;
+  // "%QUOTA" and "%FIND" are answered; otherwise every metacommand is
+  // unknown, as before they were.
+  bool Metacommands = false;
+  std::int64_t Now = 0;  // seconds since 1970, for when a quota frees
 };
 
 // |rules| for a caller: the Caller line that decides, its limits in place
@@ -52,7 +56,9 @@ class Decider {
   Decider(const RequestRules& rules, PasswordRules& passwords, FileLooks& looks)
       : rules_(rules),
         selector_(rules.Secured, rules.Caller && rules.Caller->Deny, rules.NoBlankPaths,
-                  passwords, looks) {}
+                  passwords, looks) {
+    selector_.answer_metacommands(rules.Metacommands);
+  }
 
   // Takes the request lines in order; lines past kMaxRequestLines are
   // ignored, and the answer says so when there are any.

@@ -69,7 +69,10 @@ class DecideTest : public ::testing::Test {
       RequestLine line;
       const std::size_t end = text.find_first_of(" \t");
       line.Name = to_capitals(text.substr(0, end));
-      if (end != std::string::npos) parse_request_options(text.substr(end), &line);
+      if (end != std::string::npos) {
+        parse_request_options(text.substr(end), &line);
+        line.Rest = text.substr(end);
+      }
       lines.push_back(line);
     }
     decider.read_request(lines);
@@ -175,6 +178,18 @@ using Lines = std::vector<std::string>;
 // Padded to the verdict column as the reply writes it.
 std::string row(const std::string& name, const std::string& verdict) {
   return name + std::string(name.size() < 14 ? 15 - name.size() : 1, ' ') + verdict;
+}
+
+// Each reply line alone, also those of one answer line.
+Lines each_reply_line(const Lines& replies) {
+  Lines lines;
+  for (const std::string& reply : replies) {
+    std::size_t start = 0;
+    for (std::size_t end; (end = reply.find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(reply.substr(start, end - start));
+    lines.push_back(reply.substr(start));
+  }
+  return lines;
 }
 
 TEST_F(DecideTest, TheThreeLimitsInTheirOrder) {
@@ -689,6 +704,143 @@ TEST_F(CallerRulesDecideTest, AFileThatWouldPassAQuotaIsDeniedAndSummed) {
     std::vector<Limit> denied_by;
     for (const AnswerLine& line : answer.ResultLines) denied_by.push_back(line.DeniedBy);
     EXPECT_EQ(c.denied_by, denied_by) << c.what;
+  }
+}
+
+// "%QUOTA" answers from the counts the quotas were decided with, this
+// request's files included; switched off, it is unknown as it always was.
+TEST_F(CallerRulesDecideTest, QuotaMetacommandAnswersFromTheCounts) {
+  const std::int64_t now = 1800000000;  // 2027-01-15 08:00 UTC
+  const std::string day = "Quota of 1 day for 2:5020/1.0: ";
+  struct Case {
+    const char* what;
+    const char* rules;
+    bool metacommands;
+    std::int64_t used_files, used_kb, oldest;
+    bool uncounted;
+    Lines replies;
+  } cases[] = {
+      {"no quota", "", true, 0, 0, 0, false,
+       {row("%QUOTA", "No quota applies to you."), row("A", "found. ")}},
+      {"used before and now", "Quota * Day Files 3 Kb 100\n", true, 1, 4, now - 3600, false,
+       {row("%QUOTA", day + "used 2 of 3 files, 8 of 100 kB; left 1 file, 92 kB; "
+                            "frees from 2027-01-16 07:00 UTC."),
+        row("A", "found. ")}},
+      {"nothing used before: frees a span after this request", "Quota * Week Kb 10\n", true, 0,
+       0, 0, false,
+       {row("%QUOTA", "Quota of 7 days for 2:5020/1.0: used 1 files, 4 of 10 kB; left 6 kB; "
+                      "frees from 2027-01-22 08:00 UTC."),
+        row("A", "found. ")}},
+      {"past the quota: nothing left", "Quota * Day Files 1\n", true, 5, 0, now - 60, false,
+       {row("%QUOTA", day + "used 5 of 1 files, 0 kB; left 0 files; frees from "
+                            "2027-01-16 07:59 UTC."),
+        row("A", "found. Denied because quota reached.")}},
+      {"not counted", "Quota * Day Files 9\n", true, 0, 0, 0, true,
+       {row("%QUOTA", day + "not counted, nothing it governs is sent."),
+        row("A", "found. Denied because quota reached.")}},
+      {"switched off", "Quota * Day Files 3\n", false, 1, 4, now, false,
+       {row("%QUOTA", "Unknown Metacommand."), row("A", "found. ")}},
+  };
+  for (const Case& c : cases) {
+    rules_ = RequestRules{};
+    use_rules(c.rules, caller_at(1));
+    for (QuotaAccount& account : rules_.Quotas) {
+      account.UsedFiles = c.used_files;
+      account.UsedKb = c.used_kb;
+      account.Oldest = c.oldest;
+    }
+    rules_.QuotasUncounted = c.uncounted;
+    rules_.Metacommands = c.metacommands;
+    rules_.Now = now;
+    index_ = {"A;1;4096 ;"};
+    const Answer answer = decide({"%quota", "A"});
+    EXPECT_EQ(c.replies, replies(answer)) << c.what;
+    if (c.metacommands) {
+      EXPECT_NE(std::string::npos, log(answer).find("- Requested: %QUOTA\n+ %QUOTA " +
+                                                    c.replies[0].substr(15) + "\n"))
+          << c.what << "\n" << log(answer);
+    }
+  }
+}
+
+// "%FIND" lists the names that hold every word and that any caller may
+// ask for: never a secured-only entry, a magic name or a protected one.
+TEST_F(DecideTest, FindListsOnlyNamesEveryCallerMayHave) {
+  const std::vector<std::string> index = {
+      "NODELIST.Z42;1;10 ;", "NODEDIFF.A41;1;10 ;", "SECRET.Z42;3;10S;", "NODES;/m/NODES;0; ",
+      "MEMBERS.Z42;2;10 ;",  "nodelist.a42;2;10 ;"};
+  std::vector<std::string> many;
+  for (int i = 1; i <= 25; ++i) many.push_back(format("F%02d.ZIP;1;10 ;", i));
+  const auto find = [](const std::vector<std::string>& names) {
+    Lines lines;
+    for (const std::string& name : names) lines.push_back(row("%FIND", name));
+    return lines;
+  };
+  Lines nineteen;
+  for (int i = 1; i <= 19; ++i) nineteen.push_back(row("%FIND", format("F%02d.ZIP", i)));
+  nineteen.push_back(row("%FIND", "and 6 more names."));
+  struct Case {
+    const char* what;
+    std::string request;
+    std::string settings;
+    std::vector<std::string> index;
+    Lines replies;
+  } cases[] = {
+      {"one word", "%FIND z42", "", index, find({"NODELIST.Z42", "MEMBERS.Z42"})},
+      {"every word", "%find node 42", "", index, find({"NODELIST.Z42", "NODELIST.A42"})},
+      {"a protected name and area are left out", "%FIND 42",
+       "Password x File NODELIST.Z42\nPassword y Area /b/\n", index, find({})},
+      {"nothing found", "%FIND arj", "", index, {row("%FIND", "No name holds every word.")}},
+      {"no word", "%FIND", "", index, {row("%FIND", "Give the words to find: %FIND word ...")}},
+      {"control bytes are no word", "%FIND \x1b[2J\x07 z42 \x01", "", index,
+       find({"NODELIST.Z42", "MEMBERS.Z42"})},
+      {"bounded", "%FIND zip", "", many, nineteen},
+  };
+  for (const Case& c : cases) {
+    settings_ = c.settings;
+    index_ = c.index;
+    rules_.Metacommands = true;
+    const Answer answer = decide({c.request});
+    Lines expected = c.replies;
+    if (expected.empty()) expected.push_back(row("%FIND", "No name holds every word."));
+    EXPECT_EQ(expected, each_reply_line(replies(answer))) << c.what;
+    const std::string logged = log(answer);
+    for (char ch : logged)
+      EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << c.what << ": " << logged;
+  }
+  // Switched off, "%FIND" is unknown and searches nothing.
+  rules_.Metacommands = false;
+  index_ = index;
+  EXPECT_EQ((Lines{row("%FIND", "Unknown Metacommand.")}), replies(decide({"%FIND z42"})));
+  EXPECT_TRUE(disk_.Looks.empty());
+}
+
+// The lines "%QUOTA" answers count toward the cap of a request's lines.
+TEST_F(CallerRulesDecideTest, MetacommandAnswersShareTheCapOfAThousandLines) {
+  use_rules("Quota 2:5020/1 Day Files 3\nQuota * Week Files 9\n", caller_at(1));
+  rules_.Metacommands = true;
+  index_ = {};
+  const std::string full = row("%QUOTA", "Not answered: the answer would pass 1000 lines.");
+  const std::string day = row("%QUOTA", "Quota of 1 day for 2:5020/1.0: used 0 of 3 files, 0 kB; left 3 files.");
+  const std::string week = row("%QUOTA", "Quota of 7 days for 2:5020/1.0: used 0 of 9 files, 0 kB; left 9 files.");
+  struct Case {
+    std::size_t others;  // "%X" lines in front
+    std::size_t quotas;  // "%QUOTA" lines behind them
+    Lines last;          // the last reply lines
+  } cases[] = {
+      {998, 1, {day, week}},
+      {999, 1, {row("%X", "Unknown Metacommand."), full}},
+      {997, 2, {day, week, full}},
+      {0, 2, {day, week, day, week}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> request(c.others, "%X");
+    request.insert(request.end(), c.quotas, "%QUOTA");
+    const Lines got = each_reply_line(replies(decide(request)));
+    ASSERT_LE(c.last.size(), got.size());
+    EXPECT_LE(got.size(), 1000u);
+    EXPECT_EQ(c.last, Lines(got.end() - static_cast<std::ptrdiff_t>(c.last.size()), got.end()))
+        << c.others << " + " << c.quotas;
   }
 }
 

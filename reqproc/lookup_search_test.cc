@@ -137,6 +137,11 @@ TEST_F(LookupSearchTest, NamesWithoutALiteralStartAreLeftToTheScan) {
     std::vector<NameRange> ranges;
     EXPECT_FALSE(filter_of(requested).lookup_ranges(&ranges)) << requested.back();
   }
+  // A search of all names ("%FIND") beside a literal name.
+  LineFilter search = filter_of({"FOO"});
+  search.add_every_line();
+  std::vector<NameRange> ranges;
+  EXPECT_FALSE(search.lookup_ranges(&ranges));
 }
 
 TEST_F(LookupSearchTest, ManyLinesAreLeftToTheScan) {

@@ -30,6 +30,15 @@ class LineFilter {
   // Lets through the lines that |requested_name| may select as well.
   void add(const CapitalName& requested_name);
 
+  // Lets every line through, for a search of all names: only a scan
+  // finds them.
+  void add_every_line() {
+    every_line_ = true;
+    tests_.clear();
+    needs_scan_ = true;
+    ranges_.clear();
+  }
+
   // No name added: no line can be selected.
   bool accepts_no_line() const { return !every_line_ && tests_.empty(); }
   bool accepts_every_line() const { return every_line_; }

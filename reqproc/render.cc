@@ -1,5 +1,8 @@
 #include "render.h"
 
+#include <algorithm>
+
+#include "request_store.h"
 #include "settings.h"
 #include "text.h"
 
@@ -14,11 +17,41 @@ constexpr unsigned kShownPerName = 5;
 // the log.
 constexpr unsigned kLoggedRefusals = 5;
 
+// Most lines one metacommand answers.
+constexpr std::size_t kMaxMetacommandLines = 20;
+
 // What a Deny rule answers to every requested name.
 const char kRefusedText[] = "Denied to your system.";
 // What a Deny rule for requests of bare wildcards answers.
 const char kBareWildcardsText[] =
     "Denied: ask for files by name; a request of bare wildcards is refused.";
+
+// The UTC time |seconds| since 1970 as "2026-12-17 16:05 UTC": the caller
+// and the node may be in any zone.
+std::string utc_minute(std::int64_t seconds) {
+  const std::int64_t days = seconds >= 0 ? seconds / 86400 : (seconds - 86399) / 86400;
+  const std::int64_t in_day = seconds - days * 86400;
+  // Days to a civil date (proleptic Gregorian), by eras of 400 years.
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  return format("%04lld-%02lld-%02lld %02lld:%02lld UTC", static_cast<long long>(year),
+                static_cast<long long>(month), static_cast<long long>(day),
+                static_cast<long long>(in_day / 3600), static_cast<long long>(in_day % 3600 / 60));
+}
+
+// "3 of 10 files" for a count with a limit, "3 files" for one without.
+std::string used_text(std::int64_t used, std::int64_t limit, const char* unit) {
+  if (limit == 0) return format("%lld %s", static_cast<long long>(used), unit);
+  return format("%lld of %lld %s", static_cast<long long>(used), static_cast<long long>(limit),
+                unit);
+}
 
 std::string result_text(const std::string& name, std::string_view verdict) {
   std::string text;
@@ -81,6 +114,9 @@ class Renderer {
 
  private:
   void request_lines();
+  void metacommand_line(const ReadLine& read, LineDraft& line);
+  std::vector<std::string> quota_texts() const;
+  static std::vector<std::string> search_texts(const Search& search);
   void hit_line(const Hit& hit);
   void candidate_line(const Hit& hit, const BudgetDecision& decision);
   void summaries();
@@ -101,10 +137,14 @@ class Renderer {
   const RenderRules& rules_;
   std::vector<NameCounts> counts_;  // by requested name
   LineDraft draft_;  // the line of the hit being rendered: its room is used again
+  // Lines a metacommand may still answer beyond its first.
+  std::size_t spare_lines_ = kMaxRequestLines;
   Answer answer_;
 };
 
 void Renderer::request_lines() {
+  for (const ReadLine& read : selection_.Lines)
+    if (!read.PastTheCap) --spare_lines_;
   for (const ReadLine& read : selection_.Lines) {
     LineDraft line;
     if (read.PastTheCap) {
@@ -116,11 +156,7 @@ void Renderer::request_lines() {
     line.Name = read.Name;
     line.Log = "- Requested: " + shown + "\n";
     line.Console = "- " + shown + "\n";
-    if (read.Metacommand) {
-      line.What = Verdict::kMetacommand;
-      line.Log += "? Unknown Metacommand.\n";
-      line.Reply = result_text(read.Name, "Unknown Metacommand.\r\n");
-    }
+    if (read.Metacommand) metacommand_line(read, line);
     if (read.TooLong)
       line.Log += format(
           "? The name is longer than %zu characters, the longest the index can hold.\n",
@@ -131,6 +167,89 @@ void Renderer::request_lines() {
           kMaxWrongPasswords);
     answer_.add_request_line(line);
   }
+}
+
+// A known metacommand answers in lines of its own behind its name, each
+// logged as well; with metacommands off, or for any other, the answer is
+// the one every metacommand always had.
+//
+// Each request line has one line of the answer; the lines a metacommand
+// answers beyond its first come out of what the request left unused of
+// kMaxRequestLines, so that no request answers more lines than that.  A
+// metacommand that does not fit is answered in one line that says so.
+void Renderer::metacommand_line(const ReadLine& read, LineDraft& line) {
+  line.What = Verdict::kMetacommand;
+  std::vector<std::string> texts;
+  if (rules_.Metacommands && read.Name == "%QUOTA") texts = quota_texts();
+  if (read.Search >= 0) texts = search_texts(selection_.Searches[read.Search]);
+  if (texts.size() > kMaxMetacommandLines || texts.size() > 1 + spare_lines_) {
+    texts.assign(1, format("Not answered: the answer would pass %d lines.", kMaxRequestLines));
+  } else if (!texts.empty()) {
+    spare_lines_ -= texts.size() - 1;
+  }
+  if (texts.empty()) {
+    line.Log += "? Unknown Metacommand.\n";
+    line.Reply = result_text(read.Name, "Unknown Metacommand.\r\n");
+    return;
+  }
+  for (const std::string& text : texts) {
+    line.Log += "+ " + read.Name + " " + text + "\n";
+    append_result_text(read.Name, text + "\r\n", &line.Reply);
+  }
+}
+
+// One line for every quota that takes the caller, through each address it
+// takes the caller by: what was used, this request's files included, what
+// is left, and when the oldest request counted leaves the span.  Few lines:
+// the Quota lines of the settings, at most two addresses each.
+std::vector<std::string> Renderer::quota_texts() const {
+  std::vector<std::string> texts;
+  if (!rules_.Quotas || rules_.Quotas->empty()) {
+    texts.push_back("No quota applies to you.");
+    return texts;
+  }
+  for (const QuotaAccount& account : *rules_.Quotas) {
+    const FidoAddress& a = account.Address;
+    const QuotaRule& rule = *account.Rule;
+    std::string text = format("Quota of %d %s for %u:%u/%u.%u: ", rule.Days,
+                              rule.Days == 1 ? "day" : "days", a.zone, a.net, a.node, a.point);
+    if (rules_.QuotasUncounted) {
+      texts.push_back(text + "not counted, nothing it governs is sent.");
+      continue;
+    }
+    const std::int64_t files = account.UsedFiles + budget_.QuotaFiles;
+    const std::int64_t kb = account.UsedKb + budget_.QuotaKilobytes;
+    text += "used " + used_text(files, rule.Files, "files") + ", " + used_text(kb, rule.Kb, "kB");
+    std::string left;
+    if (rule.Files != 0) {
+      const std::int64_t room = std::max<std::int64_t>(0, rule.Files - files);
+      left += format("%lld %s", static_cast<long long>(room), room == 1 ? "file" : "files");
+    }
+    if (rule.Kb != 0)
+      left += (left.empty() ? "" : ", ") +
+              format("%lld kB", static_cast<long long>(std::max<std::int64_t>(0, rule.Kb - kb)));
+    if (!left.empty()) text += "; left " + left;
+    std::int64_t oldest = account.Oldest;
+    if (oldest == 0 && (budget_.QuotaFiles > 0 || budget_.QuotaKilobytes > 0)) oldest = rules_.Now;
+    if (oldest != 0) text += "; frees from " + utc_minute(oldest + days_in_seconds(rule.Days));
+    texts.push_back(text + ".");
+  }
+  return texts;
+}
+
+// The names a search found that any caller may ask for, in index order,
+// each in a line of its own.
+std::vector<std::string> Renderer::search_texts(const Search& search) {
+  std::vector<std::string> texts;
+  if (search.Words.empty()) {
+    texts.push_back("Give the words to find: %FIND word ...");
+    return texts;
+  }
+  for (std::string_view name : search.Names) texts.push_back(printable(to_capitals(name)));
+  if (search.More != 0)
+    texts.push_back(format("and %llu more %s.", search.More, search.More == 1 ? "name" : "names"));
+  if (texts.empty()) texts.push_back("No name holds every word.");
+  return texts;
 }
 
 LineDraft& Renderer::found_line(const Hit& hit, Verdict what) {

@@ -19,6 +19,9 @@ struct RenderRules {
   const CallerRule* Caller = nullptr;  // a Deny rule's caller is refused
   std::uint16_t Speed = 0;             // for the estimated minutes
   const std::vector<QuotaAccount>* Quotas = nullptr;  // that the budget names
+  bool QuotasUncounted = false;
+  bool Metacommands = false;  // "%QUOTA" and "%FIND" are answered
+  std::int64_t Now = 0;       // seconds since 1970
 };
 
 // The candidates of |selection| as the budget takes them, in order.

@@ -1018,6 +1018,82 @@ TEST_F(ProcessorTest, RunsSideBySideGetPacketsOfTheirOwn) {
   EXPECT_EQ(static_cast<std::size_t>(kRuns), packets().size());
 }
 
+// "%QUOTA" answers from the request store what the quotas counted: a
+// run that took a file is counted by the next, whose answer says when the
+// span frees it.  "Metacommands no" keeps the answer every metacommand
+// had before, byte for byte.
+TEST_F(ProcessorTest, QuotaMetacommandAnswersFromTheStore) {
+  write_config();
+  write_names("README.TXT;1;2048 ;\r\n");
+  write_standard_dirs();
+  write_file(pub_ + kSep + "README.TXT", std::string(2048, 'x'));
+  write_file(base_ + kSep + "FENWA.SET", "Quota * Day Files 3 Kb 100\n");
+
+  ProcessorRun r = run("%quota\r\nNOPE\r\n");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  const std::string first =
+      "%QUOTA         Quota of 1 day for 2:240/1.0: used 0 of 3 files, 0 of 100 kB; left 3 "
+      "files, 100 kB.";
+  EXPECT_EQ((std::vector<std::string>{first, "NOPE           not found."}),
+            result_lines(only_packet()));
+  EXPECT_EQ("--- <stamp>    up.\n"
+            ": Request by: Joe_Sample @ 2:240/1.0\n"
+            "- Requested: %QUOTA\n"
+            "+ %QUOTA" + first.substr(14) + "\n"
+            "- Requested: NOPE\n"
+            "+ NOPE not found.\n"
+            "--- <stamp>    FENWA down.\n",
+            unstamp(r.log));
+  remove_packets();
+
+  ASSERT_EQ(0, run("README.TXT\r\n").exit_code);
+  remove_packets();
+  r = run("%QUOTA\r\n");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  const std::vector<std::string> lines = result_lines(only_packet());
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_TRUE(std::regex_match(
+      lines[0], std::regex("%QUOTA         Quota of 1 day for 2:240/1\\.0: used 1 of 3 files, 2 "
+                           "of 100 kB; left 2 files, 98 kB; frees from "
+                           "20[0-9][0-9]-[01][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9] UTC\\.")))
+      << lines[0];
+  remove_packets();
+
+  write_file(base_ + kSep + "FENWA.SET", "Quota * Day Files 3 Kb 100\nMetacommands no\n");
+  r = run("%QUOTA\r\n");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ((std::vector<std::string>{"%QUOTA         Unknown Metacommand."}),
+            result_lines(only_packet()));
+  // The log holds every run of the test: the last is this one.
+  const std::string off = "--- <stamp>    up.\n"
+                          ": Request by: Joe_Sample @ 2:240/1.0\n"
+                          "- Requested: %QUOTA\n"
+                          "? Unknown Metacommand.\n"
+                          "--- <stamp>    FENWA down.\n";
+  const std::string log = unstamp(r.log);
+  ASSERT_LE(off.size(), log.size());
+  EXPECT_EQ(off, log.substr(log.size() - off.size()));
+}
+
+// "%FIND" lists the names of open areas that hold every word: a file of a
+// secured-only area stays unnamed in a session that is not secured, and
+// control bytes among the words reach neither the reply nor the log.
+TEST_F(ProcessorTest, FindNamesOnlyWhatTheSessionMayHave) {
+  write_config();
+  write_names("README.TXT;1;10 ;\r\nSECRET.TXT;2;10S;\r\nOTHER.ZIP;1;10 ;\r\n");
+  write_standard_dirs();
+  ProcessorRun r = run("%FIND \x1b[2J .txt\r\n");
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ((std::vector<std::string>{"%FIND          README.TXT"}), result_lines(only_packet()));
+  EXPECT_EQ("--- <stamp>    up.\n"
+            ": Request by: Joe_Sample @ 2:240/1.0\n"
+            "- Requested: %FIND\n"
+            "+ %FIND README.TXT\n"
+            "--- <stamp>    FENWA down.\n",
+            unstamp(r.log));
+  EXPECT_EQ("-" + r.packet_path + "\r\n", r.response_list);
+}
+
 // With "LogStamps yes" every line of a log that runs side by side share
 // begins with the time and the run's process id, as binkd's lines do, and
 // is written whole: the lines of each run, told apart by the id, are that

@@ -102,6 +102,8 @@ bool RequestListReader::next(RequestLine* line) {
     if (end != std::string_view::npos && end < kShortNameWidth) {
       *line = named(text.substr(0, end));
       parse_request_options(text.substr(end), line);
+      const std::string_view rest = text.substr(end);
+      line->Rest = std::string(rest.substr(0, rest.find_first_of("\r\n")));
       return true;
     }
     // A further piece of a line is a line of its own, a long name in it

@@ -39,6 +39,9 @@ struct RequestLine {
   std::string Password;  // as sent, without its "!"
   UpdateTest Update = UpdateTest::kNone;
   std::int64_t UpdateTime = 0;  // seconds since 1970, UTC
+  // What follows the name on its line, up to its line end, as sent: the
+  // words of a metacommand.  Only for a name of up to 14 characters.
+  std::string Rest;
 };
 
 // Reads the request list front to back.

@@ -127,6 +127,7 @@ class StoreRun {
         return failed(error);
       account.UsedFiles = used.Files;
       account.UsedKb = used.Kb;
+      account.Oldest = used.Oldest;
     }
     return true;
   }
@@ -260,6 +261,8 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
     out.log(format(": Caller rule of %s line %d: %s\n", kSettingsFileName, rules.Caller->Line,
                    printable(rules.Caller->Text).c_str()));
 
+  rules.Metacommands = settings.Metacommands;
+  rules.Now = now;
   StoreRun store(out, session.BaseDir);
   // The quotas are counted once before the answer is decided, without
   // holding the store, so that runs side by side scan the index at once,

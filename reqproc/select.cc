@@ -53,6 +53,24 @@ Unavailable unavailable_for(Sendable verdict) {
   return Unavailable::kNone;
 }
 
+// The words of a "%FIND" line: printable words only, so that nothing a
+// caller sends reaches the log or the reply as a control byte.
+Search search_of(std::string_view rest) {
+  Search search;
+  std::size_t i = 0;
+  while (i < rest.size() && search.Words.size() < kMaxSearchWords) {
+    while (i < rest.size() && (rest[i] == ' ' || rest[i] == '\t')) ++i;
+    const std::size_t start = i;
+    while (i < rest.size() && rest[i] != ' ' && rest[i] != '\t') ++i;
+    const std::string_view word = rest.substr(start, i - start);
+    if (word.empty() || word.size() > kMaxSearchWord) continue;
+    bool plain = true;
+    for (char c : word) plain = plain && static_cast<unsigned char>(c) > 0x20 && c != 0x7F;
+    if (plain) search.Words.push_back(to_capitals(word));
+  }
+  return search;
+}
+
 }  // namespace
 
 Selector::Selector(bool secured, bool refused, bool no_blank_paths, PasswordRules& passwords,
@@ -83,6 +101,11 @@ void Selector::read_request(const std::vector<RequestLine>& lines) {
     read.Name = line.Name;
     if (!line.Name.empty() && line.Name[0] == '%') {
       read.Metacommand = true;
+      if (metacommands_ && line.Name == "%FIND") {
+        read.Search = static_cast<int>(selection_.Searches.size());
+        selection_.Searches.push_back(search_of(line.Rest));
+        if (!selection_.Searches.back().Words.empty()) filter_.add_every_line();
+      }
       selection_.Lines.push_back(read);
       SelectedName name;
       name.Name = line.Name;
@@ -118,6 +141,7 @@ void Selector::read_request(const std::vector<RequestLine>& lines) {
 bool Selector::take_index_line(const NameIndexLine& line, const DirectoryIndex* dirs) {
   if (selection_.Failed || selection_.Refused) return false;
   line_name_.assign(line.Name);
+  if (!selection_.Searches.empty()) search(line, dirs);
   RequestedName* first = nullptr;
   for (RequestedName& requested : names_) {
     if (requested.TooLong || !match_split(line_name_, requested.Name) ||
@@ -129,6 +153,33 @@ bool Selector::take_index_line(const NameIndexLine& line, const DirectoryIndex* 
       first = &requested;
   }
   return !first || take_hit(line, dirs, *first);
+}
+
+// A search lists what a caller of any session may ask for by name: never
+// a magic name, a secured-only entry, or a name or area a password
+// protects, so that no search tells of what a caller may not have.
+void Selector::search(const NameIndexLine& line, const DirectoryIndex* dirs) {
+  if (is_magic(line) || is_secured_only(line) || !dirs) return;
+  const std::string& name = line_name_.text();
+  bool checked = false;
+  for (Search& search : selection_.Searches) {
+    bool all = !search.Words.empty();
+    for (const std::string& word : search.Words) all = all && name.find(word) != std::string::npos;
+    if (!all) continue;
+    if (!checked) {
+      if (!passwords_.empty()) {
+        std::string directory;
+        if (!dirs->find(directory_number(line), &directory)) return;
+        if (passwords_.file_access(name, directory, CallerPassword()) != Access::kUnprotected)
+          return;
+      }
+      checked = true;
+    }
+    if (search.Names.size() < kMaxSearchNames)
+      search.Names.push_back(keep(line.Name));
+    else
+      ++search.More;
+  }
 }
 
 // The one place where passwords are asked.  A protected entry without its

@@ -44,6 +44,7 @@ constexpr int kMaxRequestLines = 1000;
 struct ReadLine {
   std::string Name;
   bool Metacommand = false;
+  int Search = -1;               // a "%FIND": into Selection::Searches
   bool TooLong = false;          // selects nothing; answered not found
   bool PasswordsClosed = false;  // this line's wrong password was one too many
   bool PastTheCap = false;       // stands for every line past kMaxRequestLines
@@ -57,6 +58,19 @@ struct SelectedName {
   UpdateTest Update = UpdateTest::kNone;
   std::int64_t UpdateTime = 0;
   unsigned long long Hits = 0;  // files it selects and may have, shared ones included
+};
+
+// Most words a "%FIND" takes, and the longest word; the rest are left out.
+constexpr std::size_t kMaxSearchWords = 8;
+constexpr std::size_t kMaxSearchWord = 32;
+// Most names a "%FIND" keeps; the rest are only counted, in one more line.
+constexpr std::size_t kMaxSearchNames = 19;
+
+// A "%FIND": names of the index that hold every word, in index order.
+struct Search {
+  std::vector<std::string> Words;  // in capitals
+  std::vector<std::string_view> Names;  // as the index writes them
+  unsigned long long More = 0;          // matching names past kMaxSearchNames
 };
 
 enum class HitFact : std::uint8_t {
@@ -114,6 +128,7 @@ struct Selection {
   // By number: the directories of ordinary files, closing separator
   // included.
   std::vector<std::string_view> Directories;
+  std::vector<Search> Searches;
   bool Refused = false;  // a Caller ... Deny rule: no index line is taken
   bool Failed = false;
   Failure Fatal;
@@ -132,6 +147,8 @@ class Selector {
   Selector(bool secured, bool refused, bool no_blank_paths, PasswordRules& passwords,
            FileLooks& looks);
 
+  // "%FIND" is answered: it searches the names of the index.
+  void answer_metacommands(bool yes) { metacommands_ = yes; }
   void read_request(const std::vector<RequestLine>& lines);
   const LineFilter& line_filter() const { return filter_; }
   // False when the selection ended in a failure.
@@ -147,6 +164,7 @@ class Selector {
     int Tally = 0;  // its entry in Selection::Names
   };
 
+  void search(const NameIndexLine& line, const DirectoryIndex* dirs);
   bool may_have(const NameIndexLine& line, const DirectoryIndex* dirs, RequestedName& requested);
   bool take_hit(const NameIndexLine& line, const DirectoryIndex* dirs, RequestedName& requested);
   void take_magic(const NameIndexLine& line, Hit& hit);
@@ -163,6 +181,7 @@ class Selector {
 
   bool secured_;
   bool no_blank_paths_;
+  bool metacommands_ = false;
   PasswordRules& passwords_;
   FileLooks& looks_;
   std::vector<RequestedName> names_;
