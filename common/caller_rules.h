@@ -6,6 +6,7 @@
 //   Caller <mask> [Listed|Unlisted] [Protected|Unprotected] Limit [Files <n>] [Kb <n>] [Minutes <n>]
 //   Quota  <mask> [Listed|Unlisted] [Protected|Unprotected] Day|Week|Month [Files <n>] [Kb <n>]
 //   KeepDays <n>
+//   Reply  <mask> [Listed|Unlisted] [Protected|Unprotected] <template-file>
 //
 // A mask is "zone:net/node.point", each part a number or "*"; without
 // ".point" it takes every point; "*" alone takes every address.  A rule
@@ -14,7 +15,9 @@
 // proved one address and claims another is Protected only through the one
 // it proved, and Unprotected through the other; an address whose listing
 // is unknown is neither Listed nor Unlisted.  The first Caller line that
-// takes the caller decides; every Quota line that takes it applies.
+// takes the caller decides; every Quota line that takes it applies; the
+// first Reply line that takes it chooses the words of the reply
+// (reply_template.h): a relative file name lies in the base directory.
 #ifndef FENWA_COMMON_CALLER_RULES_H_
 #define FENWA_COMMON_CALLER_RULES_H_
 
@@ -75,9 +78,17 @@ struct QuotaRule {
   std::int64_t Files = 0, Kb = 0;
 };
 
+struct ReplyRule {
+  std::string Text;
+  int Line = 0;
+  CallerSelector Who;
+  std::string File;  // the template
+};
+
 struct CallerSettings {
   std::vector<CallerRule> Callers;
   std::vector<QuotaRule> Quotas;
+  std::vector<ReplyRule> Replies;
   int KeepDays = 365;
 };
 
@@ -111,6 +122,10 @@ bool selector_takes(const CallerSelector& who, const CallerFacts& caller);
 
 // The Caller rule that decides for |caller|, or nullptr when none takes it.
 const CallerRule* deciding_caller_rule(const CallerSettings& settings, const CallerFacts& caller);
+
+// The Reply rule that chooses the template for |caller|, or nullptr: the
+// built-in English.
+const ReplyRule* deciding_reply_rule(const CallerSettings& settings, const CallerFacts& caller);
 
 // One quota as it applies to one of the caller's addresses: what that
 // address may still take.  Every pair of a Quota line and an address

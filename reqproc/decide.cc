@@ -25,6 +25,11 @@ Answer answer_of(const Selection& selection, const RequestRules& rules) {
   render_rules.Caller = rules.Caller;
   render_rules.Speed = rules.Speed;
   render_rules.Quotas = &budget_rules.Quotas;
+  render_rules.Words = rules.Words;
+  render_rules.Values = rules.WordsValues;
+  render_rules.Values[ReplyValue::kMaxFiles] = format("%u", rules.Limit.Files);
+  render_rules.Values[ReplyValue::kMaxKb] = format("%u", rules.Limit.Kilobytes);
+  render_rules.Values[ReplyValue::kMaxMinutes] = format("%u", rules.Limit.Minutes);
   return render_answer(selection, budget, render_rules);
 }
 

@@ -34,6 +34,10 @@ struct RequestRules {
   const CallerRule* Caller = nullptr;
   std::vector<QuotaAccount> Quotas = {};
   bool QuotasUncounted = false;
+  // The words of the reply and what their placeholders stand for; the
+  // limits are filled in from Limit.
+  const ReplyTemplate* Words = &english_reply_template();
+  ReplyValues WordsValues = {};
 };
 
 // |rules| for a caller: the Caller line that decides, its limits in place

@@ -12,6 +12,7 @@
 #include "answer.h"
 #include "budget.h"
 #include "caller_rules.h"
+#include "reply_template.h"
 #include "select.h"
 
 // What the texts depend on besides the facts.
@@ -19,6 +20,9 @@ struct RenderRules {
   const CallerRule* Caller = nullptr;  // a Deny rule's caller is refused
   std::uint16_t Speed = 0;             // for the estimated minutes
   const std::vector<QuotaAccount>* Quotas = nullptr;  // that the budget names
+  // The reply's words and what their placeholders stand for.
+  const ReplyTemplate* Words = &english_reply_template();
+  ReplyValues Values = {};
 };
 
 // The candidates of |selection| as the budget takes them, in order.
