@@ -1,5 +1,7 @@
 #include "index_files.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 // The scan's SSE2 path, where the processor has it; FENWA_PLAIN_SCAN builds
@@ -226,6 +228,51 @@ bool NameIndexReader::passes_line_filter(const char* line, std::size_t length) c
   for (const LineTest& t : tests_)
     if (t.passes(start, name_end)) return true;
   return false;
+}
+
+namespace {
+
+// Reads up to |length| bytes at |offset| of |file| and leaves the file
+// where it was, for the next read of the stream; the bytes read.
+std::size_t read_at(std::FILE* file, std::uint64_t offset, char* bytes, std::size_t length) {
+  const long was = std::ftell(file);
+  if (was < 0 || offset > static_cast<std::uint64_t>(LONG_MAX) ||
+      std::fseek(file, static_cast<long>(offset), SEEK_SET) != 0)
+    return 0;
+  const std::size_t got = std::fread(bytes, 1, length, file);
+  std::clearerr(file);
+  return std::fseek(file, was, SEEK_SET) == 0 ? got : 0;
+}
+
+}  // namespace
+
+bool NameIndexReader::size(std::uint64_t* bytes) {
+  if (!file_) return false;
+  const long was = std::ftell(file_);
+  if (was < 0 || std::fseek(file_, 0, SEEK_END) != 0) return false;
+  const long end = std::ftell(file_);
+  if (std::fseek(file_, was, SEEK_SET) != 0 || end < 0) return false;
+  *bytes = static_cast<std::uint64_t>(end);
+  return true;
+}
+
+bool NameIndexReader::line_at(std::uint64_t offset, NameIndexLine* line, std::string_view* raw) {
+  if (!file_) return false;
+  // The byte before the line too, which must be a LF.
+  const std::uint64_t from = offset == 0 ? 0 : offset - 1;
+  line_buffer_.resize(kMaxNameIndexLine + 1);
+  const std::size_t got = read_at(file_, from, line_buffer_.data(), line_buffer_.size());
+  const char* start = line_buffer_.data();
+  std::size_t length = got;
+  if (offset != 0) {
+    if (got == 0 || start[0] != '\n') return false;
+    ++start;
+    --length;
+  }
+  const void* lf = std::memchr(start, '\n', std::min(length, kMaxNameIndexLine));
+  if (!lf) return false;
+  *raw = std::string_view(start, static_cast<const char*>(lf) - start);
+  return split_line(*raw, line);
 }
 
 bool NameIndexReader::split_line(std::string_view raw, NameIndexLine* out) {

@@ -64,10 +64,20 @@ class NameIndexReader {
   // skips nothing.
   void set_line_filter(std::vector<LineTest> tests);
 
- private:
+  // Ways in at any line, for the name lookup, before or instead of next().
+  // The size of the file in bytes; false when it cannot be told.
+  bool size(std::uint64_t* bytes);
+  // The line that begins |offset| bytes into the file, if it is one that
+  // next() would hand out (the line filter aside): it begins the file or
+  // follows a LF, and the reader takes it whole.  |raw| is the line
+  // without its LF.  Valid until the next call.
+  bool line_at(std::uint64_t offset, NameIndexLine* line, std::string_view* raw);
+
   // Splits a whole line (without its LF) into its fields; false when it
   // does not hold them faithfully.
   static bool split_line(std::string_view line, NameIndexLine* out);
+
+ private:
   bool fill_buffer();
   // The next usable line in the data read so far; false when it holds none.
   bool scan_for_line(NameIndexLine* out);
@@ -77,6 +87,7 @@ class NameIndexReader {
 
   std::FILE* file_ = nullptr;
   std::vector<char> buffer_;
+  std::vector<char> line_buffer_;  // of line_at()
   std::size_t begin_ = 0;  // first unread byte
   std::size_t end_ = 0;    // one past the last byte read
   std::size_t search_ = 0;  // next byte the LF search looks at

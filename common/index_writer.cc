@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "directory.h"
+#include "lookup_writer.h"
 #include "index_files.h"
 #include "platform.h"
 #include "replacing_file.h"
@@ -161,8 +162,15 @@ bool ReplacingOutput::commit() {
   return file_.commit() || failure_->note(path_, file_.error());
 }
 
-bool IndexWriter::create(const std::string& names_path, const std::string& dirs_path) {
-  if (!names_.create(names_path) || !dirs_.create(dirs_path)) {
+IndexWriter::IndexWriter() = default;
+
+IndexWriter::~IndexWriter() = default;
+
+bool IndexWriter::create(const std::string& names_path, const std::string& dirs_path,
+                         const std::string& lookup_path) {
+  if (!lookup_path.empty()) lookup_ = std::make_unique<LookupWriter>(&failure_);
+  if (!names_.create(names_path) || !dirs_.create(dirs_path) ||
+      (lookup_ && !lookup_->create(lookup_path))) {
     abandon();
     return false;
   }
@@ -179,7 +187,7 @@ Refusal IndexWriter::write_magic_line(std::string_view name, std::string_view ta
   end = append(end, target);
   end = append(end, std::string_view(kMagicTail, kMagicTailLength));
   end = append(end, std::string_view(kLineEnd, kLineEndLength));
-  names_.write(line, end - line);
+  write_name_line(line, end - line, name);
   return Refusal::kNone;
 }
 
@@ -197,7 +205,7 @@ Refusal IndexWriter::write_file_line(std::string_view name, int number, std::uin
   *end++ = kFlags[secured ? 1 : 0];
   *end++ = ';';
   end = append(end, std::string_view(kLineEnd, kLineEndLength));
-  names_.write(line, end - line);
+  write_name_line(line, end - line, name);
   return Refusal::kNone;
 }
 
@@ -215,13 +223,32 @@ void IndexWriter::write_placeholder_directory_line() {
   dirs_.write(kLineEnd, kLineEndLength);
 }
 
-bool IndexWriter::sync() { return names_.sync() && dirs_.sync(); }
+void IndexWriter::write_name_line(const char* line, std::size_t length, std::string_view name) {
+  names_.write(line, length);
+  if (lookup_) lookup_->add(name, names_size_);
+  names_size_ += length;
+}
+
+bool IndexWriter::sync(std::uint64_t generation) {
+  if (!names_.sync() || !dirs_.sync()) return false;
+  if (!lookup_) return true;
+  // A line that reached the name index past write_name_line() would be
+  // missing from the lookup, and a search would never find it: such a
+  // lookup is written as one of no index, and requests read the name index
+  // whole.
+  const long written = std::ftell(names_.file());
+  if (written < 0 || static_cast<std::uint64_t>(written) != names_size_) generation = 0;
+  return lookup_->finish(generation, names_size_);
+}
 
 bool IndexWriter::commit_directory_index() { return dirs_.commit(); }
 
-bool IndexWriter::commit_name_index() { return names_.commit(); }
+bool IndexWriter::commit_name_index() {
+  return names_.commit() && (!lookup_ || lookup_->commit());
+}
 
 void IndexWriter::abandon() {
   names_.abandon();
   dirs_.abandon();
+  if (lookup_) lookup_->abandon();
 }

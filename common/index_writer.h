@@ -14,7 +14,11 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
+
 #include "replacing_file.h"
+
+class LookupWriter;
 
 // Highest directory number: the reader keeps it in a signed 16-bit word.
 constexpr int kMaxDirectoryNumber = 32767;
@@ -90,20 +94,22 @@ class ReplacingOutput {
   WriteFailure* failure_;
 };
 
-// Both index files, written under private temporary names beside the ones
+// Both index files and, when asked, the name lookup, written under private temporary names beside the ones
 // they replace, from create() until each is committed.  Every write is
 // checked; the first failure sticks, and writes after it do nothing, so
 // the caller may look at ok() when it suits it.  What is not committed is
 // removed, and the files it was to replace stay as they were.
 class IndexWriter {
  public:
-  IndexWriter() = default;
+  IndexWriter();
+  ~IndexWriter();
   IndexWriter(const IndexWriter&) = delete;
   IndexWriter& operator=(const IndexWriter&) = delete;
 
-  // Creates both temporary files; false, with the path and the reason,
-  // when either cannot be made.
-  bool create(const std::string& names_path, const std::string& dirs_path);
+  // Creates the temporary files; false, with the path and the reason,
+  // when one cannot be made.  Without |lookup_path| no lookup is written.
+  bool create(const std::string& names_path, const std::string& dirs_path,
+              const std::string& lookup_path = std::string());
 
   // Each writes one whole line, or refuses the entry and writes nothing.
   Refusal write_magic_line(std::string_view name, std::string_view target);
@@ -113,10 +119,13 @@ class IndexWriter {
   // it keep their numbers.
   void write_placeholder_directory_line();
 
-  // Pushes everything to the disk, the files still under their temporary
-  // names; false when any write since create() failed.
-  bool sync();
+  // Writes the lookup for the index that |generation| of the stamp will
+  // mark complete (0 for none: no stamp has it), and pushes everything to the disk, the files still
+  // under their temporary names; false when any write since create()
+  // failed.
+  bool sync(std::uint64_t generation = 0);
   // Each renames one file over the one it replaces; false when that failed.
+  // The name index takes its lookup along.
   bool commit_directory_index();
   bool commit_name_index();
   // Removes what is not committed.
@@ -129,8 +138,14 @@ class IndexWriter {
 
  private:
   WriteFailure failure_;
+  // Every line of the name index goes out here, so that the lookup notes
+  // it.
+  void write_name_line(const char* line, std::size_t length, std::string_view name);
+
   ReplacingOutput names_{&failure_};
   ReplacingOutput dirs_{&failure_};
+  std::unique_ptr<LookupWriter> lookup_;  // only when asked for
+  std::uint64_t names_size_ = 0;
 };
 
 #endif  // FENWA_COMMON_INDEX_WRITER_H_

@@ -16,13 +16,26 @@ bool StampWriter::write(const IndexStamp& stamp) {
   return false;
 }
 
+namespace {
+
+// A run that stopped half way left an odd generation: the next odd one
+// lies two further.  An unusable stamp tells nothing: start anew.
+std::uint64_t next_odd_generation(StampReadResult result, const IndexStamp& previous) {
+  if (result != StampReadResult::kRead) return 1;
+  return previous.Generation + (previous.being_replaced() ? 2 : 1);
+}
+
+}  // namespace
+
+std::uint64_t StampWriter::next_complete_generation() const {
+  IndexStamp previous;
+  const StampReadResult result = read_index_stamp(path_, &previous);
+  return next_odd_generation(result, previous) + 1;
+}
+
 bool StampWriter::begin_replacement(long last_open_directory) {
   previous_result_ = read_index_stamp(path_, &previous_);
-  // A run that stopped half way left an odd generation: the next odd one
-  // lies two further.  An unusable stamp tells nothing: start anew.
-  current_.Generation = 1;
-  if (previous_result_ == StampReadResult::kRead)
-    current_.Generation = previous_.Generation + (previous_.being_replaced() ? 2 : 1);
+  current_.Generation = next_odd_generation(previous_result_, previous_);
   current_.LastOpenDirectory = last_open_directory;
   return write(current_);
 }

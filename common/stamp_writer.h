@@ -13,6 +13,10 @@ class StampWriter {
  public:
   explicit StampWriter(std::string path) : path_(std::move(path)) {}
 
+  // The generation that complete_replacement() will write, when no other
+  // run replaces the index first: what files written beforehand name to
+  // say which index they belong to.
+  std::uint64_t next_complete_generation() const;
   // Writes the next odd generation: from now on a reader distrusts the
   // files.  False, error() saying why, when the stamp cannot be written.
   bool begin_replacement(long last_open_directory);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include <unistd.h>
 
@@ -35,6 +36,31 @@ const std::string& input_file(std::string_view bytes) {
     std::abort();
   }
   return input_path;
+}
+
+namespace {
+
+std::string scratch_path;
+
+void remove_scratch_directory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_path, ignored);
+}
+
+}  // namespace
+
+const std::string& scratch_directory() {
+  if (scratch_path.empty()) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string name = std::string(dir && *dir ? dir : "/tmp") + "/fenwa-fuzz-dir-XXXXXX";
+    if (!mkdtemp(&name[0])) {
+      std::perror("fenwa fuzz: the scratch directory");
+      std::abort();
+    }
+    scratch_path = name;
+    std::atexit(remove_scratch_directory);
+  }
+  return scratch_path;
 }
 
 void fuzz_check_failed(const char* condition, const char* file, int line) {

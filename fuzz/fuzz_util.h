@@ -13,6 +13,10 @@
 // at a time.
 const std::string& input_file(std::string_view bytes);
 
+// A directory of this process's own for targets that write files of their
+// own there; removed, with what is in it, when the process ends normally.
+const std::string& scratch_directory();
+
 // Aborts, so that the fuzzer keeps the input, when |condition| is false.
 #define FUZZ_CHECK(condition)                                              \
   do {                                                                     \

@@ -16,6 +16,7 @@
 #include "file_status.h"
 #include "files_bbs.h"
 #include "index_writer.h"
+#include "name_lookup.h"
 #include "list_checks.h"
 #include "list_reader.h"
 #include "platform.h"
@@ -547,9 +548,9 @@ void record_sources(BuilderState& state, const std::string& base_dir, std::uint6
 // has changed; a rename that fails after it leaves the stamp odd, which
 // readers refuse rather than mix two indexes.
 int publish_index(BuilderState& state, const std::string& base_dir, long last_open_directory) {
-  if (!state.Writer.sync()) return report_write_failure(state);
   const std::string stamp_path = shared_file_path(base_dir, kIndexStampFileName);
   StampWriter stamp(stamp_path);
+  if (!state.Writer.sync(stamp.next_complete_generation())) return report_write_failure(state);
   if (!stamp.begin_replacement(last_open_directory)) {
     print_fatal_about(state.Out, "Could not write an index-file", stamp_path, stamp.error());
     return kExitIndexFile;
@@ -704,7 +705,8 @@ int build_index(BuilderState& state, const std::string& base_dir, const Invocati
   state.Sources.add_bytes(shared_file_path(base_dir, kConfigFileName));
 
   if (!take_settings(state, base_dir)) return kExitListFile;
-  if (!state.Writer.create(names_path, dirs_path)) {
+  if (!state.Writer.create(names_path, dirs_path,
+                           shared_file_path(base_dir, kNameLookupFileName))) {
     print_fatal_about(state.Out, "Could not open an index-file", state.Writer.failed_path(),
                       state.Writer.failure());
     return kExitIndexFile;

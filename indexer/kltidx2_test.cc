@@ -51,6 +51,25 @@ std::string lf_lines(const std::vector<std::string>& lines) {
   return out;
 }
 
+// A name lookup of fewer than 512 lines as bytes: the header, the offsets
+// and the check number of their one block, each in eight bytes with the
+// least significant first.
+std::string lookup_bytes(std::uint64_t generation, std::uint64_t names_size,
+                         const std::vector<std::uint64_t>& offsets) {
+  std::uint64_t check = 0xCBF29CE484222325ULL;
+  for (std::uint64_t offset : offsets) check = (check ^ offset) * 0x100000001B3ULL;
+  std::string bytes = "KLTSORT1";
+  const auto put = [&bytes](std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) bytes.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+  };
+  put(generation);
+  put(names_size);
+  put(offsets.size());
+  for (std::uint64_t offset : offsets) put(offset);
+  if (!offsets.empty()) put(check);
+  return bytes;
+}
+
 std::vector<std::string> split_crlf_lines(const std::string& bytes) {
   std::vector<std::string> out;
   std::size_t start = 0, end;
@@ -109,6 +128,7 @@ class IndexBuilderTest : public ::testing::Test {
   std::string names_path() const { return base_ + kSep + "NAMES.KLT"; }
   std::string dirs_path() const { return base_ + kSep + "DIRS.KLT"; }
   std::string stamp_path() const { return base_ + kSep + "STAMP.KLT"; }
+  std::string lookup_path() const { return base_ + kSep + "LOOKUP.KLT"; }
   std::string settings_path() const { return base_ + kSep + "FENWA.SET"; }
 
   void write_previous_index() {
@@ -241,11 +261,16 @@ TEST_F(IndexBuilderTest, WritesBothIndexesByteForByte) {
             r.dirs);
   // Directories 1 to 4 are open; the generation is even: complete.
   EXPECT_EQ("2 4\r\n", read_file(stamp_path()));
-  EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "NAMES.KLT", "SOURCES.KLT",
-                                      "STAMP.KLT"}),
+  EXPECT_EQ((std::vector<std::string>{"DIRS.KLT", "FENWA.SET", "LOOKUP.KLT", "NAMES.KLT",
+                                      "SOURCES.KLT", "STAMP.KLT"}),
             directory_entries(base_));
+  // The lookup: the generation that completes the index, the size of the
+  // name index, and its lines in the order of their names in capitals,
+  // lines of one name in index order.
+  EXPECT_EQ(lookup_bytes(2, 125, {28, 0, 73, 91, 51, 109}), read_file(lookup_path()));
   ASSERT_EQ(0, build().exit_code);
   EXPECT_EQ("4 4\r\n", read_file(stamp_path()));
+  EXPECT_EQ(lookup_bytes(4, 125, {28, 0, 73, 91, 51, 109}), read_file(lookup_path()));
 }
 
 #ifndef _WIN32  // links, FIFOs and names with a dot in front: POSIX
@@ -625,6 +650,67 @@ TEST_F(IndexBuilderTest, RefusesDirectoryLinesTheIndexCannotCarry) {
             got.response_list);
 }
 
+// The lookup answers what the scan answers, byte for byte; one that is
+// missing, of another build or damaged is never trusted, and each of the
+// latter two is logged once a request could have used it.
+TEST_F(IndexBuilderTest, RequestsAreAnsweredAlikeWithAndWithoutTheLookup) {
+  const std::string a = area("a", {{"NODELIST.Z01", "1"}, {"nodelist.z02", "22"},
+                                   {"NODELIST.A99", "3"}, {"FOO.ZIP", "4"}, {"ReadMe.TXT", "5"},
+                                   {"README", "6"}, {"linux-6.1.tar.gz", "7"}});
+  const std::string b = area("b", {{"FOO.ZIP", "44"}, {"NODELIST.Z03", "333"}, {"FOOD.ZIP", "8"},
+                                   {"NODELIST", "9"}});
+  write_lists(a + "\n" + b + "\n", "", "");
+  ASSERT_EQ(0, build().exit_code);
+  const std::string lookup = read_file(lookup_path());
+  const std::vector<std::string> requests = {
+      "NODELIST.Z??\r\n", "readme.txt\r\nREADME\r\n", "FOO.ZIP\r\n", "linux-6*\r\n",
+      "NODELIST.*\r\nFOO*\r\n", "NOPE.ZIP\r\n", "*.ZIP\r\n", "?OO.ZIP\r\nFOO.ZIP\r\n"};
+  // The answer without the packet's own name, which changes with each run.
+  const auto answer = [this](const std::string& names, const std::string& expected_log) {
+    ProcessorRun got = request(names);
+    EXPECT_EQ(0, got.exit_code) << got.console;
+    const bool logged = got.log.find("? LOOKUP.KLT") != std::string::npos;
+    EXPECT_EQ(!expected_log.empty(), logged) << names << got.log;
+    if (!expected_log.empty()) {
+      EXPECT_NE(std::string::npos, got.log.find(expected_log)) << names << got.log;
+    }
+    const std::size_t first_line = got.response_list.find("\r\n");
+    return got.response_list.substr(first_line == std::string::npos ? 0 : first_line) + "|" +
+           got.packet.text;
+  };
+  std::vector<std::string> with_lookup;
+  with_lookup.reserve(requests.size());
+  for (const std::string& names : requests) with_lookup.push_back(answer(names, ""));
+  EXPECT_NE(std::string::npos, with_lookup[0].find("NODELIST.Z01")) << with_lookup[0];
+  EXPECT_NE(std::string::npos, with_lookup[0].find("NODELIST.Z03")) << with_lookup[0];
+
+  std::remove(lookup_path().c_str());
+  for (std::size_t i = 0; i < requests.size(); ++i)
+    EXPECT_EQ(with_lookup[i], answer(requests[i], "")) << requests[i];
+
+  // The lookup of the build before, one cut short, and one whose middle
+  // entry, where every search begins, points off its line: each answered
+  // by the scan, the same bytes.
+  ASSERT_EQ(0, build().exit_code);
+  const std::string current = read_file(lookup_path());
+  ASSERT_NE(lookup, current);  // another generation
+  std::string moved = current;
+  const std::size_t middle = 32 + 8 * (((current.size() - 40) / 8) / 2);
+  moved[middle] = static_cast<char>(moved[middle] + 1);
+  const std::vector<std::pair<std::string, std::string>> spoiled = {
+      {lookup, "? LOOKUP.KLT belongs to another build of the index: the name index is read whole"},
+      {current.substr(0, current.size() - 1),
+       "? LOOKUP.KLT is damaged: the name index is read whole"},
+      {moved, "? LOOKUP.KLT does not agree with the name index: the name index is read whole"}};
+  for (const auto& [bytes, message] : spoiled) {
+    write_file(lookup_path(), bytes);
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+      const bool scan_only = requests[i].find_first_of("*?") == 0;
+      EXPECT_EQ(with_lookup[i], answer(requests[i], scan_only ? "" : message)) << requests[i];
+    }
+  }
+}
+
 TEST_F(IndexBuilderTest, NumbersStopAt32767) {
   const std::string a = area("a", {{"A", "a"}});
   std::string list;
@@ -968,7 +1054,8 @@ TEST_F(IndexBuilderTest, WritesTheFileListsOfTheOpenAreas) {
                 "3 files.\r\n",
             without_run_time(read_file(new_path)));
   EXPECT_EQ((std::vector<std::string>{"ALLFILES.TXT", "DIRS.KLT", "FENWA.CNF", "FENWA.SET",
-                                      "NAMES.KLT", "NEWFILES.TXT", "SOURCES.KLT", "STAMP.KLT"}),
+                                      "LOOKUP.KLT", "NAMES.KLT", "NEWFILES.TXT", "SOURCES.KLT",
+                                      "STAMP.KLT"}),
             directory_entries(base_));
 
   ProcessorRun got = request("FILES\r\nNEWFILES\r\nALLFILES\r\n");
@@ -1095,8 +1182,8 @@ TEST_F(IndexBuilderTest, PlantedDescriptionFilesAreNotRead) {
     EXPECT_NE(std::string::npos, all.find("\r\n" + heading + kSep + "\r\n")) << heading << all;
   EXPECT_NE(std::string::npos, all.find("The area's own heading")) << all;
   EXPECT_NE(std::string::npos, all.find("Described in a file of the area itself")) << all;
-  EXPECT_EQ((std::vector<std::string>{"ALLFILES.TXT", "DIRS.KLT", "FENWA.SET", "NAMES.KLT",
-                                      "NEWFILES.TXT", "SOURCES.KLT", "STAMP.KLT"}),
+  EXPECT_EQ((std::vector<std::string>{"ALLFILES.TXT", "DIRS.KLT", "FENWA.SET", "LOOKUP.KLT",
+                                      "NAMES.KLT", "NEWFILES.TXT", "SOURCES.KLT", "STAMP.KLT"}),
             directory_entries(base_));
 }
 #endif  // _WIN32

@@ -177,7 +177,8 @@ TEST_F(ProgramsTest, ABaseOptionStandsForWq) {
       {"kltidx2", {"--check", dir_.file("areas.lst"), dir_.file("magic.lst"), dir_.file("secure.lst")}, ""},
       {"kltset2", {"--show"}, ""},
       {"fenwasrif", {dir_.file("session.srf")}, ""},
-      {"fenwastat", {}, ""},
+      // The CSV has no heading, whose moment of the report may differ.
+      {"fenwastat", {"--csv", "totals"}, ""},
       // A session record that cannot be read ends the run before it waits.
       {"fenwaos2", {"9600", "NORMAL", dir_.file("response.rsp"), "0", dir_.file("request.req"),
                     dir_.file("missing.dat")}, ""},

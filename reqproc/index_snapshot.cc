@@ -30,6 +30,13 @@ bool same_complete_generation(const StampReading& before, const StampReading& af
 
 }  // namespace
 
+void IndexSnapshot::check_lookup(std::uint64_t generation) {
+  std::uint64_t names_size = 0;
+  lookup_state_ = NameLookupReader::Opened::kMissing;
+  if (has_stamp_ && names_->size(&names_size))
+    lookup_state_ = lookup_->check(generation, names_size);
+}
+
 IndexSnapshot::Outcome IndexSnapshot::open(const IndexPaths& paths,
                                            const std::function<void(unsigned)>& sleep_ms) {
   unsigned waited = 0;
@@ -41,10 +48,13 @@ IndexSnapshot::Outcome IndexSnapshot::open(const IndexPaths& paths,
     if (!names_open && !(before.Result == StampReadResult::kRead && before.Stamp.being_replaced()))
       return Outcome::kNoNameIndex;
     dirs_loaded_ = names_open && dirs_.load(paths.DirIndex);
+    lookup_ = std::make_unique<NameLookupReader>();
+    if (names_open && !paths.Lookup.empty()) lookup_->open(paths.Lookup);
     const StampReading after = take_stamp(paths.Stamp);
     if (names_open && same_complete_generation(before, after)) {
       has_stamp_ = after.Result == StampReadResult::kRead;
       last_open_directory_ = has_stamp_ ? after.Stamp.LastOpenDirectory : 0;
+      check_lookup(after.Stamp.Generation);
       return Outcome::kOpened;
     }
     if (waited >= kIndexWaitMs) {

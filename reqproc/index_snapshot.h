@@ -2,7 +2,7 @@
 // opened together.  The builder replaces both by renames and marks the
 // replacement in the index stamp (see index_stamp.h); a run of the
 // processor takes the stamp, opens the name index, reads the directory
-// index whole and takes the stamp again.  Only when both readings are the
+// index whole, opens the name lookup and takes the stamp again.  Only when both readings are the
 // same complete generation do the two files belong together; otherwise it
 // tries again for a few seconds.  Once open, later replacements cannot
 // touch what the run reads.
@@ -14,11 +14,13 @@
 #include <string>
 
 #include "index_files.h"
+#include "name_lookup.h"
 
 struct IndexPaths {
   std::string NameIndex;
   std::string DirIndex;
   std::string Stamp;
+  std::string Lookup;  // empty: none is looked for
 };
 
 // How long a run waits for a replacement to end before it gives up.
@@ -44,9 +46,19 @@ class IndexSnapshot {
   bool has_stamp() const { return has_stamp_; }
   // Directories 1 to this number are open, those behind secured-only.
   long last_open_directory() const { return last_open_directory_; }
+  // The name lookup, when it belongs to this name index (kOpened); only
+  // an index with a stamp can have one.
+  NameLookupReader::Opened lookup_state() const { return lookup_state_; }
+  NameLookupReader& lookup() { return *lookup_; }
 
  private:
+  // Whether the lookup opened belongs to the name index opened, which
+  // |generation| of the stamp marks complete.
+  void check_lookup(std::uint64_t generation);
+
   std::unique_ptr<NameIndexReader> names_;
+  std::unique_ptr<NameLookupReader> lookup_;
+  NameLookupReader::Opened lookup_state_ = NameLookupReader::Opened::kMissing;
   DirectoryIndex dirs_;
   bool dirs_loaded_ = false;
   bool has_stamp_ = false;

@@ -21,7 +21,8 @@ namespace {
 class IndexSnapshotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    paths_ = {dir_.file("NAMES.KLT"), dir_.file("DIRS.KLT"), dir_.file("STAMP.KLT")};
+    paths_ = {dir_.file("NAMES.KLT"), dir_.file("DIRS.KLT"), dir_.file("STAMP.KLT"),
+              dir_.file("LOOKUP.KLT")};
     write_pair("A;1;1 ;\r\n", "/old/\r\n");
   }
   void write_pair(const std::string& names, const std::string& dirs) {

@@ -74,9 +74,41 @@ std::vector<LineTest> line_tests(const CapitalName& requested_name) {
   return tests;
 }
 
+// The same reasoning as line_tests(), for the sorted names of the lookup:
+// a pattern selects only names that begin with the literal start of its
+// name part, or, when the name part has no wildcard, with the name part, a
+// dot and the literal start of the extension.  False when that start is
+// empty.
+bool lookup_ranges_of(const CapitalName& requested_name, std::vector<NameRange>* ranges) {
+  const std::string_view base = requested_name.base();
+  const std::string_view ext = requested_name.ext();
+  if (has_wildcard(base)) {
+    if (literal_start(base).empty()) return false;
+    ranges->push_back(NameRange{std::string(literal_start(base)), false});
+    return true;
+  }
+  const std::string whole_base(base);
+  if (!has_wildcard(ext)) {
+    if (ext.empty()) {
+      ranges->push_back(NameRange{whole_base, true});
+      ranges->push_back(NameRange{whole_base + ".", true});
+    } else {
+      ranges->push_back(NameRange{whole_base + "." + std::string(ext), true});
+    }
+    return true;
+  }
+  ranges->push_back(NameRange{whole_base + "." + std::string(literal_start(ext)), false});
+  if (match_part("", ext)) ranges->push_back(NameRange{whole_base, true});
+  return true;
+}
+
 }  // namespace
 
 void LineFilter::add(const CapitalName& requested_name) {
+  if (!needs_scan_ && !lookup_ranges_of(requested_name, &ranges_)) {
+    needs_scan_ = true;
+    ranges_.clear();
+  }
   if (every_line_) return;
   std::vector<LineTest> tests = line_tests(requested_name);
   if (tests.empty()) {
@@ -98,4 +130,10 @@ void LineFilter::install(NameIndexReader* reader) const {
   // The reader skips nothing with an empty list: a filter that accepts no
   // line is the caller's to honour, by not reading at all.
   reader->set_line_filter(every_line_ ? std::vector<LineTest>() : tests_);
+}
+
+bool LineFilter::lookup_ranges(std::vector<NameRange>* ranges) const {
+  if (needs_scan_ || every_line_) return false;
+  *ranges = ranges_;
+  return true;
 }

@@ -12,6 +12,13 @@
 #include "text.h"
 
 
+// A stretch of the name lookup: the names that begin with |Text|, or with
+// |WholeName| only |Text| itself; in capital letters.
+struct NameRange {
+  std::string Text;
+  bool WholeName = false;
+};
+
 // Which name-index lines the scan hands to the matching rule.  A line is
 // turned away only when no requested name can select it: every line that
 // match_split() would select passes.  The tests look at what a selected line
@@ -31,9 +38,16 @@ class LineFilter {
   // Makes |reader| skip the lines that do not pass.
   void install(NameIndexReader* reader) const;
 
+  // The stretches of the name lookup that hold every line a requested
+  // name may select; false when a requested name begins with a wildcard
+  // and only a scan finds its lines.
+  bool lookup_ranges(std::vector<NameRange>* ranges) const;
+
  private:
   bool every_line_ = false;
   std::vector<LineTest> tests_;
+  bool needs_scan_ = false;
+  std::vector<NameRange> ranges_;
 };
 
 #endif  // FENWA_REQPROC_MATCH_H_

@@ -8,6 +8,7 @@
 #include "caller_facts.h"
 #include "index_snapshot.h"
 #include "index_stamp.h"
+#include "lookup_search.h"
 #include "newest_file.h"
 #include "passwords.h"
 #include "platform.h"
@@ -37,7 +38,8 @@ bool read_request_list(const std::string& path, std::vector<RequestLine>* lines)
 bool open_index(const Session& session, bool busy_wait, IndexSnapshot* index, Decider* decider) {
   const IndexPaths paths{shared_file_path(session.BaseDir, kNameIndexFileName),
                          shared_file_path(session.BaseDir, kDirIndexFileName),
-                         shared_file_path(session.BaseDir, kIndexStampFileName)};
+                         shared_file_path(session.BaseDir, kIndexStampFileName),
+                         shared_file_path(session.BaseDir, kNameLookupFileName)};
   const auto wait = [busy_wait](unsigned ms) {
     if (busy_wait)
       platform::busy_wait_ms(ms);
@@ -163,9 +165,58 @@ class StoreRun {
   bool ok_ = true;
 };
 
-void scan_index(IndexSnapshot& index, Decider& decider) {
+// Why the name lookup could not be used, logged once a run.
+class LookupProblem {
+ public:
+  explicit LookupProblem(Output& out) : out_(out) {}
+  bool tell(const char* what) {
+    if (!told_)
+      out_.log(format("? %s %s: the name index is read whole\n", kNameLookupFileName, what));
+    told_ = true;
+    return false;
+  }
+
+ private:
+  Output& out_;
+  bool told_ = false;
+};
+
+// Answers from the name lookup when it can; false when the name index must
+// be read whole instead.  A lookup that does not belong to the index or
+// does not agree with it is logged: requests are slower until kltidx2
+// writes it again.
+bool answer_by_lookup(LookupProblem& problems, IndexSnapshot& index, Decider& decider) {
+  std::vector<NameRange> ranges;
+  if (!decider.line_filter().lookup_ranges(&ranges)) return false;
+  const auto problem = [&problems](const char* what) { return problems.tell(what); };
+  switch (index.lookup_state()) {
+    case NameLookupReader::Opened::kOpened:
+      break;
+    case NameLookupReader::Opened::kMissing:
+      return false;
+    case NameLookupReader::Opened::kOtherIndex:
+      return problem("belongs to another build of the index");
+    case NameLookupReader::Opened::kDamaged:
+      return problem("is damaged");
+  }
+  const auto take = [&](const NameIndexLine& line) {
+    return decider.take_index_line(line, index.directories());
+  };
+  switch (answer_from_lookup(index.lookup(), index.names(), ranges, decider.line_filter(), take)) {
+    case LookupAnswer::kAnswered:
+      return true;
+    case LookupAnswer::kTooMany:
+      return false;
+    case LookupAnswer::kDamaged:
+      return problem("does not agree with the name index");
+  }
+  return false;
+}
+
+void scan_index(LookupProblem& problems, IndexSnapshot& index, Decider& decider) {
   const LineFilter& filter = decider.line_filter();
   if (filter.accepts_no_line()) return;
+  if (answer_by_lookup(problems, index, decider)) return;
   NameIndexReader& reader = index.names();
   filter.install(&reader);
   NameIndexLine line;
@@ -212,6 +263,7 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
       (!rules.Quotas.empty() && !store.count(&rules.Quotas, now, false)))
     rules.QuotasUncounted = true;
 
+  LookupProblem lookup_problems(out);
   // The index is scanned and every file looked at once; what the store's
   // counts change later is the budget alone, made again from this
   // selection.
@@ -233,7 +285,7 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
       areas.LinksOutOfAreas = settings.LinksOutOfAreas;
       areas.SecuredSession = session.Secured;
       looks.start(areas);
-      scan_index(index, decider);
+      scan_index(lookup_problems, index, decider);
     }
     decider.finish();
     answer = decider.take_answer();
