@@ -110,9 +110,16 @@ bool encode(std::string_view text, std::size_t column, ReplyCharset charset,
   return true;
 }
 
-// Every placeholder of |text| is known; |*width| is the text's length
-// without them.
-bool check_placeholders(std::string_view text, std::size_t* width, std::string* problem) {
+// Whether |value| is known where a verdict is not: the request's limits
+// and counts are made with the answer, after the header is sent.
+bool known_outside_verdicts(int value) {
+  return value < static_cast<int>(ReplyValue::kMaxFiles);
+}
+
+// Every placeholder of |text| is known, and known where it stands;
+// |*width| is the text's length without them.
+bool check_placeholders(std::string_view text, bool verdict, std::size_t* width,
+                        std::string* problem) {
   *width = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '}' && i + 1 < text.size() && text[i + 1] == '}') {
@@ -139,10 +146,15 @@ bool check_placeholders(std::string_view text, std::size_t* width, std::string* 
       return false;
     }
     const std::string_view name = text.substr(i + 1, end - i - 1);
-    bool known = false;
-    for (const char* placeholder : kReplyPlaceholders) known = known || name == placeholder;
-    if (!known) {
+    int known = -1;
+    for (int k = 0; k < kReplyValueCount; ++k)
+      if (name == kReplyPlaceholders[k]) known = k;
+    if (known < 0) {
       *problem = "unknown placeholder {" + printable(name) + "}";
+      return false;
+    }
+    if (!verdict && !known_outside_verdicts(known)) {
+      *problem = "{" + std::string(name) + "} stands only in a verdict";
       return false;
     }
     i = end;
@@ -265,7 +277,7 @@ bool parse_reply_template(std::string_view text, const std::string& file_name,
     const std::size_t column = static_cast<std::size_t>(value.data() - line.data());
     if (!encode(value, column, parsed.Charset, &encoded, &why)) return fail(why);
     std::size_t width = 0;
-    if (!check_placeholders(encoded, &width, &why)) return fail(why);
+    if (!check_placeholders(encoded, is_verdict(which), &width, &why)) return fail(why);
     const std::size_t max = is_verdict(which) ? kMaxVerdict
                             : which == ReplyText::kSubject ? kMaxSubject
                                                            : kMaxReplyLine;

@@ -51,6 +51,7 @@ TEST(ReplyTemplateTest, FaultsNameFileAndLine) {
   } cases[] = {
       {"greeting = Hello {caller},", "t.rpl line 5: unknown placeholder {caller}"},
       {"greeting = Hello {caller_name", "t.rpl line 5: a \"{\" without its \"}\""},
+      {"greeting = Hello {max_kb}", "t.rpl line 5: {max_kb} stands only in a verdict"},
       {"greeting = Hallo Günter", "t.rpl line 5: U+00FC at column 19 cannot be written"},
       {"greeting = \xFF", "t.rpl line 5: byte 0xFF at column 12 is not UTF-8"},
       {"greetings = Hello", "t.rpl line 5: unknown key \"greetings\""},
