@@ -23,6 +23,7 @@
 #ifndef FENWA_COMMON_REPLY_TEMPLATE_H_
 #define FENWA_COMMON_REPLY_TEMPLATE_H_
 
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,14 +84,14 @@ struct ReplyTemplate {
   ReplyCharset Charset = ReplyCharset::kAscii;
   // Each text in the reply's code page, placeholders still in it; the
   // greeting, header and footer as lines joined by CR LF.
-  std::string Texts[kReplyTextCount];
+  std::array<std::string, kReplyTextCount> Texts;
 
   const std::string& text(ReplyText which) const { return Texts[static_cast<int>(which)]; }
 };
 
 // The values the placeholders stand for, in the reply's code page.
 struct ReplyValues {
-  std::string Values[kReplyValueCount];
+  std::array<std::string, kReplyValueCount> Values;
   std::string& operator[](ReplyValue which) { return Values[static_cast<int>(which)]; }
   const std::string& operator[](ReplyValue which) const {
     return Values[static_cast<int>(which)];

@@ -276,14 +276,14 @@ TEST_F(ProcessorTest, ShippedReplyTemplates) {
   } cases[] = {
       {"reply-english.txt", plain.packet.lines},
       {"reply-german.txt",
-       {"\x01INTL 2:240/1 2:241/5", "\x01PID: FENWA 0.995OS2", "\x01" "CHRS: CP437 2", "",
+       {"\x01INTL 2:240/1 2:241/5", "\x01PID: FENWA 0.995OS2", "\001CHRS: CP437 2", "",
         "Hallo Joe,", "", "hier das Ergebnis Ihres Filerequests bei 2:241/5.0:", "",
-        "README.TXT     gefunden. ", "A.ZIP          gefunden. Abgelehnt: h\x94" "chstens 1 Dateien.",
-        "NOPE.ARJ       nicht gefunden.", "", "Mit freundlichen Gr\x81\xE1" "en",
+        "README.TXT     gefunden. ", "A.ZIP          gefunden. Abgelehnt: h\224chstens 1 Dateien.",
+        "NOPE.ARJ       nicht gefunden.", "", "Mit freundlichen Gr\201\341en",
         "   Ada Lovelace", "", "FENWA file-request tools - free software for FidoNet nodes", "",
         "--- FENWA 0.995OS2"}},
       {"reply-russian.txt",
-       {"\x01INTL 2:240/1 2:241/5", "\x01PID: FENWA 0.995OS2", "\x01" "CHRS: CP866 2", "",
+       {"\x01INTL 2:240/1 2:241/5", "\x01PID: FENWA 0.995OS2", "\001CHRS: CP866 2", "",
         "\x87\xA4\xE0\xA0\xA2\xE1\xE2\xA2\xE3\xA9\xE2\xA5, Joe!", "",
         "\xE0\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 \x82\xA0\xE8\xA5\xA3\xAE \xA7\xA0\xAF\xE0\xAE\xE1\xA0 "
         "\xE4\xA0\xA9\xAB\xAE\xA2 \xAD\xA0 2:241/5.0:",
