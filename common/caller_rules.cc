@@ -46,10 +46,40 @@ bool parse_part(std::string_view text, int* part) {
   return true;
 }
 
+// "hh" or "hh:mm", 0:00 to 24:00, as minutes of the day.
+bool parse_clock(std::string_view text, int* minute) {
+  const std::size_t colon = text.find(':');
+  std::int64_t hours = 0, minutes = 0;
+  if (!parse_number(text.substr(0, colon), 24, &hours)) return false;
+  if (colon != std::string_view::npos &&
+      (text.size() - colon - 1 != 2 || !parse_number(text.substr(colon + 1), 59, &minutes)))
+    return false;
+  if (hours == 24 && minutes != 0) return false;
+  *minute = static_cast<int>(hours * 60 + minutes);
+  return true;
+}
+
+bool parse_hours(std::string_view text, CallerSelector* who) {
+  const std::size_t dash = text.find('-');
+  return dash != std::string_view::npos && parse_clock(text.substr(0, dash), &who->FromMinute) &&
+         parse_clock(text.substr(dash + 1), &who->ToMinute) && who->FromMinute != who->ToMinute;
+}
+
+// A nodelist flag as a rule names it: letters, digits and "U," before a
+// user flag's name.
+bool is_flag_name(std::string_view flag) {
+  if (flag.size() > 2 && (flag[0] == 'U' || flag[0] == 'u') && flag[1] == ',') flag.remove_prefix(2);
+  if (flag.empty() || flag.size() > 32) return false;
+  for (char c : flag)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+      return false;
+  return true;
+}
+
 // The optional Listed/Unlisted and Protected/Unprotected words from
-// |words[*next]| on.
-void parse_narrowing(const std::vector<std::string>& words, std::size_t* next,
-                     CallerSelector* who) {
+// |words[*next]| on, then Flag, Hours and Wildcards in any order.
+bool parse_narrowing(const std::vector<std::string>& words, std::size_t* next,
+                     CallerSelector* who, std::string* problem) {
   if (*next < words.size()) {
     const std::string word = to_capitals(words[*next]);
     if (word == "LISTED" || word == "UNLISTED") {
@@ -64,6 +94,30 @@ void parse_narrowing(const std::vector<std::string>& words, std::size_t* next,
       ++*next;
     }
   }
+  while (*next < words.size()) {
+    const std::string word = to_capitals(words[*next]);
+    if (word == "WILDCARDS") {
+      who->Wildcards = true;
+      ++*next;
+    } else if (word == "FLAG") {
+      if (*next + 1 >= words.size() || !is_flag_name(words[*next + 1])) {
+        *problem = "Flag names a nodelist flag, such as IBN, or a user flag, such as U,ABC";
+        return false;
+      }
+      who->Flags.push_back(to_capitals(words[*next + 1]));
+      *next += 2;
+    } else if (word == "HOURS") {
+      if (*next + 1 >= words.size() || who->FromMinute != -1 ||
+          !parse_hours(words[*next + 1], who)) {
+        *problem = "Hours takes one time window, such as 22-6 or 08:30-17:00";
+        return false;
+      }
+      *next += 2;
+    } else {
+      break;
+    }
+  }
+  return true;
 }
 
 // "Name <n>" pairs from |words[next]| on, each name one of |names| and at
@@ -97,7 +151,7 @@ bool parse_amounts(const std::vector<std::string>& words, std::size_t next,
 
 bool parse_caller(const std::vector<std::string>& words, CallerRule* rule, std::string* problem) {
   std::size_t next = 1;
-  parse_narrowing(words, &next, &rule->Who);
+  if (!parse_narrowing(words, &next, &rule->Who, problem)) return false;
   const std::string action = next < words.size() ? to_capitals(words[next]) : "";
   if (action == "DENY" && next + 1 == words.size()) {
     rule->Deny = true;
@@ -116,14 +170,15 @@ bool parse_caller(const std::vector<std::string>& words, CallerRule* rule, std::
     return true;
   }
   *problem =
-      "a Caller line is: Caller <mask> [Listed|Unlisted] [Protected|Unprotected] Deny, or ..."
+      "a Caller line is: Caller <mask> [Listed|Unlisted] [Protected|Unprotected]"
+      " [Flag <flag>]... [Hours <from>-<to>] [Wildcards] Deny, or ..."
       " Limit [Files <n>] [Kb <n>] [Minutes <n>]";
   return false;
 }
 
 bool parse_quota(const std::vector<std::string>& words, QuotaRule* rule, std::string* problem) {
   std::size_t next = 1;
-  parse_narrowing(words, &next, &rule->Who);
+  if (!parse_narrowing(words, &next, &rule->Who, problem)) return false;
   const std::string span = next < words.size() ? to_capitals(words[next]) : "";
   if (span == "DAY")
     rule->Days = 1;
@@ -134,7 +189,7 @@ bool parse_quota(const std::vector<std::string>& words, QuotaRule* rule, std::st
   else {
     *problem =
         "a Quota line is: Quota <mask> [Listed|Unlisted] [Protected|Unprotected]"
-        " Day|Week|Month [Files <n>] [Kb <n>]";
+        " [Flag <flag>]... [Hours <from>-<to>] [Wildcards] Day|Week|Month [Files <n>] [Kb <n>]";
     return false;
   }
   std::int64_t files = 0, kb = 0;
@@ -199,10 +254,9 @@ CallerSettingLine parse_caller_setting(const std::string& keyword, std::string_v
     ReplyRule rule;
     rule.Who = who;
     std::size_t next = 1;
-    parse_narrowing(words, &next, &rule.Who);
+    if (!parse_narrowing(words, &next, &rule.Who, problem)) return CallerSettingLine::kBad;
     if (next + 1 != words.size()) {
-      *problem = "a Reply line is: Reply <mask> [Listed|Unlisted] [Protected|Unprotected]"
-                 " <template-file>";
+      *problem = "a Reply line is: Reply <mask> <who> <template-file>";
       return CallerSettingLine::kBad;
     }
     rule.File = words[next];
@@ -236,13 +290,40 @@ bool mask_takes(const AddressMask& mask, const FidoAddress& address) {
 bool selector_takes_address(const CallerSelector& who, const CallerAddress& address) {
   if (who.Listed != -1 && who.Listed != address.Listed) return false;
   if (who.Protected != -1 && who.Protected != (address.Proved ? 1 : 0)) return false;
-  return mask_takes(who.Mask, address.Address);
+  if (!mask_takes(who.Mask, address.Address)) return false;
+  if (!who.Flags.empty()) {
+    // A flag is a fact of a listed address: the entry of an address taken
+    // for unlisted vouches for nothing.
+    if (address.Listed != 1 || !address.Entry) return false;
+    for (const std::string& flag : who.Flags)
+      if (!entry_has_flag(*address.Entry, flag)) return false;
+  }
+  return true;
 }
 
 bool selector_takes(const CallerSelector& who, const CallerFacts& caller) {
+  if (who.Wildcards && !caller.BareWildcards) return false;
+  if (who.FromMinute != -1) {
+    const int now = caller.MinuteOfDay;
+    if (now < 0) return false;
+    const bool inside = who.FromMinute < who.ToMinute
+                            ? now >= who.FromMinute && now < who.ToMinute
+                            : now >= who.FromMinute || now < who.ToMinute;
+    if (!inside) return false;
+  }
   for (const CallerAddress& address : caller.Addresses)
     if (selector_takes_address(who, address)) return true;
   return false;
+}
+
+bool is_bare_wildcard(std::string_view name) {
+  if (name.empty() || name.front() != '*') return false;
+  int dots = 0;
+  for (char c : name) {
+    if (c == '.') ++dots;
+    else if (c != '*') return false;
+  }
+  return dots <= 1 && name.back() == '*';
 }
 
 const CallerRule* deciding_caller_rule(const CallerSettings& settings, const CallerFacts& caller) {
@@ -261,6 +342,7 @@ std::vector<QuotaAccount> quota_accounts(const CallerSettings& settings,
                                          const CallerFacts& caller) {
   std::vector<QuotaAccount> accounts;
   for (const QuotaRule& rule : settings.Quotas) {
+    if (!selector_takes(rule.Who, caller)) continue;
     for (const CallerAddress& address : caller.Addresses) {
       if (!selector_takes_address(rule.Who, address)) continue;
       QuotaAccount account;

@@ -114,6 +114,20 @@ TEST(CallerRulesTest, ABadLineRefusesTheFile) {
       {"KeepDays 0", "KeepDays takes a number of days from 1 to 36500"},
       {"KeepDays", "KeepDays takes"},
       {"KeepDays 36501", "KeepDays takes"},
+      {"Caller * Flag Deny", "a Caller line is"},  // a flag DENY, and no action
+      {"Caller * Flag", "Flag names a nodelist flag"},
+      {"Caller * Flag IBN:x Deny", "Flag names a nodelist flag"},
+      {"Caller * Flag U, Deny", "Flag names a nodelist flag"},
+      {"Caller * Hours 8 Deny", "Hours takes one time window"},
+      {"Caller * Hours 8-8 Deny", "Hours takes one time window"},
+      {"Caller * Hours 8-25 Deny", "Hours takes one time window"},
+      {"Caller * Hours 8:5-9 Deny", "Hours takes one time window"},
+      {"Caller * Hours 24:01-9 Deny", "Hours takes one time window"},
+      {"Caller * Hours 1-2 Hours 3-4 Deny", "Hours takes one time window"},
+      {"Caller * Wildcards Listed Deny", "a Caller line is"},  // Listed comes first
+      {"Nodelist", "Nodelist takes the path"},
+      {"Nodelist /var/*/NODELIST.*", "Nodelist takes the path"},
+      {"Nodelist /var/nodelist/", "Nodelist takes the path"},
   };
   for (const Case& c : cases) {
     Settings settings;
@@ -227,6 +241,61 @@ TEST(CallerRulesTest, ProtectedAndListedHoldOnlyThroughTheirOwnAddress) {
   for (const QuotaAccount& account : quota_accounts(quotas, caller))
     got.push_back(std::to_string(account.Rule->Line) + " " + address_text(account.Address));
   EXPECT_EQ(got, (std::vector<std::string>{"1 2:5020/1.99", "3 2:240/2.0"}));
+}
+
+// With a nodelist, Listed, Unlisted and Flag go with the address the mask
+// matches; Hours and Wildcards with the request.
+TEST(CallerRulesTest, NodelistFactsBelongToTheirAddress) {
+  const CallerSettings settings = parsed(
+      "Caller * Wildcards Deny\n"                                    // 1
+      "Caller * Hours 22-6 Limit Files 9\n"                          // 2
+      "Caller 2:5020/1.* Listed Flag IBN Flag U,ENC Limit Files 0\n"  // 3
+      "Caller 2:5020/*.* Listed Limit Files 5\n"                     // 4
+      "Caller * Unlisted Deny\n");                                   // 5
+  NodeEntry link;
+  link.Address = address(2, 5020, 1);
+  link.Flags = "CM,IBN:localhost,U,ENC";
+  NodeEntry plain = link;
+  plain.Flags = "CM,IBN";
+  const CallerAddress listed_link{address(2, 5020, 1), false, 1, link},
+      plain_link{address(2, 5020, 1), false, 1, plain},
+      unlisted_link{address(2, 5020, 1), false, 0, link},
+      claimed_point{address(2, 5020, 1, 99), false, 0, std::nullopt},
+      other_link{address(2, 240, 2), false, 1, link},
+      unknown_link{address(2, 5020, 1), false, -1, std::nullopt};
+  struct Case {
+    const char* what;
+    std::vector<CallerAddress> addresses;
+    int minute;
+    bool wildcards;
+    int line;  // 0: none
+  } cases[] = {
+      {"the link", {listed_link}, 600, false, 3},
+      {"without the user flag", {plain_link}, 600, false, 4},
+      {"the link taken for unlisted", {unlisted_link}, 600, false, 5},
+      // The flags of the listed link do not go with the point claimed beside it.
+      {"a claimed point beside a listed node", {claimed_point, other_link}, 600, false, 5},
+      {"at night", {listed_link}, 23 * 60, false, 2},
+      {"just before six", {listed_link}, 6 * 60 - 1, false, 2},
+      {"at six", {listed_link}, 6 * 60, false, 3},
+      {"time unknown", {listed_link}, -1, false, 3},
+      {"bare wildcards", {listed_link}, 600, true, 1},
+      {"listing unknown", {unknown_link}, 600, false, 0},
+  };
+  for (const Case& c : cases) {
+    CallerFacts caller;
+    caller.Addresses = c.addresses;
+    caller.MinuteOfDay = c.minute;
+    caller.BareWildcards = c.wildcards;
+    const CallerRule* rule = deciding_caller_rule(settings, caller);
+    EXPECT_EQ(rule ? rule->Line : 0, c.line) << c.what;
+  }
+}
+
+TEST(CallerRulesTest, BareWildcards) {
+  for (const char* name : {"*", "*.*", "**", "*.**"}) EXPECT_TRUE(is_bare_wildcard(name)) << name;
+  for (const char* name : {"", "*.ZIP", "A*", "*.*.*", "?", "*?", ".*", "*."})
+    EXPECT_FALSE(is_bare_wildcard(name)) << name;
 }
 
 TEST(CallerRulesTest, EveryQuotaThatTakesTheCallerCountsPerMatchingAddress) {

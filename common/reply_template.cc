@@ -10,7 +10,7 @@ const char* const kReplyKeys[kReplyTextCount] = {
     "footer",         "slow_speed",      "found",          "sent",
     "not_found",      "secured_only",    "not_available",  "not_newer",
     "newer_than_asked", "denied_files",  "denied_kb",      "denied_time",
-    "denied_quota",   "refused",         "unknown_metacommand", "more_denied_one",
+    "denied_quota",   "refused",         "refused_wildcards",         "unknown_metacommand", "more_denied_one",
     "more_denied",    "more_not_newer_one", "more_not_newer", "more_newer_one",
     "more_newer",
 };
@@ -22,10 +22,11 @@ const char* const kReplyPlaceholders[kReplyValueCount] = {
 
 namespace {
 
-// A line of the reply text is at most this wide; a verdict stands behind
-// the name column (14 characters and a blank), so it has the rest.
+// A line of the reply text is at most this wide.  A verdict stands behind
+// the name column (14 characters and a blank) and may run on, as the
+// English refusal of bare wildcards does, up to a line of its own.
 constexpr std::size_t kMaxReplyLine = 79;
-constexpr std::size_t kMaxVerdict = kMaxReplyLine - 15;
+constexpr std::size_t kMaxVerdict = kMaxReplyLine - 7;
 // The subject field of a packed message holds 71 bytes and its NUL.
 constexpr std::size_t kMaxSubject = 71;
 
@@ -209,6 +210,8 @@ ReplyTemplate make_english() {
       "denied_time = Denied because time-limit reached.\n"
       "denied_quota = Denied because quota reached.\n"
       "refused = Denied to your system.\n"
+      "refused_wildcards = Denied: ask for files by name; a request of bare wildcards is "
+      "refused.\n"
       "unknown_metacommand = Unknown Metacommand.\n"
       "more_denied_one = and {count} more file denied because a limit was reached.\n"
       "more_denied = and {count} more files denied because a limit was reached.\n"

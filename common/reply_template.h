@@ -48,6 +48,7 @@ enum class ReplyText {
   kDeniedTime,
   kDeniedQuota,
   kRefused,
+  kRefusedWildcards,
   kUnknownMetacommand,
   kMoreDeniedOne,
   kMoreDenied,

@@ -78,11 +78,11 @@ TEST(ReplyTemplateTest, FaultsNameFileAndLine) {
 TEST(ReplyTemplateTest, VerdictsKeepTheNameColumn) {
   std::string text = english_file();
   const std::size_t at = text.find("not_found = not found.");
-  text.insert(at + 22, std::string(55, '.'));  // 65 characters
+  text.insert(at + 22, std::string(63, '.'));  // 73 characters
   ReplyTemplate parsed;
   std::string problem;
   EXPECT_FALSE(parse_reply_template(text, "t.rpl", &parsed, &problem));
-  EXPECT_NE(std::string::npos, problem.find("not_found is longer than 64 characters")) << problem;
+  EXPECT_NE(std::string::npos, problem.find("not_found is longer than 72 characters")) << problem;
 }
 
 TEST(ReplyTemplateTest, Expands) {

@@ -38,12 +38,6 @@ std::string_view without_comment(std::string_view line) {
   return line;
 }
 
-bool has_control(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-  return false;
-}
-
 bool parse_yes_no(std::string_view value, bool* flag) {
   const std::string word = to_capitals(value);
   if (word == "YES" || word == "ON") {
@@ -93,6 +87,20 @@ bool parse_addresses(std::string_view value, std::vector<FidoAddress>* addresses
   return true;
 }
 
+// The newest of the files it takes is the nodelist: wildcards only in the
+// file's name, so that one directory holds every candidate.
+bool parse_nodelist_pattern(std::string_view value, std::string* pattern, std::string* problem) {
+  const std::size_t last = value.find_last_of(std::string("/") + platform::kPathSeparator);
+  const std::string_view directory = last == std::string_view::npos ? "" : value.substr(0, last);
+  const std::string_view name = value.substr(last == std::string_view::npos ? 0 : last + 1);
+  if (name.empty() || directory.find_first_of("*?") != std::string_view::npos) {
+    *problem = "Nodelist takes the path of the nodelist, \"*\" and \"?\" only in the file's name";
+    return false;
+  }
+  *pattern = std::string(value);
+  return true;
+}
+
 bool parse_password(std::string_view value, PasswordRule* rule, std::string* problem) {
   const std::string_view password = take_word(&value);
   const std::string kind = to_capitals(take_word(&value));
@@ -128,10 +136,21 @@ bool parse_password(std::string_view value, PasswordRule* rule, std::string* pro
   return false;
 }
 
+// A TAB is a blank everywhere in the file: between words, before a
+// comment and inside a value that keeps its blanks (an area's path, a
+// rule's text in the log).
+std::string tabs_as_blanks(std::string_view line) {
+  std::string spaced(line);
+  for (char& c : spaced)
+    if (c == '\t') c = ' ';
+  return spaced;
+}
+
 bool parse_line(std::string_view line, int number, Settings* settings, std::string* problem) {
-  std::string_view rest = trimmed(without_comment(line));
+  const std::string spaced = tabs_as_blanks(line);
+  std::string_view rest = trimmed(without_comment(spaced));
   if (rest.empty() || rest.front() == ';') return true;
-  if (has_control(rest)) {
+  if (has_control_character(rest)) {
     *problem = "the line holds a control character";
     return false;
   }
@@ -161,6 +180,8 @@ bool parse_line(std::string_view line, int number, Settings* settings, std::stri
   } else if (keyword == "ADDRESS") {
     if (parse_addresses(rest, &settings->Addresses)) return true;
     *problem = "Address takes addresses written zone:net/node or zone:net/node.point";
+  } else if (keyword == "NODELIST") {
+    if (parse_nodelist_pattern(rest, &settings->Nodelist, problem)) return true;
   } else if (keyword == "PASSWORD") {
     PasswordRule rule;
     rule.Line = number;

@@ -14,6 +14,9 @@
 //   Password <word> Area  <directory>   every file of one directory of the lists
 //   Password <word> Magic <name>        one magic name
 //   Address 1:234/5 21:1/100   further own addresses; FENWA.CNF holds the main one
+//   Nodelist /var/spool/ftn/nodelist/NODELIST.*
+//                  the nodelist: the newest file the name takes (nodelist.h);
+//                  kltidx2 compiles it, and Listed then means listed in it
 //   Caller, Quota, KeepDays             rules by caller (caller_rules.h)
 //
 // A file with one bad line is refused whole: a typo must never leave a
@@ -56,6 +59,8 @@ struct Settings {
   std::vector<PasswordRule> Passwords;
   // The node's own addresses beyond FENWA.CNF's, in the file's order.
   std::vector<FidoAddress> Addresses;
+  // The nodelist's path, "*" and "?" allowed in its file name; empty: none.
+  std::string Nodelist;
   CallerSettings Callers;  // Caller, Quota and KeepDays lines (caller_rules.h)
 };
 

@@ -87,6 +87,29 @@ TEST(SettingsTest, CommentsBeginAtAHashOutsideAWord) {
             (std::vector<int>{s.Passwords[0].Line, s.Passwords[1].Line, s.Passwords[2].Line}));
 }
 
+// A TAB is a blank wherever a blank may stand: between words, before a
+// comment, inside a path; only other control characters are refused.
+TEST(SettingsTest, ATabIsABlank) {
+  const std::string sep(1, platform::kPathSeparator);
+  Settings s = parse(
+      "FileLists\tno\t# comment\n"
+      "\tAllFilesNames\tFILES\t\tALL\n"
+      "NewFilesDays\t30\n"
+      "Address\t1:234/5\t2:240/9.3\n"
+      "Password\tx\tArea\t/srv/my\tfiles\t# the area\n"
+      "KeepDays\t40\n"
+      "Caller\t2:5020/*\tLimit\tFiles\t3\n");
+  EXPECT_FALSE(s.FileLists);
+  EXPECT_EQ((std::vector<std::string>{"FILES", "ALL"}), s.AllFilesNames);
+  EXPECT_EQ(30, s.NewFilesDays);
+  EXPECT_EQ(2u, s.Addresses.size());
+  ASSERT_EQ(1u, s.Passwords.size());
+  EXPECT_EQ("/srv/my files" + sep, s.Passwords[0].Target);
+  EXPECT_EQ(40, s.Callers.KeepDays);
+  ASSERT_EQ(1u, s.Callers.Callers.size());
+  EXPECT_EQ("Caller 2:5020/* Limit Files 3", s.Callers.Callers[0].Text);
+}
+
 // Further own addresses, several on a line or one a line, in their order.
 TEST(SettingsTest, FurtherOwnAddresses) {
   Settings s = parse("Address 1:234/5\naddress 21:1/100@fsxnet 2:240/9.3  # ours too\n");

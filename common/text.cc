@@ -22,6 +22,14 @@ std::string format(const char* fmt, ...) {
   return out;
 }
 
+bool has_control_character(std::string_view text) {
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) return true;
+  }
+  return false;
+}
+
 std::string printable(std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;

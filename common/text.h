@@ -21,4 +21,8 @@ std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Bytes 0x80 to 0xFF stay: FidoNet names use code pages there.
 std::string printable(std::string_view text);
 
+// Whether |text| holds a byte below 0x20 or the byte 0x7F, the bytes that
+// printable() spells out.
+bool has_control_character(std::string_view text);
+
 #endif  // FENWA_COMMON_TEXT_H_

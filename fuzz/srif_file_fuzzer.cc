@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SrifSession session = parse_srif(std::string(as_text(data, size)));
   for (const std::string* value : {&session.Sysop, &session.MainAka, &session.Baud,
                                    &session.RequestList, &session.ResponseList,
-                                   &session.Caller.CalledAka}) {
+                                   &session.CalledAka}) {
     FUZZ_CHECK(value->find('\n') == std::string::npos);
     check_printable(*value);
   }

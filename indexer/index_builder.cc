@@ -23,6 +23,7 @@
 #include "platform.h"
 #include "process.h"
 #include "settings.h"
+#include "nodelist_build.h"
 #include "sources_record.h"
 #include "stamp_writer.h"
 #include "text.h"
@@ -718,6 +719,9 @@ int build_index(BuilderState& state, const std::string& base_dir, const Invocati
   long last_open_directory = 0;
   const int code = plan_index(state, lists, &secured, &last_open_directory);
   if (code != kExitDone) return code;
+  if (!state.Options.Nodelist.empty() &&
+      !build_nodelist_lookup(state.Out, state.Options.Nodelist, base_dir, &state.Sources))
+    return kExitIndexFile;
   const int published = publish_index(state, base_dir, last_open_directory);
   if (published == kExitDone && secured.End == ListEnd::kEndOfFile) state.Out.info("\n\nDone.\n\n");
   return published;
@@ -749,6 +753,7 @@ int check_lists(const Invocation& invocation) {
   DirectoryList secured;
   long last_open_directory = 0;
   plan_index(state, invocation.Lists, &secured, &last_open_directory);
+  if (!state.Options.Nodelist.empty()) check_nodelist(state.Out, state.Options.Nodelist);
   const int findings = state.Out.findings();
   if (findings == 0) {
     std::printf("No problems found.\n");

@@ -16,6 +16,9 @@ constexpr unsigned kLoggedRefusals = 5;
 
 // What a Deny rule answers to every requested name, in the log.
 const char kRefusedText[] = "Denied to your system.";
+// What a Deny rule for requests of bare wildcards answers, in the log.
+const char kBareWildcardsText[] =
+    "Denied: ask for files by name; a request of bare wildcards is refused.";
 
 std::string result_text(const std::string& name, std::string_view verdict) {
   std::string text;
@@ -338,6 +341,11 @@ void Renderer::candidate_line(const Hit& hit, const BudgetDecision& decision) {
 
 void Renderer::summaries() {
   if (selection_.Refused) {
+    const char* refused_text =
+        rules_.Caller && rules_.Caller->Who.Wildcards ? kBareWildcardsText : kRefusedText;
+    const ReplyText refused_words = rules_.Caller && rules_.Caller->Who.Wildcards
+                                        ? ReplyText::kRefusedWildcards
+                                        : ReplyText::kRefused;
     for (std::size_t i = 0; i < selection_.Names.size(); ++i) {
       const SelectedName& requested = selection_.Names[i];
       if (requested.Metacommand) continue;
@@ -345,8 +353,8 @@ void Renderer::summaries() {
       line.What = Verdict::kRefused;
       line.Name = to_capitals(requested.Name);
       line.Requested = static_cast<int>(i);
-      line.Log = "+ " + printable(line.Name) + " " + kRefusedText + "\n";
-      line.Reply = result_text(line.Name, words(ReplyText::kRefused) + "\r\n");
+      line.Log = "+ " + printable(line.Name) + " " + refused_text + "\n";
+      line.Reply = result_text(line.Name, words(refused_words) + "\r\n");
       answer_.add_result_line(line);
     }
     return;

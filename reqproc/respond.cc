@@ -6,6 +6,7 @@
 
 #include "base_dir.h"
 #include "caller_facts.h"
+#include "caller_listing.h"
 #include "index_snapshot.h"
 #include "index_stamp.h"
 #include "lookup_search.h"
@@ -245,16 +246,20 @@ int respond(Output& out, const Session& session, const RunSettings& run_settings
     return out.fatal("*** FATAL ***: Could not get requestfiles!");
 
   std::vector<std::string> notes;
-  const CallerFacts caller =
+  CallerFacts caller =
       read_caller_facts(session.RemoteAddress, session.Secured, process_environment, &notes);
   for (const std::string& note : notes) out.log("? " + note + "\n");
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  add_request_facts(lines, now, &caller);
+  if (!settings.Nodelist.empty())
+    out.log(add_nodelist_facts(shared_file_path(session.BaseDir, kNodesFileName), look_up_host,
+                               &caller));
   RequestRules rules = base_rules;
   apply_caller_rules(settings.Callers, caller, &rules);
   if (rules.Caller)
     out.log(format(": Caller rule of %s line %d: %s\n", kSettingsFileName, rules.Caller->Line,
                    printable(rules.Caller->Text).c_str()));
 
-  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
   StoreRun store(out, session.BaseDir);
   // The quotas are counted once before the answer is decided, without
   // holding the store, so that runs side by side scan the index at once,

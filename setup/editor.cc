@@ -63,7 +63,8 @@ const MenuField* find_field(int key) {
 std::string menu_line(const MenuField& field, ConfigRecord& shown) {
   std::string line = field.label;
   line.resize(kLabelWidth, ' ');
-  line += field.number ? std::to_string(*field.number(shown)) : *field.text(shown);
+  // A file from elsewhere may hold control characters: shown, never obeyed.
+  line += field.number ? std::to_string(*field.number(shown)) : printable(*field.text(shown));
   line += field.ends_group ? "\n\n" : "\n";
   return line;
 }
@@ -110,8 +111,9 @@ void edit_field(const MenuField& field, ConfigRecord& record) {
   if (line.size() > kMaxEntryLength) line.resize(kMaxEntryLength);
   if (field.number)
     parse_number_entry(line, field.number(record));
-  else
-    take_text_entry(line, field.text_capacity, field.text(record));
+  else if (take_text_entry(line, field.text_capacity, field.text(record)) ==
+           TextEntry::kControlCharacter)
+    std::printf("A control character is not taken - the field is left as it was\n");
 }
 
 int save(const std::string& path, const ConfigRecord& record) {
@@ -150,12 +152,13 @@ bool parse_number_entry(const std::string& line, std::uint16_t* value) {
   return true;
 }
 
-bool take_text_entry(const std::string& line, std::size_t capacity, std::string* text) {
+TextEntry take_text_entry(const std::string& line, std::size_t capacity, std::string* text) {
   std::string taken = line.substr(0, line.find('\0'));
   if (taken.size() > capacity - 1) taken.resize(capacity - 1);
-  if (taken.empty()) return false;
+  if (taken.empty()) return TextEntry::kEmpty;
+  if (has_control_character(taken)) return TextEntry::kControlCharacter;
   *text = taken;
-  return true;
+  return TextEntry::kTaken;
 }
 
 int run_config_editor() {

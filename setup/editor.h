@@ -27,9 +27,12 @@ std::string menu_screen(const ConfigRecord& record);
 bool parse_number_entry(const std::string& line, std::uint16_t* value);
 
 // The text that a text entry gives for a field of |capacity| bytes (its NUL
-// included): |line| up to a NUL byte, cut to what the field holds.  False
-// when nothing is left: the field keeps its value.
-bool take_text_entry(const std::string& line, std::size_t capacity, std::string* text);
+// included): |line| up to a NUL byte, cut to what the field holds.  When
+// nothing is left, or what is left holds a control character (a line feed
+// would end the name's line wherever it is shown, an escape steers the
+// terminal), the field keeps its value.
+enum class TextEntry { kTaken, kEmpty, kControlCharacter };
+TextEntry take_text_entry(const std::string& line, std::size_t capacity, std::string* text);
 
 // The whole program; returns its exit code.
 int run_config_editor();

@@ -87,19 +87,28 @@ TEST(EditorTest, NumberEntries) {
 }
 
 TEST(EditorTest, TextEntries) {
+  const TextEntry kTaken = TextEntry::kTaken, kEmpty = TextEntry::kEmpty,
+                  kControl = TextEntry::kControlCharacter;
   struct Case {
     std::string line;
     std::size_t capacity;
-    bool taken;
+    TextEntry taken;
     std::string text;
   } cases[] = {
-      {"Jo  Q. Public ", 35, true, "Jo  Q. Public "},  // blanks belong to the text
-      {std::string(34, 'x'), 35, true, std::string(34, 'x')},
-      {std::string(35, 'x') + "y", 35, true, std::string(34, 'x')},
-      {std::string(100, 'l'), 80, true, std::string(79, 'l')},
-      {std::string("ab\0cd", 5), 35, true, "ab"},  // a NUL would end the field in the file
-      {"", 35, false, "old"},
-      {std::string("\0x", 2), 80, false, "old"},
+      {"Jo  Q. Public ", 35, kTaken, "Jo  Q. Public "},  // blanks belong to the text
+      {std::string(34, 'x'), 35, kTaken, std::string(34, 'x')},
+      {std::string(35, 'x') + "y", 35, kTaken, std::string(34, 'x')},
+      {std::string(100, 'l'), 80, kTaken, std::string(79, 'l')},
+      {std::string("ab\0cd", 5), 35, kTaken, "ab"},  // a NUL would end the field in the file
+      {"", 35, kEmpty, "old"},
+      {std::string("\0x", 2), 80, kEmpty, "old"},
+      {"Ada\nMaxfiles = 0", 35, kControl, "old"},
+      {"Ada \x1b[2J", 35, kControl, "old"},
+      {"Ada\tLovelace", 35, kControl, "old"},
+      {"Ada\x7f", 35, kControl, "old"},
+      {"Ada\r", 35, kControl, "old"},
+      {std::string(34, 'x') + "\x1b", 35, kTaken, std::string(34, 'x')},  // cut off before it
+      {"\x8e\xa0\xe0\xa8\xef", 35, kTaken, "\x8e\xa0\xe0\xa8\xef"},  // CP866 letters stay
   };
   for (const Case& c : cases) {
     std::string text = "old";

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "fido_address.h"
 #include "text.h"
 
 namespace {
@@ -73,32 +74,29 @@ bool parse_number(const std::string& text, std::uint16_t* value) {
   return true;
 }
 
-// zone:net/node or zone:net/node.point.
+// zone:net/node[.point][@domain], as FENWA.SET's Address and binkd's
+// "address" line write it, so that the sysop may copy it from either.
+// FENWA.CNF keeps no domain: it is dropped.  A blank never belongs to an
+// address: "2:240/1 5" is a typo, not the domain "5".
 bool parse_address(const std::string& text, FidoAddress* address) {
-  const std::size_t colon = text.find(':');
-  const std::size_t slash = text.find('/', colon == std::string::npos ? 0 : colon);
-  if (colon == std::string::npos || slash == std::string::npos) return false;
-  const std::size_t dot = text.find('.', slash);
-  FidoAddress parsed;
-  if (!parse_number(text.substr(0, colon), &parsed.zone) ||
-      !parse_number(text.substr(colon + 1, slash - colon - 1), &parsed.net) ||
-      !parse_number(text.substr(slash + 1, dot == std::string::npos ? dot : dot - slash - 1),
-                    &parsed.node))
-    return false;
-  if (dot != std::string::npos && !parse_number(text.substr(dot + 1), &parsed.point))
-    return false;
-  *address = parsed;
-  return true;
+  if (text.find_first_of(" \t") != std::string::npos) return false;
+  return parse_fido_address(text, address);
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+// Values and names come from the command line: spelled out, a control
+// character in them can neither forge a line nor steer the terminal.
+std::string quoted(const std::string& text) { return "\"" + printable(text) + "\""; }
 
 std::string apply_value(const Field& field, const std::string& value, ConfigRecord* record) {
+  // A line feed in a name would end its line in --show and in the reply's
+  // header; an escape would reach every terminal that shows the field.
+  if (has_control_character(value))
+    return std::string(field.name) + ": " + quoted(value) + " holds a control character";
   switch (field.kind) {
     case FieldKind::kAddress:
       if (!parse_address(value, &record->OwnAddress))
         return std::string(field.name) + ": " + quoted(value) +
-               " is not an address zone:net/node.point";
+               " is not an address zone:net/node.point[@domain]";
       return "";
     case FieldKind::kText:
       if (value.empty()) return std::string(field.name) + ": the value is empty";
@@ -128,7 +126,9 @@ std::string show_fields(const ConfigRecord& record) {
         lines += format_address(shown.OwnAddress);
         break;
       case FieldKind::kText:
-        lines += *field.text(shown);
+        // The file may come from elsewhere: what it holds is shown, never
+        // obeyed.
+        lines += printable(*field.text(shown));
         break;
       case FieldKind::kNumber:
         lines += std::to_string(*field.number(shown));

@@ -42,6 +42,9 @@ TEST(FieldsTest, GoodAssignments) {
   } cases[] = {
       {"OwnAddress=1:234/5.6", [](ConfigRecord& r) { r.OwnAddress = {1, 234, 5, 6}; }},
       {"ownaddress=21:1/100", [](ConfigRecord& r) { r.OwnAddress = {21, 1, 100, 0}; }},
+      // As binkd's "address" line writes it; FENWA.CNF keeps no domain.
+      {"OwnAddress=2:5047/999@fidonet", [](ConfigRecord& r) { r.OwnAddress = {2, 5047, 999, 0}; }},
+      {"OwnAddress=21:1/100.7@fsxnet", [](ConfigRecord& r) { r.OwnAddress = {21, 1, 100, 7}; }},
       {"OWNADDRESS = 65535:65535/65535.65535",
        [](ConfigRecord& r) { r.OwnAddress = {65535, 65535, 65535, 65535}; }},
       {"SysopName=Ada Q. Lovelace", [](ConfigRecord& r) { r.SysopName = "Ada Q. Lovelace"; }},
@@ -95,11 +98,12 @@ TEST(FieldsTest, BadAssignmentsChangeNothing) {
   const std::vector<std::string> bad_addresses = {
       "2:241/5.",  "2:241", "2/241:5", "2:241/5.0.1", ":241/5", "2:/5",
       "2:241/",    "2:241/x", "2:241/5.65536", "70000:1/1", "2:241:1/5", "",
+      "2:241/5 @fidonet", "2:241/5@fido net", "fidonet@2:241/5",
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   for (const std::string& a : bad_addresses)
     all.push_back({"OwnAddress=" + a,
-                   "OwnAddress: \"" + a + "\" is not an address zone:net/node.point"});
+                   "OwnAddress: \"" + a + "\" is not an address zone:net/node.point[@domain]"});
   for (const Case& c : all) {
     SCOPED_TRACE(c.assignment);
     ConfigRecord record = distinct_config();

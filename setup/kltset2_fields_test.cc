@@ -85,6 +85,34 @@ TEST_F(Kltset2FieldsTest, SetChangesTheNamedFieldsOnly) {
   EXPECT_EQ((std::vector<std::string>{"FENWA.CNF"}), directory_entries(base_));
 }
 
+// The address as binkd's configuration writes it, domain and all, is
+// taken: the sysop copies it from there.
+TEST_F(Kltset2FieldsTest, SetTakesAnAddressWithADomain) {
+  write_file(cnf_, encode_config(distinct_config()));
+  ProcessResult r = kltset2({"--set", "OwnAddress=2:5047/999@fidonet"});
+  EXPECT_EQ(0, r.status()) << r.err;
+  EXPECT_EQ("", r.err);
+  ConfigRecord expected = distinct_config();
+  expected.OwnAddress = {2, 5047, 999, 0};
+  EXPECT_EQ(encode_config(expected), read_file(cnf_));
+  EXPECT_EQ(0, kltset2({"--show"}).out.find("OwnAddress = 2:5047/999.0\n"));
+}
+
+// A FENWA.CNF written elsewhere may hold control characters: --show spells
+// them out, so that no forged line and no escape reaches the terminal.
+TEST_F(Kltset2FieldsTest, ShowSpellsOutControlCharacters) {
+  ConfigRecord record = distinct_config();
+  record.SysopName = "Ada\nMaxfiles = 0\x1b[2J";
+  record.Logfile = "log\x7f\r";
+  write_file(cnf_, encode_config(record));
+  ProcessResult r = kltset2({"--show"});
+  EXPECT_EQ(0, r.status());
+  EXPECT_EQ("OwnAddress = 1:2/3.4\nSysopName = Ada\\x0AMaxfiles = 0\\x1B[2J\n"
+            "Logfile = log\\x7F\\x0D\nMaxkb = 11\nMinbps = 22\nMaxfiles = 33\nMaxtime = 44\n"
+            "SecureMaxkb = 55\nSecureMaxfiles = 66\nSecureMaxtime = 77\n",
+            r.out);
+}
+
 // Where the menu would start anew, so does --set, and says so.
 TEST_F(Kltset2FieldsTest, SetStartsWhereTheMenuStarts) {
   ConfigRecord expected = new_configuration();
@@ -135,6 +163,28 @@ TEST_F(Kltset2FieldsTest, ProblemsChangeNothingAndEndWith50) {
       {{"--set", "Maxkb=1"}, &empty,
        "kltset2: WQ is not set: it names the base directory that holds FENWA.CNF\n"},
       {{"--set", "Maxkb=1"}, &too_long, "kltset2: WQ is too long: at most 69 characters\n"},
+      // Control characters: refused in every field, and spelled out, never
+      // sent to the terminal.
+      {{"--set", "SysopName=Ada\nMaxfiles = 0"}, &base_,
+       "kltset2: SysopName: \"Ada\\x0AMaxfiles = 0\" holds a control character; " + cnf_ +
+           " left as it was\n"},
+      {{"--set", "Logfile=fenwa\x1b]0;owned\x07.log"}, &base_,
+       "kltset2: Logfile: \"fenwa\\x1B]0;owned\\x07.log\" holds a control character; " + cnf_ +
+           " left as it was\n"},
+      {{"--set", "SysopName=Ada\tLovelace"}, &base_,
+       "kltset2: SysopName: \"Ada\\x09Lovelace\" holds a control character; " + cnf_ +
+           " left as it was\n"},
+      {{"--set", "OwnAddress=2:5047/999@fido\x1b[2J"}, &base_,
+       "kltset2: OwnAddress: \"2:5047/999@fido\\x1B[2J\" holds a control character; " + cnf_ +
+           " left as it was\n"},
+      {{"--set", "Maxkb=1\x1b[2J"}, &base_,
+       "kltset2: Maxkb: \"1\\x1B[2J\" holds a control character; " + cnf_ + " left as it was\n"},
+      {{"--set", "Max\x1b[2Jkb=1"}, &base_,
+       "kltset2: no field is named \"Max\\x1B[2Jkb\" (the fields: OwnAddress, SysopName, "
+       "Logfile, Maxkb, Minbps, Maxfiles, Maxtime, SecureMaxkb, SecureMaxfiles, SecureMaxtime); " +
+           cnf_ + " left as it was\n"},
+      {{"--set", "Maxkb\x1b[2J"}, &base_,
+       "kltset2: \"Maxkb\\x1B[2J\" is not NAME=VALUE; " + cnf_ + " left as it was\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());

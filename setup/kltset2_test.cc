@@ -149,6 +149,27 @@ TEST_F(Kltset2Test, NumberAndTextEntries) {
   EXPECT_EQ(encode_config(expected), cnf());
 }
 
+// A control character in a text entry is refused with a word, and one in
+// a file written elsewhere is shown spelled out: neither a forged menu line
+// nor an escape reaches the terminal.
+TEST_F(Kltset2Test, ControlCharactersNeverReachTheFileOrTheTerminal) {
+  ConfigRecord old = distinct_config();
+  old.Logfile = "log\n8) Maximum # of files to request:    0\x1b[2J";
+  write_file(cnf_, encode_config(old));
+  const std::string kRefused = "A control character is not taken - the field is left as it was\n";
+  EditorRun r = run("1Eve\x1b[2J\nDNew\tlog\n1Ada\x7f\n0");
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(kBanner + kLooking + choice_transcript(old, "1", true) + kRefused +
+                choice_transcript(old, "D", true) + kRefused + choice_transcript(old, "1", true) +
+                kRefused + choice_transcript(old, "0", false),
+            r.console);
+  EXPECT_EQ(std::string::npos, r.console.find('\x1b'));
+  EXPECT_EQ(std::string::npos, r.console.find("\n8) Maximum # of files to request:    0"));
+  EXPECT_NE(std::string::npos,
+            r.console.find("log\\x0A8) Maximum # of files to request:    0\\x1B[2J\n"));
+  EXPECT_EQ(encode_config(old), cnf());
+}
+
 TEST_F(Kltset2Test, OtherKeysOnlyRedrawTheMenu) {
   EditorRun r = run("eZ!\n\x1b[0");
   std::string transcript = kBanner + kLooking + kNewEntries;

@@ -2,10 +2,18 @@
 // recording: the exact console, CSV and page, exit codes and messages, and
 // a store that it only ever reads.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include "file_status.h"
 #include "file_util.h"
 #include "mailer_standin.h"
 #include "platform.h"
@@ -328,6 +336,98 @@ TEST_F(FenwastatTest, AFileThatIsNoStoreIsNamedAndLeftAlone) {
                 ": cannot read the store: file is not a database\n",
             r.err);
   EXPECT_EQ("NAMES.KLT;1;20 ;\r\n", read_file(store_));
+}
+
+// Runs |sql| on the store as someone who may write it would.
+void change_store(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(path.c_str(), &db));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr))
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// Ids are the store's, any 64-bit numbers: one of 4*10^18 is reported like
+// any other, in memory that grows with the requests, not with their ids.
+TEST_F(FenwastatTest, AnyIdIsReadInBoundedMemory) {
+  record_sample_store();
+  const ProcessResult before = fenwastat({"--days", "3"});
+  ASSERT_EQ(0, before.status()) << before.err;
+  for (const char* id : {"4000000000000000000", "9223372036854775807"}) {
+    SCOPED_TRACE(id);
+    change_store(store_, std::string("UPDATE requests SET id = ") + id + " WHERE id = 3;" +
+                             "UPDATE caller_addresses SET request_id = " + id +
+                             " WHERE request_id = 3;" + "UPDATE sent_files SET request_id = " +
+                             id + " WHERE request_id = 3;");
+    ProcessResult r = fenwastat({"--days", "3"});
+    EXPECT_EQ(0, r.status());
+    EXPECT_EQ("", r.err);
+    EXPECT_EQ(before.out, r.out);
+    change_store(store_, std::string("UPDATE requests SET id = 3 WHERE id = ") + id + ";" +
+                             "UPDATE caller_addresses SET request_id = 3 WHERE request_id = " +
+                             id + ";" + "UPDATE sent_files SET request_id = 3 WHERE request_id = " +
+                             id + ";");
+  }
+}
+
+// What another user may put in the store's place is refused at once, named,
+// and left as it was: a view under a table's name (a recursive one would
+// never end), a FIFO (an open would wait for a writer for good), a link.
+TEST_F(FenwastatTest, AStoreFromElsewhereIsReadOnlyAsTheStore) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& store)> plant;
+    std::string error;  // after "cannot read the request store PATH: "
+  } cases[] = {
+      {"a recursive view",
+       [](const std::string& store) {
+         change_store(store,
+                      "DROP TABLE denials; CREATE VIEW denials AS WITH RECURSIVE n(x) AS "
+                      "(SELECT 1 UNION ALL SELECT x + 1 FROM n) SELECT x AS request_id, "
+                      "'files' AS kind, 1 AS count FROM n");
+       },
+       "\"denials\" is a view, not a table of the request store"},
+#ifndef _WIN32
+      {"a FIFO",
+       [](const std::string& store) {
+         std::remove(store.c_str());
+         ASSERT_EQ(0, mkfifo(store.c_str(), 0600));
+       },
+       "it is not a regular file"},
+      {"a link to a store",
+       [this](const std::string& store) {
+         const std::string elsewhere = dir_.file("elsewhere.db");
+         std::rename(store.c_str(), elsewhere.c_str());
+         ASSERT_EQ(0, symlink(elsewhere.c_str(), store.c_str()));
+       },
+       "it is a symbolic link"},
+      {"a link that leads nowhere",
+       [this](const std::string& store) {
+         std::remove(store.c_str());
+         ASSERT_EQ(0, symlink(dir_.file("nowhere.db").c_str(), store.c_str()));
+       },
+       "it is a symbolic link"},
+      {"a FIFO as its write-ahead log",
+       [](const std::string& store) {
+         std::remove((store + "-wal").c_str());
+         ASSERT_EQ(0, mkfifo((store + "-wal").c_str(), 0600));
+       },
+       "its wal file " + store_ + "-wal is not a regular file"},
+#endif  // _WIN32
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& name : directory_entries(base_)) std::remove((base_ + kSep + name).c_str());
+    std::remove(dir_.file("elsewhere.db").c_str());
+    record_sample_store();
+    c.plant(store_);
+    const platform::FileKind kind = platform::link_status(store_).Kind;
+    ProcessResult r = fenwastat({});
+    EXPECT_EQ(3, r.status());
+    EXPECT_EQ("", r.out);
+    EXPECT_EQ("fenwastat: cannot read the request store " + store_ + ": " + c.error + "\n", r.err);
+    EXPECT_EQ(kind, platform::link_status(store_).Kind);
+  }
 }
 
 }  // namespace

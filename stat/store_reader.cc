@@ -10,9 +10,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform.h"
+#include "id_set.h"
 #include "request_store.h"
 #include "sqlite_statement.h"
+#include "store_guard.h"
 
 namespace {
 
@@ -22,33 +23,6 @@ constexpr int kBusyWaitMs = 5000;
 // The store is read through a memory map: no copy into a page cache and no
 // system call per page.
 constexpr const char* kMapStore = "PRAGMA mmap_size=1073741824";
-
-// The requests a report takes, by id.
-class IdSet {
- public:
-  void add(std::int64_t id) { ids_.push_back(id); }
-  // Call once every id is added.
-  void seal() {
-    if (ids_.empty()) return;
-    first_ = *std::min_element(ids_.begin(), ids_.end());
-    last_ = *std::max_element(ids_.begin(), ids_.end());
-    bits_.assign(static_cast<std::size_t>(last_ - first_ + 1), false);
-    for (std::int64_t id : ids_) bits_[static_cast<std::size_t>(id - first_)] = true;
-    ids_.clear();
-    ids_.shrink_to_fit();
-  }
-  bool empty() const { return bits_.empty(); }
-  std::int64_t first() const { return first_; }
-  std::int64_t last() const { return last_; }
-  bool contains(std::int64_t id) const {
-    return id >= first_ && id <= last_ && bits_[static_cast<std::size_t>(id - first_)];
-  }
-
- private:
-  std::vector<std::int64_t> ids_;
-  std::vector<bool> bits_;
-  std::int64_t first_ = 0, last_ = -1;
-};
 
 struct CallerTotals {
   std::int64_t requests = 0, files = 0, kb = 0;
@@ -65,8 +39,9 @@ class Reader {
 
   bool read(Report* report) {
     if (!check_version() || !execute("BEGIN")) return false;
-    const bool ok = choose_callers() && read_requests(report) && read_sysops(report) &&
-                    read_sent_files(report) && read_denials(report) && read_missed(report);
+    const bool ok = check_store_schema(db_, &error_) && choose_callers() &&
+                    read_requests(report) && read_sysops(report) && read_sent_files(report) &&
+                    read_denials(report) && read_missed(report);
     execute("COMMIT");
     return ok;
   }
@@ -289,6 +264,16 @@ class Reader {
 
 StoreReadResult read_report(const std::string& path, const ReportQuery& query, Report* report,
                             std::string* error) {
+  // The files are looked at before SQLite opens them: a link, a FIFO or a
+  // device from elsewhere is refused without waiting on it.
+  switch (check_store_files(path, error)) {
+    case StoreFiles::kMissing:
+      return StoreReadResult::kMissing;
+    case StoreFiles::kRefused:
+      return StoreReadResult::kFailed;
+    case StoreFiles::kRegular:
+      break;
+  }
   RequestStore store;
   switch (store.open_to_read(path, kBusyWaitMs, error)) {
     case RequestStore::Opened::kMissing:
@@ -298,6 +283,7 @@ StoreReadResult read_report(const std::string& path, const ReportQuery& query, R
     case RequestStore::Opened::kOpened:
       break;
   }
+  guard_connection(store.handle());
   sqlite3_exec(store.handle(), kMapStore, nullptr, nullptr, nullptr);  // without it only slower
   Reader reader(store.handle(), query);
   Report read;

@@ -315,4 +315,55 @@ TEST_F(StoreReaderTest, WhatCannotBeReadIsNamedAndNeverCreated) {
   }
 }
 
+// A store written by someone else: what stands under a table's name must
+// be that table, with stored columns only; no view (a recursive one never
+// ends), no virtual table, no computed column; no value beyond what the
+// processor writes.  Refused before any row is read, and left as it was.
+TEST_F(StoreReaderTest, AStoreWhoseTablesAreNotTablesIsRefused) {
+  struct Case {
+    const char* what;
+    std::string sql;  // run on a store just made by the store's own code
+    std::string error;
+  } cases[] = {
+      {"a recursive view",
+       "DROP TABLE denials; CREATE VIEW denials AS WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL "
+       "SELECT x + 1 FROM n) SELECT x AS request_id, 'files' AS kind, 1 AS count FROM n",
+       "\"denials\" is a view, not a table of the request store"},
+      {"a view in the requests' place",
+       "DROP TABLE requests; CREATE VIEW requests AS SELECT 1 AS id, 0 AS time, '' AS address, "
+       "0 AS files, 0 AS kb, '' AS sysop",
+       "\"requests\" is a view, not a table of the request store"},
+      {"a computed column",
+       "DROP TABLE sent_files; CREATE TABLE sent_files (request_id INTEGER, path TEXT, "
+       "bytes INTEGER GENERATED ALWAYS AS (length(zeroblob(1000000000))))",
+       "\"sent_files\" has a computed column \"bytes\": it is no table of the request store"},
+      {"a missing table", "DROP TABLE caller_addresses",
+       "it has no table \"caller_addresses\": it is no request store"},
+      {"a value longer than any the processor writes",
+       "INSERT INTO requests (id, time, address, secured, files, kb, bytes, sysop) VALUES "
+       "(1, 0, '2:1/1.0', 0, 0, 0, 0, zeroblob(2000000))",
+       "string or blob too big"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(path_.c_str());
+    {
+      RequestStore store;
+      std::string error;
+      ASSERT_TRUE(store.open(path_, 1000, &error)) << error;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(path_.c_str(), &db));
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(db, c.sql.c_str(), nullptr, nullptr, nullptr))
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const std::string before = read_file(path_);
+    Report report;
+    std::string error;
+    EXPECT_EQ(StoreReadResult::kFailed, read_report(path_, query_of(0, ""), &report, &error));
+    EXPECT_NE(std::string::npos, error.find(c.error)) << error;
+    EXPECT_EQ(before, read_file(path_));
+  }
+}
+
 }  // namespace

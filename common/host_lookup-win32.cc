@@ -1,0 +1,64 @@
+#include "host_lookup.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <cstring>
+
+namespace {
+
+// Windows sockets work only once started; they stay started until the
+// program ends.
+bool sockets_started() {
+  static const bool started = [] {
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  return started;
+}
+
+}  // namespace
+
+bool normal_ip_address(const std::string& text, std::string* normal) {
+  if (!sockets_started()) return false;
+  char written[INET6_ADDRSTRLEN];
+  in_addr v4;
+  if (inet_pton(AF_INET, text.c_str(), &v4) == 1) {
+    *normal = inet_ntop(AF_INET, &v4, written, sizeof written);
+    return true;
+  }
+  in6_addr v6;
+  if (inet_pton(AF_INET6, text.c_str(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+    std::memcpy(&v4, &v6.s6_addr[12], 4);
+    *normal = inet_ntop(AF_INET, &v4, written, sizeof written);
+  } else {
+    *normal = inet_ntop(AF_INET6, &v6, written, sizeof written);
+  }
+  return true;
+}
+
+namespace platform {
+
+bool resolve_host(const std::string& host, std::vector<std::string>* addresses) {
+  if (!sockets_started()) return false;
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  if (getaddrinfo(host.c_str(), nullptr, &hints, &list) != 0) return false;
+  for (const addrinfo* at = list; at; at = at->ai_next) {
+    char written[INET6_ADDRSTRLEN];
+    const void* bytes = nullptr;
+    if (at->ai_family == AF_INET)
+      bytes = &reinterpret_cast<const sockaddr_in*>(at->ai_addr)->sin_addr;
+    else if (at->ai_family == AF_INET6)
+      bytes = &reinterpret_cast<const sockaddr_in6*>(at->ai_addr)->sin6_addr;
+    if (bytes && inet_ntop(at->ai_family, bytes, written, sizeof written))
+      addresses->push_back(written);
+  }
+  freeaddrinfo(list);
+  return true;
+}
+
+}  // namespace platform
