@@ -9,8 +9,11 @@
 #
 #   full        kltidx2 DIRS.LST ALIASES SECURE.LST        a complete build
 #   if-changed  kltidx2 --if-changed DIRS.LST ALIASES ...   nothing to do
+#   one-added   the same after one new file in the first area, as a
+#               tosser's hook runs it when a file arrives
 #
-# and prints the medians and their ratio (target: at most 0.05).  It also
+# and prints the medians and their ratios (target for nothing to do: at
+# most 0.05; one added is shown, not judged: today it builds whole).  It also
 # checks that the runs without a change left every file of the base
 # directory as it was, and that one added file makes --if-changed build.
 #
@@ -79,12 +82,21 @@ if ! grep -q '^NEW.ZIP;1;' "$work/base/NAMES.KLT"; then
   exit 1
 fi
 
+added_times=()
+for ((i = 1; i <= runs; i++)); do
+  : > "${area_dirs[0]}/NEW$i.ZIP"
+  added_times+=("$(elapsed_us run_if_changed)")
+done
+
 full=$(printf '%s\n' "${full_times[@]}" | median)
+added=$(printf '%s\n' "${added_times[@]}" | median)
 check=$(printf '%s\n' "${check_times[@]}" | median)
 ratio=$((check * 1000 / full))
 echo
 echo "Directories: $dirs x $files files, each with a FILES.BBS and a DIR.BBS, $runs runs each, medians:"
 echo "  full build with lists:  $(as_seconds "$full") s   (runs: ${full_times[*]} us)"
 echo "  --if-changed, nothing:  $(as_seconds "$check") s   (runs: ${check_times[*]} us)"
+echo "  --if-changed, one added: $(as_seconds "$added") s   (runs: ${added_times[*]} us)"
 echo "  ratio --if-changed/full: $(as_ratio $ratio) (target: at most 0.050)"
+echo "  ratio one added/full:    $(as_ratio $((added * 1000 / full)))"
 [ "$ratio" -le 50 ]

@@ -3,6 +3,8 @@
 // for a link, for what it leads to).
 #include "directory.h"
 
+#include <algorithm>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -55,6 +57,26 @@ bool DirectorySearch::next(DirectoryEntry* entry) {
     return true;
   }
   return false;
+}
+
+std::vector<SubdirectoryEntry> list_subdirectories(const std::string& directory) {
+  std::vector<SubdirectoryEntry> found;
+  DIR* dir = opendir(directory.c_str());
+  if (!dir) return found;
+  while (const dirent* entry = readdir(dir)) {
+    if (is_hidden(entry->d_name)) continue;
+    if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+      continue;
+    struct stat status;
+    if (fstatat(dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const bool is_link = S_ISLNK(status.st_mode);
+    if (is_link && fstatat(dirfd(dir), entry->d_name, &status, 0) != 0) continue;
+    if (S_ISDIR(status.st_mode)) found.push_back(SubdirectoryEntry{entry->d_name, is_link});
+  }
+  closedir(dir);
+  std::sort(found.begin(), found.end(),
+            [](const SubdirectoryEntry& a, const SubdirectoryEntry& b) { return a.Name < b.Name; });
+  return found;
 }
 
 bool resolve_path(const std::string& path, std::string* resolved) {

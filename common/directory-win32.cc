@@ -11,6 +11,8 @@
 
 #include "win32_util.h"
 
+#include <algorithm>
+
 #include <windows.h>
 
 namespace platform {
@@ -115,6 +117,30 @@ bool DirectorySearch::next(DirectoryEntry* entry) {
     entry->IsLink = is_link;
     return true;
   }
+}
+
+std::vector<SubdirectoryEntry> list_subdirectories(const std::string& directory) {
+  std::vector<SubdirectoryEntry> found;
+  if (directory.empty()) return found;
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileExW(wide(with_separator(directory) + "*").c_str(), FindExInfoBasic,
+                              &data, FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) return found;
+  do {
+    const DWORD hidden = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (data.dwFileAttributes & hidden) ||
+        data.cFileName[0] == L'.')
+      continue;
+    // A directory the code page cannot spell could not be searched by its name.
+    std::string name;
+    if (!exact_ansi(data.cFileName, &name)) continue;
+    const bool is_link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    found.push_back(SubdirectoryEntry{name, is_link});
+  } while (FindNextFileW(h, &data));
+  FindClose(h);
+  std::sort(found.begin(), found.end(),
+            [](const SubdirectoryEntry& a, const SubdirectoryEntry& b) { return a.Name < b.Name; });
+  return found;
 }
 
 // The final path of what |path| opens, links followed, without the "\\?\"

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform.h"
 
@@ -41,6 +42,19 @@ class DirectorySearch {
   std::string directory_;
   void* handle_;
 };
+
+// A subdirectory as list_subdirectories() finds it.
+struct SubdirectoryEntry {
+  std::string Name;
+  // The entry is a symbolic link (a junction on Windows) to a directory.
+  bool IsLink = false;
+};
+
+// The subdirectories of |directory|, and links to directories, in byte
+// order of their names, so that a walk never depends on the file system's
+// order; hidden ones (a name that begins with a dot, or hidden by its
+// attribute) are left out.  None when it cannot be read.
+std::vector<SubdirectoryEntry> list_subdirectories(const std::string& directory);
 
 // The absolute path of what |path| names, every link, "." and ".." resolved;
 // false when it names nothing or cannot be resolved.

@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "area_line.h"
 #include "area_place.h"
 #include "password_scope.h"
 #include "base_dir.h"
@@ -33,6 +34,9 @@ namespace {
 
 // Longest line of the Alias-File; a longer one is refused whole.
 constexpr std::size_t kMaxAliasLine = 252;
+// Longest line of a directory list: a path of kMaxDirectoryPath and its
+// options behind a TAB.
+constexpr std::size_t kMaxDirectoryListLine = 1024;
 
 const char kFlagMarks[][16] = {"", " (Secured only)"};
 
@@ -45,6 +49,17 @@ struct ListedLine {
   int Number = 0;  // its line in the list, from 1
 };
 
+// One area of the index: the directory of a list line, or one of its
+// subdirectories that the line reaches.
+struct ListedArea {
+  const ListedLine* Line = nullptr;
+  std::string Path;  // closing separator included
+  // Set when the area is refused: how the line is shown, and why.
+  std::string RefusedShown, RefusedWhy;
+  std::shared_ptr<const AreaLine> Options;
+  int Level = 0;  // how far below the line's own directory
+};
+
 // A directory list, read whole before the first directory is searched:
 // where a link leads can only be judged against every directory of both.
 struct DirectoryList {
@@ -52,6 +67,7 @@ struct DirectoryList {
   std::string Path;
   std::vector<ListedLine> Lines;
   ListEnd End = ListEnd::kEndOfFile;
+  std::vector<ListedArea> Areas;  // in the order they are numbered
 };
 
 struct BuilderState {
@@ -97,6 +113,7 @@ struct DirectoryPlan {
   std::vector<PlannedFile> Files;
   std::vector<ListedFile> Listed;
   DescriptionFiles Descriptions;
+  int LeftOut = 0;  // files the exclude masks leave out
 };
 
 void print_banner(const Console& out) {
@@ -191,7 +208,7 @@ int add_magic_names(BuilderState& state, const std::string& path) {
 // Reads a directory list whole into |list|; false, after its message, when
 // it cannot be opened or read.
 bool read_directory_list(Console& out, DirectoryList* list) {
-  ListReader reader(kMaxDirectoryPath);
+  ListReader reader(kMaxDirectoryListLine);
   if (!reader.open(list->Path)) {
     print_fatal_about(out, std::string("Could not open ") + list->Role, list->Path,
                       reader.error());
@@ -214,7 +231,7 @@ bool read_directory_list(Console& out, DirectoryList* list) {
 }
 
 void report_unopenable(Console& out, const DirectoryList& list) {
-  ListReader reader(kMaxDirectoryPath);
+  ListReader reader(kMaxDirectoryListLine);
   if (!reader.open(list.Path))
     print_fatal_about(out, std::string("Could not open ") + list.Role, list.Path,
                       reader.error());
@@ -248,10 +265,10 @@ std::string directory_path(const std::string& line) {
 // Every directory of both lists, by the path it really has.  A directory
 // that cannot be resolved holds no file that could be found.
 void map_areas(const DirectoryList& list, bool secured, AreaPlaces* areas) {
-  for (const ListedLine& line : list.Lines) {
+  for (const ListedArea& area : list.Areas) {
     std::string real;
-    if (line.TooLong) continue;
-    if (platform::resolve_path(directory_path(line.Text), &real)) areas->add(real, secured);
+    if (!area.RefusedWhy.empty()) continue;
+    if (platform::resolve_path(area.Path, &real)) areas->add(real, secured);
   }
 }
 
@@ -262,13 +279,123 @@ std::vector<std::string> indexed_directories(const DirectoryList& open,
   std::vector<std::string> paths;
   int number = 1;
   for (const DirectoryList* list : {&open, &secured})
-    for (const ListedLine& line : list->Lines) {
-      const std::string path = directory_path(line.Text);
-      if (!line.TooLong && check_directory_entry(number, path) == Refusal::kNone)
-        paths.push_back(path);
+    for (const ListedArea& area : list->Areas) {
+      if (area.RefusedWhy.empty() && check_directory_entry(number, area.Path) == Refusal::kNone)
+        paths.push_back(area.Path);
       ++number;
     }
   return paths;
+}
+
+// Whether the whole of |text| names a directory.
+bool names_directory(const std::string& text) {
+  std::string bare = text;
+  while (bare.size() > 1 && bare.back() == platform::kPathSeparator) bare.pop_back();
+  return platform::file_status(bare).Kind == platform::FileKind::kDirectory;
+}
+
+// The area of a list line's own directory, with the options the line
+// gives it; refused when they are wrong or the path too long.  A line
+// whose whole text names a directory is that directory, TAB or not, as
+// it was before lines took options.
+ListedArea area_of_line(Console& out, const DirectoryList& list, const ListedLine& line) {
+  ListedArea area;
+  area.Line = &line;
+  auto options = std::make_shared<AreaLine>();
+  std::string problem = parse_area_line(line.Text, options.get());
+  if (options->HasOptions && !line.TooLong && names_directory(line.Text)) {
+    out.warning(list.Path, line.Number,
+                printable(line.Text) +
+                    " names a directory whose name holds a TAB: the whole line is its path, "
+                    "and nothing behind the TAB is read as options");
+    *options = AreaLine();
+    options->Path = line.Text;
+    problem.clear();
+  }
+  area.Path = directory_path(options->Path);
+  if (options->Path.size() > kMaxDirectoryPath) {
+    area.RefusedShown = printable(options->Path.substr(0, kMaxDirectoryPath)) + "...";
+    area.RefusedWhy = refusal_text(Refusal::kPathTooLong);
+  } else if (line.TooLong) {
+    area.RefusedShown = printable(line.Text.substr(0, kMaxDirectoryPath)) + "...";
+    area.RefusedWhy = format("the line is longer than %zu characters", kMaxDirectoryListLine);
+  } else if (!problem.empty()) {
+    area.RefusedShown = printable(line.Text);
+    area.RefusedWhy = problem;
+  }
+  area.Options = std::move(options);
+  return area;
+}
+
+// Walks the subdirectories a list line reaches, each an area of its own.
+class AreaWalk {
+ public:
+  AreaWalk(BuilderState& state, const std::set<std::string>& listed)
+      : state_(state), listed_(listed), reached_(listed) {}
+
+  // Appends to |list| the areas below |root| in the order they are numbered:
+  // each subdirectory, then the ones below it, in byte order of names.
+  void add_areas_below(const ListedArea& root, DirectoryList* list) {
+    list_ = list;
+    walk(root, root.Path, 1);
+  }
+
+ private:
+  void walk(const ListedArea& root, const std::string& directory, int level) {
+    for (const platform::SubdirectoryEntry& sub : platform::list_subdirectories(directory)) {
+      if (excluded_by(sub.Name, root.Options->Excludes)) continue;
+      const std::string path = directory + sub.Name + platform::kPathSeparator;
+      std::string real;
+      // One with a line of its own is that line's area, with that line's
+      // place; one reached before would be walked again, round a loop.
+      if (!platform::resolve_path(path, &real) || listed_.count(real)) continue;
+      if (sub.IsLink && !state_.Options.LinksOutOfAreas) {
+        state_.Out.info(format("Skipped %s: it is a link, followed only with LinksOutOfAreas yes.\n",
+                               printable(path).c_str()));
+        continue;
+      }
+      if (!reached_.insert(real).second) continue;
+      ListedArea area;
+      area.Line = root.Line;
+      area.Path = path;
+      area.Options = root.Options;
+      area.Level = level;
+      list_->Areas.push_back(area);
+      if (level < root.Options->Depth && path.size() <= kMaxDirectoryPath)
+        walk(root, path, level + 1);
+    }
+  }
+
+  BuilderState& state_;
+  const std::set<std::string>& listed_;
+  std::set<std::string> reached_;
+  DirectoryList* list_ = nullptr;
+};
+
+// Turns the lines of both lists into their areas: each line's own
+// directory, then the subdirectories it reaches.
+void expand_areas(BuilderState& state, DirectoryList* open, DirectoryList* secured) {
+  std::set<std::string> listed;
+  std::vector<ListedArea> roots[2];
+  int i = 0;
+  for (const DirectoryList* list : {open, secured}) {
+    for (const ListedLine& line : list->Lines) {
+      roots[i].push_back(area_of_line(state.Out, *list, line));
+      std::string real;
+      if (roots[i].back().RefusedWhy.empty() && platform::resolve_path(roots[i].back().Path, &real))
+        listed.insert(real);
+    }
+    ++i;
+  }
+  AreaWalk walk(state, listed);
+  i = 0;
+  for (DirectoryList* list : {open, secured}) {
+    for (const ListedArea& root : roots[i]) {
+      list->Areas.push_back(root);
+      if (root.RefusedWhy.empty() && root.Options->Depth > 0) walk.add_areas_below(root, list);
+    }
+    ++i;
+  }
 }
 
 // Where the directory searched as |path| really lies; a secured directory
@@ -328,7 +455,7 @@ bool asks_password(const BuilderState& state, const std::string& path,
 
 // Plans the files of the directory at |path|: each entry judged as the
 // index and the lists take it, the refused ones told.
-void plan_files(BuilderState& state, DirectoryPlan* plan) {
+void plan_files(BuilderState& state, const AreaLine& options, DirectoryPlan* plan) {
   const std::string& path = plan->Path;
   std::string real_area, real_link;
   const AreaPlace area_place = place_of_area(state, path, &real_area);
@@ -336,6 +463,10 @@ void plan_files(BuilderState& state, DirectoryPlan* plan) {
   platform::DirectoryEntry entry;
   while (search.next(&entry)) {
     if (is_description_file(entry, &plan->Descriptions)) continue;
+    if (excluded_by(entry.Name, options.Excludes)) {
+      ++plan->LeftOut;
+      continue;
+    }
     bool secured;
     if (!judge_entry(state, path, area_place, entry, &secured, &real_link)) continue;
     const Refusal refusal = check_file_entry(entry.Name, state.DirectoryNumber, entry.Size);
@@ -365,32 +496,59 @@ void check_description_file(BuilderState& state, const std::string& path, const 
   if (!problem.empty()) state.Out.warning(path + name, problem);
 }
 
-void refuse_directory(BuilderState& state, const std::string& shown, Refusal refusal,
+void refuse_directory(BuilderState& state, const std::string& shown, const std::string& why,
                       DirectoryPlan* plan) {
   state.Out.problem(format("Refused directory #%3d: %s: %s.\n", state.DirectoryNumber,
-                           shown.c_str(), refusal_text(refusal)));
+                           shown.c_str(), why.c_str()));
   plan->Refused = true;
 }
 
-// What the build makes of |line| of |list|, with every finding told on
+// Whether a directory that holds no file has subdirectories that the
+// masks let in, which a deeper depth= would have made areas.
+bool has_subdirectories_left(const std::string& path, const AreaLine& options) {
+  for (const platform::SubdirectoryEntry& sub : platform::list_subdirectories(path))
+    if (!excluded_by(sub.Name, options.Excludes)) return true;
+  return false;
+}
+
+// What a line's options leave out that looks unintended: an area with
+// files of which the masks leave none, or an empty one at the depth limit
+// whose subdirectories the depth leaves out.
+void check_left_out(BuilderState& state, const DirectoryList& list, const ListedArea& area,
+                    const DirectoryPlan& plan) {
+  const AreaLine& options = *area.Options;
+  if (!options.HasOptions || !plan.Files.empty()) return;
+  if (plan.LeftOut > 0) {
+    state.Out.warning(list.Path, area.Line->Number,
+                      format("the exclude masks leave %s no file (they leave out %d)",
+                             printable(plan.Path).c_str(), plan.LeftOut));
+  } else if (area.Level == options.Depth && has_subdirectories_left(plan.Path, options)) {
+    state.Out.warning(list.Path, area.Line->Number,
+                      format("%s holds no file, and depth=%d leaves out its subdirectories",
+                             printable(plan.Path).c_str(), options.Depth));
+  }
+}
+
+// What the build makes of |area| of |list|, with every finding told on
 // the way; the directory is searched, nothing is written.
 DirectoryPlan plan_directory(BuilderState& state, const DirectoryList& list,
-                             const ListedLine& line) {
+                             const ListedArea& area) {
   DirectoryPlan plan;
-  plan.Path = directory_path(line.Text);
+  plan.Path = area.Path;
   const Refusal refusal = check_directory_entry(state.DirectoryNumber, plan.Path);
-  if (line.TooLong) {
-    refuse_directory(state, printable(line.Text) + "...", Refusal::kPathTooLong, &plan);
+  if (!area.RefusedWhy.empty()) {
+    refuse_directory(state, area.RefusedShown, area.RefusedWhy, &plan);
   } else if (refusal != Refusal::kNone) {
-    refuse_directory(state, printable(plan.Path), refusal, &plan);
+    refuse_directory(state, printable(plan.Path), refusal_text(refusal), &plan);
   } else {
     state.Out.info(format("Processing #%3d: %s%s\n", state.DirectoryNumber,
                           printable(plan.Path + "*.*").c_str(), kFlagMarks[state.Secured]));
     const std::string problem = directory_problem(plan.Path);
-    if (!problem.empty()) state.Out.warning(list.Path, line.Number, problem);
+    if (!problem.empty()) state.Out.warning(list.Path, area.Line->Number, problem);
     // Taken before the search: a file added meanwhile changes it again.
     state.Sources.add_status(plan.Path);
-    plan_files(state, &plan);
+    plan_files(state, *area.Options, &plan);
+    check_left_out(state, list, area, plan);
     if (!plan.Listed.empty()) {
       check_description_file(state, plan.Path, plan.Descriptions.FilesBbs);
       check_description_file(state, plan.Path, plan.Descriptions.DirBbs);
@@ -421,8 +579,8 @@ void write_directory(BuilderState& state, DirectoryPlan& plan) {
 // Plans every directory of |list| and, when the run writes, writes each
 // plan; false when a write failed.
 bool add_directories(BuilderState& state, const DirectoryList& list) {
-  for (const ListedLine& line : list.Lines) {
-    DirectoryPlan plan = plan_directory(state, list, line);
+  for (const ListedArea& area : list.Areas) {
+    DirectoryPlan plan = plan_directory(state, list, area);
     if (state.Writing) {
       write_directory(state, plan);
       if (!state.Writer.ok()) return false;
@@ -618,6 +776,7 @@ int add_all_directories(BuilderState& state, DirectoryList* open, DirectoryList*
   const bool open_read = read_directory_list(state.Out, open);
   const bool secured_read = read_directory_list(state.Out, secured);
   if (!open_read || !secured_read) return kExitListFile;
+  expand_areas(state, open, secured);
   map_areas(*open, false, &state.Areas);
   map_areas(*secured, true, &state.Areas);
   if (!check_password_areas(state, *open, *secured) && state.Writing) return kExitListFile;
@@ -661,8 +820,8 @@ bool take_settings(BuilderState& state, const std::string& base_dir) {
 // run writes.  The exit code when the run cannot go on, else kExitDone.
 int plan_index(BuilderState& state, const std::vector<std::string>& lists,
                DirectoryList* secured, long* last_open_directory) {
-  DirectoryList open{"Directory-File", lists[0], {}, ListEnd::kEndOfFile};
-  *secured = DirectoryList{"Secure-Directory-File", lists[2], {}, ListEnd::kEndOfFile};
+  DirectoryList open{"Directory-File", lists[0], {}, ListEnd::kEndOfFile, {}};
+  *secured = DirectoryList{"Secure-Directory-File", lists[2], {}, ListEnd::kEndOfFile, {}};
   int code = add_magic_lines(state, lists[1], open, *secured);
   if (code != kExitDone) return code;
   code = add_all_directories(state, &open, secured, last_open_directory);

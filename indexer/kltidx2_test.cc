@@ -1320,6 +1320,154 @@ TEST_F(IndexBuilderTest, CheckNamesEveryFileTheBuildRefuses) {
   EXPECT_EQ("OPEN.ZIP;1;1 ;\r\n", built.names);
 }
 
+#ifndef _WIN32  // dot-directories and links: POSIX
+// A line with depth= makes each subdirectory it reaches an area of its
+// own, in byte order, the secured list's ones secured; masks leave out
+// files and whole subtrees; a subdirectory with a line of its own stays
+// that line's; links to directories are followed only when the operator
+// lets links lead anywhere, and never round a loop.
+TEST_F(IndexBuilderTest, ListLinesReachSubdirectoriesAndLeaveOutMasks) {
+  const std::string pub = area("pub", {{"A.ZIP", "a"}, {"OLD.TMP", "t"}});
+  area("pub/.git", {{"HIDDEN.ZIP", "h"}});
+  area("pub/b", {{"B.ZIP", "bb"}, {"FILES.BBS", "B.ZIP  the b file\n"}});
+  area("pub/b/deep", {{"DEEP.ZIP", "ddd"}, {"deep.tmp", "t"}});
+  area("pub/b/deep/deeper", {{"TOO.ZIP", "x"}});
+  area("pub/incoming", {{"UP.ZIP", "u"}});
+  area("pub/a", {{"A2.ZIP", "aa"}});
+  const std::string priv = area("pub/private", {{"SECRET.ZIP", "sss"}});
+  const std::string sec = area("sec", {{"S.ZIP", "s"}});
+  area("sec/inner", {{"I.ZIP", "i"}});
+  const std::string elsewhere = area("elsewhere", {{"E.ZIP", "e"}});
+  ASSERT_EQ(0, symlink(elsewhere.c_str(), (pub + "/link").c_str()));
+  ASSERT_EQ(0, symlink(pub.c_str(), (pub + "/b/loop").c_str()));
+  ASSERT_EQ(0, symlink(elsewhere.c_str(), (elsewhere + "/self").c_str()));
+  // The loop leads back to a listed directory: never walked again.
+  write_lists(pub + "\tdepth=2 exclude=*.tmp,incoming\n", "",
+              sec + "\tdepth=1\n" + priv + "\n");
+
+  BuildResult r = build();
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ(banner() + lf_lines({
+                           "Skipped " + pub + "/link/: it is a link, followed only with "
+                           "LinksOutOfAreas yes.",
+                           "Processing #  1: " + pub + "/*.*",
+                           "Processing #  2: " + pub + "/a/*.*",
+                           "Processing #  3: " + pub + "/b/*.*",
+                           "Processing #  4: " + pub + "/b/deep/*.*",
+                           "",
+                           "Done unsecure.",
+                           "Processing #  5: " + sec + "/*.* (Secured only)",
+                           "Processing #  6: " + sec + "/inner/*.* (Secured only)",
+                           "Processing #  7: " + priv + "/*.* (Secured only)",
+                           "",
+                           "",
+                           "Done.",
+                           "",
+                       }),
+            r.console);
+  EXPECT_EQ("A.ZIP;1;1 ;\r\nA2.ZIP;2;2 ;\r\nB.ZIP;3;2 ;\r\nDEEP.ZIP;4;3 ;\r\nS.ZIP;5;1S;\r\n"
+            "I.ZIP;6;1S;\r\nSECRET.ZIP;7;3S;\r\n",
+            r.names);
+  EXPECT_EQ(lf_lines({pub + "/\r", pub + "/a/\r", pub + "/b/\r", pub + "/b/deep/\r", sec + "/\r",
+                      sec + "/inner/\r", priv + "/\r"}),
+            r.dirs);
+  EXPECT_EQ("2 4\r\n", read_file(stamp_path()));
+
+  // An ordinary caller gets the open subdirectories' files and nothing of
+  // the secured ones, nor what the masks left out.
+  ProcessorRun got = request("*.ZIP\r\n");
+  ASSERT_EQ(0, got.exit_code) << got.console;
+  EXPECT_EQ("-" + got.packet_path + "\r\n+" + pub + "/A.ZIP\r\n+" + pub + "/a/A2.ZIP\r\n+" + pub +
+                "/b/B.ZIP\r\n+" + pub + "/b/deep/DEEP.ZIP\r\n",
+            got.response_list);
+
+  // Links may lead anywhere: the one out of the areas is followed, the one
+  // back to a listed directory is not, so nothing is walked twice.
+  write_file(settings_path(), "FileLists no\nLinksOutOfAreas yes\n");
+  r = build({"--quiet", dirs_list(), alias_list(), secure_list()});
+  ASSERT_EQ(0, r.exit_code) << r.console;
+  EXPECT_EQ("", r.console);
+  EXPECT_EQ(lf_lines({pub + "/\r", pub + "/a/\r", pub + "/b/\r", pub + "/b/deep/\r",
+                      pub + "/link/\r", sec + "/\r", sec + "/inner/\r", priv + "/\r"}),
+            r.dirs);
+  EXPECT_NE(std::string::npos, r.names.find("E.ZIP;5;1 ;\r\n")) << r.names;
+}
+
+// What a tosser's hook runs when a file arrives: --if-changed sees a file
+// tossed into a subdirectory a line reaches, and a new subdirectory, and
+// the next request finds them.
+TEST_F(IndexBuilderTest, IfChangedSeesWhatArrivesBelowAListedDirectory) {
+  const std::string pub = area("pub", {{"A.ZIP", "a"}});
+  const std::string echo = area("pub/nodediff", {{"NODEDIFF.A01", "1"}});
+  write_lists(pub + "\tdepth=2\n", "", "");
+  const std::vector<std::string> if_changed = {"--if-changed", "--quiet", dirs_list(),
+                                               alias_list(), secure_list()};
+  // Read long before the run, so that only a real change builds again.
+  auto age = [](const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) set_modified_time(path, kOldTime);
+  };
+  age({pub, echo});
+  ASSERT_EQ(0, build(if_changed).exit_code);
+  const std::vector<std::string> telling = {"--if-changed", dirs_list(), alias_list(),
+                                            secure_list()};
+  BuildResult r = build(telling);
+  EXPECT_EQ("The index is current: nothing it is built from has changed.\n", r.console);
+
+  write_file(echo + kSep + "NODEDIFF.A08", "8");
+  r = build(telling);
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(0u, r.console.find("Building the index: " + echo + "/ has changed.\n")) << r.console;
+  std::vector<std::string> lines = split_crlf_lines(r.names);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ((std::vector<std::string>{"A.ZIP;1;1 ;", "NODEDIFF.A01;2;1 ;", "NODEDIFF.A08;2;1 ;"}),
+            lines);
+
+  const std::string fresh = area("pub/nodediff/2027", {{"NEW.ZIP", "n"}});
+  r = build(if_changed);
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(pub + "/\r\n" + echo + "/\r\n" + fresh + "/\r\n", r.dirs);
+  ProcessorRun got = request("NEW.ZIP\r\n");
+  ASSERT_EQ(0, got.exit_code) << got.console;
+  EXPECT_EQ("-" + got.packet_path + "\r\n+" + fresh + "/NEW.ZIP\r\n", got.response_list);
+}
+
+// --check tells what a line's options leave out that looks unintended, and
+// refuses a line whose options it cannot read; a directory whose own name
+// holds a TAB is still the whole line.
+TEST_F(IndexBuilderTest, CheckNamesWhatOptionsLeaveOut) {
+  const std::string zips = area("zips", {{"A.ZIP", "a"}, {"B.ZIP", "b"}});
+  const std::string shallow = area("shallow");
+  area("shallow/x");
+  area("shallow/x/y", {{"Y.ZIP", "y"}});
+  const std::string tabbed = area("tab\tdepth=1", {{"T.ZIP", "t"}});
+  area("tab", {{"NOT.ZIP", "n"}});
+  area("tab/sub", {{"NOTEITHER.ZIP", "n"}});
+  const std::string typo = zips + "\tdpeth=2";
+  write_lists(zips + "\texclude=*.zip\n" + shallow + "\tdepth=1\n" + tabbed + "\n" + typo + "\n",
+              "", "");
+  const std::string list = dirs_list();
+  const std::vector<std::string> findings = {
+      "Warning: " + list + ":3: " + dir_.file("tab") + "\\x09depth=1 names a directory whose "
+      "name holds a TAB: the whole line is its path, and nothing behind the TAB is read as options",
+      "Warning: " + list + ":1: the exclude masks leave " + zips + "/ no file (they leave out 2)",
+      "Warning: " + list + ":2: " + shallow + "/x/ holds no file, and depth=1 leaves out its "
+      "subdirectories",
+      "Refused directory #  5: " + zips + "\\x09dpeth=2: unknown option dpeth=2: a directory "
+      "line takes depth= and exclude=.",
+  };
+  BuildResult checked = build({"--check", dirs_list(), alias_list(), secure_list()});
+  EXPECT_EQ(1, checked.exit_code);
+  BuildResult built = build({"--quiet", dirs_list(), alias_list(), secure_list()});
+  EXPECT_EQ(0, built.exit_code);
+  EXPECT_EQ(lf_lines(findings), built.console);
+  EXPECT_EQ(built.console + "4 problems found.\n", checked.console);
+  EXPECT_EQ("T.ZIP;4;1 ;\r\n", built.names);
+  EXPECT_EQ(lf_lines({zips + "/\r", shallow + "/\r", shallow + "/x/\r", tabbed + "/\r",
+                      kNoDirectory + "\r"}),
+            built.dirs);
+}
+#endif  // _WIN32
+
 // An Area line that names none of the directories of the lists, however
 // it slipped, makes the settings unusable for both programs, as a bad line
 // does: no build writes a list that would show what it was meant to

@@ -64,6 +64,8 @@ def code_blocks(readme):
 
 # Blocks run by other tests, by their first line.
 ELSEWHERE = {
+    "/srv/fido/files<TAB>depth=2 exclude=*.tmp,incoming":
+        "kltidx2_test (ListLinesReachSubdirectoriesAndLeaveOutMasks, with a real TAB)",
     'sysname "Ann\'s Node"': "binkd_readme_examples (srif/binkd_readme_test.py)",
     'sysname "Test Caller"': "binkd_readme_examples",
     "address 2:240/1@fidonet": "binkd_readme_examples",
