@@ -243,14 +243,27 @@ CallerSettingLine parse_caller_setting(const std::string& keyword, std::string_v
     settings->KeepDays = static_cast<int>(days);
     return CallerSettingLine::kTaken;
   }
-  if (keyword != "CALLER" && keyword != "QUOTA") return CallerSettingLine::kNotMine;
+  if (keyword != "CALLER" && keyword != "QUOTA" && keyword != "REPLY") return CallerSettingLine::kNotMine;
   const std::vector<std::string> words = words_of(rest);
   CallerSelector who;
   if (words.empty() || !parse_address_mask(words[0], &who.Mask)) {
     *problem = "a mask is zone:net/node.point, each part a number or \"*\", or \"*\" alone";
     return CallerSettingLine::kBad;
   }
-  if (keyword == "CALLER") {
+  if (keyword == "REPLY") {
+    ReplyRule rule;
+    rule.Who = who;
+    std::size_t next = 1;
+    if (!parse_narrowing(words, &next, &rule.Who, problem)) return CallerSettingLine::kBad;
+    if (next + 1 != words.size()) {
+      *problem = "a Reply line is: Reply <mask> <who> <template-file>";
+      return CallerSettingLine::kBad;
+    }
+    rule.File = words[next];
+    rule.Text = std::string(text);
+    rule.Line = line;
+    settings->Replies.push_back(rule);
+  } else if (keyword == "CALLER") {
     CallerRule rule;
     rule.Who = who;
     if (!parse_caller(words, &rule, problem)) return CallerSettingLine::kBad;
@@ -315,6 +328,12 @@ bool is_bare_wildcard(std::string_view name) {
 
 const CallerRule* deciding_caller_rule(const CallerSettings& settings, const CallerFacts& caller) {
   for (const CallerRule& rule : settings.Callers)
+    if (selector_takes(rule.Who, caller)) return &rule;
+  return nullptr;
+}
+
+const ReplyRule* deciding_reply_rule(const CallerSettings& settings, const CallerFacts& caller) {
+  for (const ReplyRule& rule : settings.Replies)
     if (selector_takes(rule.Who, caller)) return &rule;
   return nullptr;
 }

@@ -6,6 +6,7 @@
 //   Caller <mask> <who> Limit [Files <n>] [Kb <n>] [Minutes <n>]
 //   Quota  <mask> <who> Day|Week|Month [Files <n>] [Kb <n>]
 //   KeepDays <n>
+//   Reply  <mask> <who> <template-file>
 // where <who> is
 //   [Listed|Unlisted] [Protected|Unprotected] [Flag <flag>]... [Hours <from>-<to>] [Wildcards]
 //
@@ -23,7 +24,9 @@
 // is unknown is neither Listed nor Unlisted.  With a nodelist, Listed,
 // Unlisted and Flag are facts of each address as the nodelist has it.
 // Hours and Wildcards are facts of the request.  The first Caller line that
-// takes the caller decides; every Quota line that takes it applies.
+// takes the caller decides; every Quota line that takes it applies; the
+// first Reply line that takes it chooses the words of the reply
+// (reply_template.h): a relative file name lies in the base directory.
 #ifndef FENWA_COMMON_CALLER_RULES_H_
 #define FENWA_COMMON_CALLER_RULES_H_
 
@@ -100,9 +103,17 @@ struct QuotaRule {
   std::int64_t Files = 0, Kb = 0;
 };
 
+struct ReplyRule {
+  std::string Text;
+  int Line = 0;
+  CallerSelector Who;
+  std::string File;  // the template
+};
+
 struct CallerSettings {
   std::vector<CallerRule> Callers;
   std::vector<QuotaRule> Quotas;
+  std::vector<ReplyRule> Replies;
   int KeepDays = 365;
 };
 
@@ -142,6 +153,10 @@ bool is_bare_wildcard(std::string_view name);
 
 // The Caller rule that decides for |caller|, or nullptr when none takes it.
 const CallerRule* deciding_caller_rule(const CallerSettings& settings, const CallerFacts& caller);
+
+// The Reply rule that chooses the template for |caller|, or nullptr: the
+// built-in English.
+const ReplyRule* deciding_reply_rule(const CallerSettings& settings, const CallerFacts& caller);
 
 // One quota as it applies to one of the caller's addresses: what that
 // address may still take.  Every pair of a Quota line and an address

@@ -20,6 +20,7 @@
 #include "index_writer.h"
 #include "name_lookup.h"
 #include "list_checks.h"
+#include "reply_template.h"
 #include "list_reader.h"
 #include "platform.h"
 #include "process.h"
@@ -936,6 +937,18 @@ int build_index(BuilderState& state, const std::string& base_dir, const Invocati
   return published;
 }
 
+// The reply templates that Reply lines of the settings choose: each fault
+// that would end the processor's run, with the template's file and line.
+void check_reply_templates(BuilderState& state, const std::string& base_dir) {
+  if (base_dir.empty()) return;
+  for (const ReplyRule& rule : state.Options.Callers.Replies) {
+    ReplyTemplate words;
+    std::string problem;
+    if (!read_reply_template(reply_template_path(base_dir, rule.File), &words, &problem))
+      state.Out.warning(state.SettingsPath, rule.Line, "Reply template " + printable(problem));
+  }
+}
+
 // --check: the build's plan, made as a build makes it, with every finding
 // and refusal a build would print, and nothing written.
 int check_lists(const Invocation& invocation) {
@@ -946,6 +959,7 @@ int check_lists(const Invocation& invocation) {
     base_dir.clear();
   }
   take_settings(state, base_dir);
+  check_reply_templates(state, base_dir);
   DirectoryList secured;
   long last_open_directory = 0;
   plan_index(state, invocation.Lists, &secured, &last_open_directory);

@@ -1442,6 +1442,18 @@ TEST_F(IndexBuilderTest, WarnsOfWhatTheOperatorWrote) {
   EXPECT_EQ("*** FATAL ***: Could not use the settings: " + settings_path() +
                 " line 2: unknown keyword \"PASWORD\"\n\n1 problem found.\n",
             r.console);
+
+  // A Reply line's template is read as the processor reads it: a fault
+  // names the settings line and the template's own file and line.
+  write_file(base_ + kSep + "de.txt", "charset = CP437\nsubject = Ihr {request}\n");
+  write_file(settings_path(), "Reply * missing.txt\nReply 2:*/* de.txt\n");
+  r = build({"--check", dirs_list(), alias_list(), secure_list()});
+  EXPECT_EQ(1, r.exit_code);
+  EXPECT_EQ("Warning: " + settings_path() + ":1: Reply template " + base_ + kSep +
+                "missing.txt: cannot be read\n"
+                "Warning: " + settings_path() + ":2: Reply template " + base_ + kSep +
+                "de.txt line 2: unknown placeholder {request}\n2 problems found.\n",
+            r.console);
 }
 
 // --check is the build without the writing: every file the build would

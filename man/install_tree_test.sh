@@ -29,6 +29,12 @@ for page in $pages; do
   grep -q 'WQ' "$file" || fail "$page does not mention WQ"
   check_renders "$file" "$page"
 done
+# The pages of the files a sysop writes.
+for page in fenwa-reply.5; do
+  file="$prefix/share/man/man5/$page"
+  [ -s "$file" ] || { fail "share/man/man5/$page is missing"; continue; }
+  check_renders "$file" "$page"
+done
 # Every program has its page.
 for program in $programs; do
   [ -s "$prefix/share/man/man1/$program.1" ] || fail "no manual page for $program"

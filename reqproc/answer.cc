@@ -53,11 +53,11 @@ void append_result_text(std::string_view name, std::string_view verdict, std::st
   text->append(name).append(1, ' ').append(pad > 0 ? pad : 0, ' ').append(verdict);
 }
 
-void begin_found_texts(std::string_view name, LineTexts* texts) {
+void begin_found_texts(std::string_view name, std::string_view found, LineTexts* texts) {
   const std::string shown = printable(name);
   texts->Log.append("+ ").append(shown).append(" found. ");
   texts->Console.append("+ ").append(shown).append("\n");
-  append_result_text(name, "found. ", &texts->Reply);
+  append_result_text(name, found, &texts->Reply);
 }
 
 void append_place_text(std::string_view directory, std::uint64_t kilobytes,
@@ -78,10 +78,10 @@ void Answer::texts(const AnswerLine& line, LineTexts* texts) const {
     const std::string_view directory = Directories[line.Directory];
     texts->Name.assign(line.Text);
     for (char& c : texts->Name) c = to_capital(c);
-    begin_found_texts(texts->Name, texts);
+    begin_found_texts(texts->Name, FoundWords, texts);
     append_place_text(directory, line.Bytes / 1024, line.Minutes, &texts->Log);
     texts->Log += "\n";
-    texts->Reply += "\r\n";
+    texts->Reply.append(SentWords).append("\r\n");
     texts->Send.append(directory).append(line.Text);
     return;
   }

@@ -105,8 +105,9 @@ struct LineTexts {
 // The texts of a result line, each made in this one place.
 // |name|, blanks up to the verdict column, and |verdict|, behind |text|.
 void append_result_text(std::string_view name, std::string_view verdict, std::string* text);
-// The start of the texts of a found file, |name| in capitals.
-void begin_found_texts(std::string_view name, LineTexts* texts);
+// The start of the texts of a found file, |name| in capitals, |found| the
+// reply's word for it.
+void begin_found_texts(std::string_view name, std::string_view found, LineTexts* texts);
 // Where an ordinary file lies and its estimate, for the log.
 void append_place_text(std::string_view directory, std::uint64_t kilobytes,
                        std::uint16_t minutes, std::string* log);
@@ -181,6 +182,9 @@ struct Answer {
   std::int64_t QuotaFiles = 0;
   std::int64_t QuotaKilobytes = 0;
   bool QuotaReached = false;
+  // The reply's words behind the name of a file listed to send.
+  std::string FoundWords = "found. ";
+  std::string SentWords;
 };
 
 #endif  // FENWA_REQPROC_ANSWER_H_

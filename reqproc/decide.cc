@@ -28,6 +28,11 @@ Answer answer_of(const Selection& selection, const RequestRules& rules) {
   render_rules.QuotasUncounted = rules.QuotasUncounted;
   render_rules.Metacommands = rules.Metacommands;
   render_rules.Now = rules.Now;
+  render_rules.Words = rules.Words;
+  render_rules.Values = rules.WordsValues;
+  render_rules.Values[ReplyValue::kMaxFiles] = format("%u", rules.Limit.Files);
+  render_rules.Values[ReplyValue::kMaxKb] = format("%u", rules.Limit.Kilobytes);
+  render_rules.Values[ReplyValue::kMaxMinutes] = format("%u", rules.Limit.Minutes);
   return render_answer(selection, budget, render_rules);
 }
 

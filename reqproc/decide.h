@@ -38,6 +38,10 @@ struct RequestRules {
   // unknown, as before they were.
   bool Metacommands = false;
   std::int64_t Now = 0;  // seconds since 1970, for when a quota frees
+  // The words of the reply and what their placeholders stand for; the
+  // limits are filled in from Limit.
+  const ReplyTemplate* Words = &english_reply_template();
+  ReplyValues WordsValues = {};
 };
 
 // |rules| for a caller: the Caller line that decides, its limits in place

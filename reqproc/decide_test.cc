@@ -325,6 +325,53 @@ TEST_F(DecideTest, DenialsAndHeldBackFilesPastTheFirstFiveAreSummed) {
                                    .find("+ F* and 3 more files not newer than yours.\n"));
 }
 
+// A template's words stand where the English ones did, each verdict with
+// its placeholders filled: the limits, and the count of a summed line.
+TEST_F(DecideTest, EveryVerdictInTheTemplatesWords) {
+  std::string text;
+  for (int i = 0; i < kReplyTextCount; ++i) {
+    const std::string key = kReplyKeys[i];
+    const bool verdict = i >= static_cast<int>(ReplyText::kFound);
+    text += key + " = " + (verdict ? "<" + key + ">" : key) +
+            (key == "denied_files" ? " {max_files}"
+             : key == "denied_kb"  ? " {max_kb}"
+             : key == "denied_time" ? " {max_minutes}"
+             : key.rfind("more_", 0) == 0 ? " {count}"
+                                          : "") +
+            "\n";
+  }
+  ReplyTemplate words;
+  std::string problem;
+  ASSERT_TRUE(parse_reply_template(text, "t.rpl", &words, &problem)) << problem;
+  rules_.Words = &words;
+  struct Case {
+    const char* what;
+    Limits limits;
+    std::vector<std::string> request;
+    Lines replies;
+  } cases[] = {
+      {"sent, not found, metacommand", Limits{}, {"A0001", "NOPE", "%HELP"},
+       {row("%HELP", "<unknown_metacommand>"), row("A0001", "<found><sent>"),
+        row("NOPE", "<not_found>")}},
+      {"secured only, files limit", Limits{1, 0, 0}, {"S0001", "A*"},
+       {row("S0001", "<secured_only>"), row("A0001", "<found><sent>"),
+        row("A0002", "<found><denied_files> 1")}},
+      {"kilobytes limit", Limits{0, 1, 0}, {"A0001"}, {row("A0001", "<found><denied_kb> 1")}},
+      {"summed", Limits{1, 0, 0}, {"A*", "B*"},
+       {row("A0001", "<found><sent>"), row("A0002", "<found><denied_files> 1"),
+        row("B0001", "<found><denied_files> 1"), row("B0002", "<found><denied_files> 1"),
+        row("B0003", "<found><denied_files> 1"), row("B0004", "<found><denied_files> 1"),
+        row("B0005", "<found><denied_files> 1"), row("B*", "<more_denied_one> 1")}},
+  };
+  files("S", 1, 3, "10");
+  files("A", 2, 1, "2048");
+  files("B", 6);
+  for (const Case& c : cases) {
+    rules_.Limit = c.limits;
+    EXPECT_EQ(c.replies, replies(decide(c.request))) << c.what;
+  }
+}
+
 // A 17-byte request against many files makes a small answer, whatever its
 // update request.
 TEST_F(DecideTest, AnUpdateRequestLiftsNoBound) {

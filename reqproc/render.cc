@@ -20,9 +20,9 @@ constexpr unsigned kLoggedRefusals = 5;
 // Most lines one metacommand answers.
 constexpr std::size_t kMaxMetacommandLines = 20;
 
-// What a Deny rule answers to every requested name.
+// What a Deny rule answers to every requested name, in the log.
 const char kRefusedText[] = "Denied to your system.";
-// What a Deny rule for requests of bare wildcards answers.
+// What a Deny rule for requests of bare wildcards answers, in the log.
 const char kBareWildcardsText[] =
     "Denied: ask for files by name; a request of bare wildcards is refused.";
 
@@ -63,6 +63,22 @@ std::string summed_text(unsigned long long count, const char* what) {
   return format("and %llu more %s %s", count, count == 1 ? "file" : "files", what);
 }
 
+ReplyText denial_text(Limit limit) {
+  switch (limit) {
+    case Limit::kFiles:
+      return ReplyText::kDeniedFiles;
+    case Limit::kKilobytes:
+      return ReplyText::kDeniedKb;
+    case Limit::kTime:
+      return ReplyText::kDeniedTime;
+    case Limit::kNone:
+    case Limit::kQuotaFiles:
+    case Limit::kQuotaKilobytes:
+      break;
+  }
+  return ReplyText::kDeniedQuota;
+}
+
 const char* protected_reason(Access access) {
   switch (access) {
     case Access::kMissing:
@@ -90,7 +106,10 @@ struct NameCounts {
 class Renderer {
  public:
   Renderer(const Selection& selection, const Budget& budget, const RenderRules& rules)
-      : selection_(selection), budget_(budget), rules_(rules), counts_(selection.Names.size()) {}
+      : selection_(selection), budget_(budget), rules_(rules), counts_(selection.Names.size()) {
+    for (int i = 0; i < kReplyTextCount; ++i)
+      words_[i] = expand_reply_text(rules.Words->Texts[i], rules.Values);
+  }
 
   Answer render() {
     request_lines();
@@ -106,6 +125,8 @@ class Renderer {
     answer_.QuotaFiles = budget_.QuotaFiles;
     answer_.QuotaKilobytes = budget_.QuotaKilobytes;
     answer_.QuotaReached = budget_.QuotaReached;
+    answer_.FoundWords = words(ReplyText::kFound);
+    answer_.SentWords = words(ReplyText::kSent);
     answer_.Failed = selection_.Failed;
     answer_.Fatal = selection_.Fatal;
     if (!selection_.Failed) summaries();
@@ -120,6 +141,14 @@ class Renderer {
   void hit_line(const Hit& hit);
   void candidate_line(const Hit& hit, const BudgetDecision& decision);
   void summaries();
+  // A verdict of the reply, its placeholders filled.
+  const std::string& words(ReplyText which) const { return words_[static_cast<int>(which)]; }
+  // The reply's line for |count| files past the first few of a name.
+  std::string summed_words(unsigned long long count, ReplyText one, ReplyText many) const {
+    ReplyValues values = rules_.Values;
+    values[ReplyValue::kCount] = format("%llu", count);
+    return expand_reply_text(rules_.Words->text(count == 1 ? one : many), values);
+  }
 
   // The start of the line of a hit: found, and then where it lies.
   LineDraft& found_line(const Hit& hit, Verdict what);
@@ -139,6 +168,7 @@ class Renderer {
   LineDraft draft_;  // the line of the hit being rendered: its room is used again
   // Lines a metacommand may still answer beyond its first.
   std::size_t spare_lines_ = kMaxRequestLines;
+  std::string words_[kReplyTextCount];
   Answer answer_;
 };
 
@@ -189,7 +219,7 @@ void Renderer::metacommand_line(const ReadLine& read, LineDraft& line) {
   }
   if (texts.empty()) {
     line.Log += "? Unknown Metacommand.\n";
-    line.Reply = result_text(read.Name, "Unknown Metacommand.\r\n");
+    line.Reply = result_text(read.Name, words(ReplyText::kUnknownMetacommand) + "\r\n");
     return;
   }
   for (const std::string& text : texts) {
@@ -258,7 +288,7 @@ LineDraft& Renderer::found_line(const Hit& hit, Verdict what) {
   line.What = what;
   line.Requested = hit.Requested;
   line.Name = to_capitals(hit.Name);
-  begin_found_texts(line.Name, &line);
+  begin_found_texts(line.Name, words(ReplyText::kFound), &line);
   return line;
 }
 
@@ -336,7 +366,7 @@ void Renderer::hit_line(const Hit& hit) {
       refused.Name = name;
       refused.Requested = hit.Requested;
       refused.Log = "+ " + printable(name) + " found, but SECURED only. \n";
-      refused.Reply = result_text(name, "SECURED Sessions only.\r\n");
+      refused.Reply = result_text(name, words(ReplyText::kSecuredOnly) + "\r\n");
       answer_.add_result_line(refused);
       return;
     }
@@ -346,7 +376,7 @@ void Renderer::hit_line(const Hit& hit) {
     case HitFact::kNotAvailable: {
       LineDraft& line = found_line(hit, Verdict::kNotAvailable);
       line.Why = hit.Why;
-      line.Reply += "Not available.\r\n";
+      line.Reply += words(ReplyText::kNotAvailable) + "\r\n";
       if (hit.Why == Unavailable::kNoDirectory) {
         line.Log += format("? Directory %lld is not in the Dir-Index.",
                            selection_.detail(hit).Number);
@@ -371,10 +401,10 @@ void Renderer::hit_line(const Hit& hit) {
       const long long asked = static_cast<long long>(requested.UpdateTime);
       if (requested.Update == UpdateTest::kNewerThan) {
         line.Log += format(" Held back: modified at %lld, not after %lld.", modified, asked);
-        line.Reply += "Not newer than yours.\r\n";
+        line.Reply += words(ReplyText::kNotNewer) + "\r\n";
       } else {
         line.Log += format(" Held back: modified at %lld, after %lld.", modified, asked);
-        line.Reply += "Newer than asked for.\r\n";
+        line.Reply += words(ReplyText::kNewerThanAsked) + "\r\n";
       }
       end_line(line);
       return;
@@ -404,7 +434,7 @@ void Renderer::candidate_line(const Hit& hit, const BudgetDecision& decision) {
     place(hit, line);
     line.Send = selection_.detail(hit).Path;
     line.Bytes = hit.Bytes;
-    line.Reply += "\r\n";
+    line.Reply += words(ReplyText::kSent) + "\r\n";
     end_line(line);
     return;
   }
@@ -424,7 +454,7 @@ void Renderer::candidate_line(const Hit& hit, const BudgetDecision& decision) {
   // The limits' own texts follow the estimate as they always did; a rule
   // that denies is set off by a blank.
   line.Log += line.DeniedByRule.empty() ? std::string(kind.LogText) : " " + line.DeniedByRule;
-  line.Reply += kind.ReplyText;
+  line.Reply += words(denial_text(decision.DeniedBy)) + "\r\n";
   end_line(line);
 }
 
@@ -432,6 +462,9 @@ void Renderer::summaries() {
   if (selection_.Refused) {
     const char* refused_text =
         rules_.Caller && rules_.Caller->Who.Wildcards ? kBareWildcardsText : kRefusedText;
+    const ReplyText refused_words = rules_.Caller && rules_.Caller->Who.Wildcards
+                                        ? ReplyText::kRefusedWildcards
+                                        : ReplyText::kRefused;
     for (std::size_t i = 0; i < selection_.Names.size(); ++i) {
       const SelectedName& requested = selection_.Names[i];
       if (requested.Metacommand) continue;
@@ -440,7 +473,7 @@ void Renderer::summaries() {
       line.Name = to_capitals(requested.Name);
       line.Requested = static_cast<int>(i);
       line.Log = "+ " + printable(line.Name) + " " + refused_text + "\n";
-      line.Reply = result_text(line.Name, std::string(refused_text) + "\r\n");
+      line.Reply = result_text(line.Name, words(refused_words) + "\r\n");
       answer_.add_result_line(line);
     }
     return;
@@ -450,7 +483,8 @@ void Renderer::summaries() {
     if (requested.Metacommand) continue;
     const std::string name = to_capitals(requested.Name);
     answer_.Names[i].SummedHeldBack = counts_[i].SummedHeldBack;
-    const auto sum = [&](unsigned long long count, const char* what) {
+    const auto sum = [&](unsigned long long count, const char* what, ReplyText one,
+                         ReplyText many) {
       if (count == 0) return;
       LineDraft line;
       line.What = Verdict::kSummed;
@@ -458,13 +492,17 @@ void Renderer::summaries() {
       line.Requested = static_cast<int>(i);
       const std::string text = summed_text(count, what);
       line.Log = "+ " + printable(name) + " " + text + "\n";
-      line.Reply = result_text(name, text + "\r\n");
+      line.Reply = result_text(name, summed_words(count, one, many) + "\r\n");
       answer_.add_result_line(line);
     };
-    sum(counts_[i].SummedDenials, "denied because a limit was reached.");
-    sum(counts_[i].SummedHeldBack, requested.Update == UpdateTest::kNewerThan
-                                       ? "not newer than yours."
-                                       : "newer than asked for.");
+    sum(counts_[i].SummedDenials, "denied because a limit was reached.",
+        ReplyText::kMoreDeniedOne, ReplyText::kMoreDenied);
+    if (requested.Update == UpdateTest::kNewerThan)
+      sum(counts_[i].SummedHeldBack, "not newer than yours.", ReplyText::kMoreNotNewerOne,
+          ReplyText::kMoreNotNewer);
+    else
+      sum(counts_[i].SummedHeldBack, "newer than asked for.", ReplyText::kMoreNewerOne,
+          ReplyText::kMoreNewer);
   }
   // The log only: the caller hears nothing of protected files.
   for (std::size_t i = 0; i < selection_.Names.size(); ++i) {
@@ -487,7 +525,7 @@ void Renderer::summaries() {
     line.Name = to_capitals(requested.Name);
     line.Requested = static_cast<int>(i);
     line.Log = "+ " + printable(line.Name) + " not found.\n";
-    line.Reply = result_text(line.Name, "not found.\r\n");
+    line.Reply = result_text(line.Name, words(ReplyText::kNotFound) + "\r\n");
     answer_.add_result_line(line);
   }
 }

@@ -12,6 +12,7 @@
 #include "answer.h"
 #include "budget.h"
 #include "caller_rules.h"
+#include "reply_template.h"
 #include "select.h"
 
 // What the texts depend on besides the facts.
@@ -22,6 +23,9 @@ struct RenderRules {
   bool QuotasUncounted = false;
   bool Metacommands = false;  // "%QUOTA" and "%FIND" are answered
   std::int64_t Now = 0;       // seconds since 1970
+  // The reply's words and what their placeholders stand for.
+  const ReplyTemplate* Words = &english_reply_template();
+  ReplyValues Values = {};
 };
 
 // The candidates of |selection| as the budget takes them, in order.

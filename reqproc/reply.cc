@@ -70,6 +70,14 @@ std::string greeting_name(const std::string& remote_name) {
   return name.substr(0, name.find('_'));
 }
 
+std::string address_text(const FidoAddress& a) {
+  return format("%u:%u/%u.%u", a.zone, a.net, a.node, a.point);
+}
+
+std::string words(const ReplyParties& parties, ReplyText which, const platform::LocalTime& now) {
+  return expand_reply_text(*parties.Words, which, reply_values(parties, now));
+}
+
 void put_message_header(std::string& p, const ReplyParties& parties,
                         const platform::LocalTime& now) {
   const FidoAddress& own = parties.Own;
@@ -85,39 +93,57 @@ void put_message_header(std::string& p, const ReplyParties& parties,
                                 month_name(now.month), now.year % 100, now.hour % 100,
                                 now.minute % 100, now.second % 100));
   put_string_with_nul(p, to_name(parties.RemoteName));
-  put_string_with_nul(p, parties.SysopName.substr(0, kMaxPackedName));
-  put_string_with_nul(p, "Your request");
+  put_string_with_nul(
+      p, without_control_bytes(words(parties, ReplyText::kFromName, now)).substr(0, kMaxPackedName));
+  put_string_with_nul(
+      p, without_control_bytes(words(parties, ReplyText::kSubject, now)).substr(0, kMaxSubject));
 }
 
-void put_control_lines_and_greeting(std::string& p, const ReplyParties& parties) {
+void put_control_lines_and_greeting(std::string& p, const ReplyParties& parties,
+                                    const platform::LocalTime& now) {
   const FidoAddress& own = parties.Own;
   const FidoAddress& remote = parties.Remote;
   p += format("\x01INTL %u:%u/%u %u:%u/%u\r\n", remote.zone, remote.net, remote.node, own.zone,
               own.net, own.node);
   p += "\x01PID: FENWA " + parties.VersionText + "\r\n";
+  const std::string charset = reply_charset_kludge(parties.Words->Charset);
+  if (!charset.empty()) p += "\x01" + charset + "\r\n";
   // "\x01" stands alone: "\x01F" would be one byte, 0x1F.
   if (own.point != 0) p += format("\x01" "FMPT %u\r\n", own.point);
   if (remote.point != 0) p += format("\x01TOPT %u\r\n", remote.point);
-  p += "\r\nHello " + greeting_name(parties.RemoteName);
-  p += format(",\r\n\r\nthe following is a result of your filerequest at %u:%u/%u.%u:\r\n\r\n",
-              own.zone, own.net, own.node, own.point);
+  p += "\r\n" + words(parties, ReplyText::kGreeting, now) + "\r\n\r\n";
+  p += words(parties, ReplyText::kHeader, now) + "\r\n\r\n";
 }
 
 }  // namespace
 
-const char kSlowSpeedText[] =
-    "Your request was refused because your connect-speed is too slow.\r\n\r\n";
+ReplyValues reply_values(const ReplyParties& parties, const platform::LocalTime& now) {
+  ReplyValues values;
+  values[ReplyValue::kCallerName] = to_name(parties.RemoteName);
+  values[ReplyValue::kCallerFirstName] = greeting_name(parties.RemoteName);
+  values[ReplyValue::kCallerAddress] = address_text(parties.Remote);
+  values[ReplyValue::kNodeAddress] = address_text(parties.Own);
+  values[ReplyValue::kSysopName] = parties.SysopName;
+  values[ReplyValue::kDate] = format("%04d-%02d-%02d", now.year % 10000, now.month % 100,
+                                     now.day % 100);
+  return values;
+}
+
+std::string slow_speed_text(const ReplyParties& parties, const platform::LocalTime& now) {
+  return words(parties, ReplyText::kSlowSpeed, now) + "\r\n\r\n";
+}
 
 std::string reply_start(const ReplyParties& parties, const platform::LocalTime& now) {
   std::string packet;
   put_packet_header(packet, parties, now);
   put_message_header(packet, parties, now);
-  put_control_lines_and_greeting(packet, parties);
+  put_control_lines_and_greeting(packet, parties, now);
   return packet;
 }
 
-std::string reply_end(const ReplyParties& parties, bool with_empty_line) {
-  std::string p = "\r\nRegards\r\n   " + parties.SysopName + "\r\n\r\n";
+std::string reply_end(const ReplyParties& parties, const platform::LocalTime& now,
+                      bool with_empty_line) {
+  std::string p = "\r\n" + words(parties, ReplyText::kFooter, now) + "\r\n\r\n";
   p += std::string(kCreditLine) + "\r\n";
   if (with_empty_line) p += "\r\n";
   p += "--- FENWA " + parties.VersionText + "\r\n";

@@ -9,10 +9,13 @@
 
 #include "config.h"
 #include "platform.h"
+#include "reply_template.h"
 
 // The longest to- and from-name a packed message carries (36 bytes with the
 // NUL); tossers drop a packet with a longer one.
 constexpr std::size_t kMaxPackedName = 35;
+// The longest subject (72 bytes with the NUL).
+constexpr std::size_t kMaxSubject = 71;
 
 // Who the reply goes between.
 struct ReplyParties {
@@ -21,18 +24,25 @@ struct ReplyParties {
   FidoAddress Remote;
   std::string RemoteName;  // as the session information gives it
   std::string VersionText;
+  // The words of the reply: a Reply line's template, or the built-in.
+  const ReplyTemplate* Words = &english_reply_template();
 };
+
+// What the placeholders of |parties|' template stand for, but for the
+// request's limits and counts, which the answer fills in.
+ReplyValues reply_values(const ReplyParties& parties, const platform::LocalTime& now);
 
 // The packet header, the message header, the control lines and the
 // greeting: everything before the result lines.
 std::string reply_start(const ReplyParties& parties, const platform::LocalTime& now);
 
 // The text that refuses a caller whose connection is too slow.
-extern const char kSlowSpeedText[];
+std::string slow_speed_text(const ReplyParties& parties, const platform::LocalTime& now);
 
 // The footer, the end of the text and the end of the packet.  A reply with
 // result lines has an empty line before the tear line.
-std::string reply_end(const ReplyParties& parties, bool with_empty_line);
+std::string reply_end(const ReplyParties& parties, const platform::LocalTime& now,
+                      bool with_empty_line);
 
 // |text| without bytes below 0x20 and 0x7F: how the caller's own name goes
 // into the packet, so that it can neither end a field nor steer a terminal

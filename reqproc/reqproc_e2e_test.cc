@@ -252,6 +252,85 @@ TEST_F(ProcessorTest, WorkedExampleEndToEnd) {
             r.console);
 }
 
+// The shipped templates, chosen by a Reply line, on the worked example.
+// The English one gives the bytes of a reply without a Reply line (but for
+// the times in the two headers).
+TEST_F(ProcessorTest, ShippedReplyTemplates) {
+  config_.Maxfiles = 1;
+  write_config();
+  write_names("readme.txt;1;2048 ;\r\nA.zip;1;300000 ;\r\n");
+  write_standard_dirs();
+  const std::string request = "readme.txt\r\n*.zip\r\nNOPE.ARJ\r\n";
+  const ProcessorRun plain = run(request);
+  ASSERT_EQ(0, plain.exit_code) << plain.console;
+  const auto without_times = [](std::string bytes) {
+    if (bytes.size() > 92) {
+      bytes.replace(4, 12, 12, '\0');    // the packet header's date and time
+      bytes.replace(72, 20, 20, '\0');  // the message's
+    }
+    return bytes;
+  };
+  struct Case {
+    const char* File;
+    std::vector<std::string> Lines;
+  } cases[] = {
+      {"reply-english.txt", plain.packet.lines},
+      {"reply-german.txt",
+       {"\x01INTL 2:240/1 2:241/5", "\x01PID: FENWA 0.995OS2", "\001CHRS: CP437 2", "",
+        "Hallo Joe,", "", "hier das Ergebnis Ihres Filerequests bei 2:241/5.0:", "",
+        "README.TXT     gefunden. ", "A.ZIP          gefunden. Abgelehnt: h\224chstens 1 Dateien.",
+        "NOPE.ARJ       nicht gefunden.", "", "Mit freundlichen Gr\201\341en",
+        "   Ada Lovelace", "", "FENWA file-request tools - free software for FidoNet nodes", "",
+        "--- FENWA 0.995OS2"}},
+      {"reply-russian.txt",
+       {"\x01INTL 2:240/1 2:241/5", "\x01PID: FENWA 0.995OS2", "\001CHRS: CP866 2", "",
+        "\x87\xA4\xE0\xA0\xA2\xE1\xE2\xA2\xE3\xA9\xE2\xA5, Joe!", "",
+        std::string("\xE0\xA5\xA7\xE3\xAB\xEC\xE2\xA0\xE2 \x82\xA0\xE8\xA5\xA3\xAE \xA7\xA0\xAF\xE0\xAE\xE1\xA0 ") +
+        "\xE4\xA0\xA9\xAB\xAE\xA2 \xAD\xA0 2:241/5.0:",
+        "", "README.TXT     \xAD\xA0\xA9\xA4\xA5\xAD. ",
+        std::string("A.ZIP          \xAD\xA0\xA9\xA4\xA5\xAD. \xAE\xE2\xAA\xAB\xAE\xAD\xF1\xAD: \xAD\xA5 ") +
+        "\xA1\xAE\xAB\xA5\xA5 1 \xE4\xA0\xA9\xAB\xAE\xA2 \xA7\xA0 \xA7\xA0\xAF\xE0\xAE\xE1.",
+        "NOPE.ARJ       \xAD\xA5 \xAD\xA0\xA9\xA4\xA5\xAD.", "",
+        "\x91 \xE3\xA2\xA0\xA6\xA5\xAD\xA8\xA5\xAC,", "   Ada Lovelace", "",
+        "FENWA file-request tools - free software for FidoNet nodes", "", "--- FENWA 0.995OS2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    write_file(base_ + kSep + c.File, read_file(std::string(FENWA_EXAMPLES_DIR) + "/" + c.File));
+    write_file(base_ + kSep + "FENWA.SET", std::string("Reply 2:*/* ") + c.File + "\n");
+    const ProcessorRun r = run(request);
+    ASSERT_EQ(0, r.exit_code) << r.console;
+    EXPECT_EQ(plain.response_list.substr(plain.response_list.find("\r\n")),
+              r.response_list.substr(r.response_list.find("\r\n")));
+    ASSERT_TRUE(r.packet.valid);
+    EXPECT_EQ(c.Lines, r.packet.lines);
+    if (std::string(c.File) == "reply-english.txt") {
+      EXPECT_EQ(without_times(plain.packet_bytes), without_times(r.packet_bytes));
+    }
+    EXPECT_NE(std::string::npos, r.log.find(": Reply rule of FENWA.SET line 1: Reply 2:*/* "));
+  }
+}
+
+// A template with a fault is never used in part, nor replaced by another:
+// the run ends as for a bad FENWA.SET line, naming the file and its line.
+TEST_F(ProcessorTest, AFaultyReplyTemplateEndsTheRun) {
+  write_config();
+  write_names("readme.txt;1;2048 ;\r\n");
+  write_standard_dirs();
+  std::string words = read_file(std::string(FENWA_EXAMPLES_DIR) + "/reply-german.txt");
+  words.replace(words.find("{caller_first_name}"), 19, "{caller_firstname}");
+  write_file(base_ + kSep + "de.txt", words);
+  write_file(base_ + kSep + "FENWA.SET", "# German\nReply * de.txt\n");
+  const ProcessorRun r = run("readme.txt\r\n");
+  EXPECT_EQ(50, r.exit_code);
+  EXPECT_NE(std::string::npos,
+            r.console.find("*** FATAL ***: " + base_ + kSep + "de.txt line 6: unknown placeholder "
+                           "{caller_firstname}"))
+      << r.console;
+  EXPECT_EQ("", r.response_list);
+  EXPECT_TRUE(packets().empty());
+}
+
 #ifndef _WIN32  // there the scratch directory's own paths have drive letters
 // The index as kltidx2 writes it on Windows, with drive letters and
 // backslashes: the processor puts names behind the directory paths as they

@@ -80,10 +80,10 @@ void log_caller(Output& out, const Session& session) {
 
 // The refusal is an answer of its own: the response list names the packet
 // that says why, and no file.
-int refuse_for_speed(Output& out, const ReplyParties& parties) {
-  out.put(kSlowSpeedText);
+int refuse_for_speed(Output& out, const ReplyParties& parties, const platform::LocalTime& now) {
+  out.put(slow_speed_text(parties, now));
   out.log("? Refused because of speed\n");
-  out.put(reply_end(parties, false));
+  out.put(reply_end(parties, now, false));
   if (!out.start_response_list())
     return out.fatal("*** FATAL ***: Could not open RequestResponseFile",
                      "? ERROR opening RR-File\n\n");
@@ -113,6 +113,25 @@ FidoAddress reply_address(Output& out, const Session& session, const ConfigRecor
                  printable(called_text).c_str(), kConfigFileName, kSettingsFileName, chosen.zone,
                  chosen.net, chosen.node, chosen.point));
   return chosen;
+}
+
+// The words of the reply: those of the first Reply line of FENWA.SET that
+// takes the caller, else the built-in English (|chosen| left without a
+// path).  A template that cannot be read or has a fault ends the run, as a
+// bad line of FENWA.SET does: a typo must never change what is sent
+// without a word.
+bool choose_reply_template(Output& out, const Session& session, const RunSettings& settings,
+                           ReplyTemplate* chosen, std::string* problem) {
+  if (settings.Result != SettingsReadResult::kRead) return true;
+  std::vector<std::string> notes;  // respond() logs them
+  const CallerFacts caller =
+      read_caller_facts(session.RemoteAddress, session.Secured, process_environment, &notes);
+  const ReplyRule* rule = deciding_reply_rule(settings.Values.Callers, caller);
+  if (!rule) return true;
+  const std::string path = reply_template_path(session.BaseDir, rule->File);
+  out.log(format(": Reply rule of %s line %d: %s\n", kSettingsFileName, rule->Line,
+                 printable(rule->Text).c_str()));
+  return read_reply_template(path, chosen, problem);
 }
 
 // A bridge says so when its mailer cuts paths at a blank.
@@ -175,11 +194,19 @@ int run_request_processor(int argc, char** argv, const BuildFlavor& build) {
   rules.Speed = session.Speed;
   rules.NoBlankPaths = mailer_cuts_paths_at_blanks();
 
+  ReplyTemplate chosen;
+  std::string problem;
+  if (!choose_reply_template(out, session, settings, &chosen, &problem))
+    return out.fatal("*** FATAL ***: " + problem);
   if (!out.create_packet(session.BaseDir))
     return out.fatal("*** FATAL ***: Could not create Reply-Packet " + out.packet_path());
-  const ReplyParties parties{reply_address(out, session, config, settings), config.SysopName,
-                             session.RemoteAddress, session.RemoteName, build.VersionText};
-  out.put(reply_start(parties, platform::local_now()));
-  if (config.Minbps > session.Speed) return refuse_for_speed(out, parties);
-  return respond(out, session, settings, rules, reply_end(parties, true), build.BusyWait);
+  ReplyParties parties{reply_address(out, session, config, settings), config.SysopName,
+                       session.RemoteAddress, session.RemoteName, build.VersionText};
+  if (!chosen.Path.empty()) parties.Words = &chosen;
+  const platform::LocalTime now = platform::local_now();
+  out.put(reply_start(parties, now));
+  if (config.Minbps > session.Speed) return refuse_for_speed(out, parties, now);
+  rules.Words = parties.Words;
+  rules.WordsValues = reply_values(parties, now);
+  return respond(out, session, settings, rules, reply_end(parties, now, true), build.BusyWait);
 }
