@@ -216,6 +216,10 @@ def an_over_quota_run_scans_and_looks_once(node):
     for name in ("FENWA_CALLER_AKAS", "FENWA_CALLER_LISTED", "FENWA_CALLER_PROTECTED",
                  "FENWA_CALLER_ID", "FENWA_TRIAL"):
         environment.pop(name, None)
+    # LeakSanitizer cannot work in a process that strace already traces:
+    # under the sanitizer build it would end the run with an error.
+    environment["ASAN_OPTIONS"] = ":".join(
+        filter(None, [environment.get("ASAN_OPTIONS", ""), "detect_leaks=0"]))
     subprocess.run(["strace", "-f", "-qq", "-o", trace, "-e",
                     "trace=open,openat,stat,lstat,newfstatat,statx",
                     os.path.join(node.bin_dir, "fenwaos2"), "115200", "NORMAL", "rsp", "0",
