@@ -31,8 +31,8 @@ import subprocess
 import sys
 import time
 
-from binkd_testing import (TestFailure, check, find_program, free_port, log_text, read,
-                           run_in_scratch, stop_processes, wait_until_listening, write)
+from binkd_testing import (check, find_program, free_port, log_text, read, run_scene, TestFailure,
+                           wait_until_listening, write)
 
 SESSION_TIMEOUT = 60  # seconds for one poll, request processing included
 
@@ -437,19 +437,7 @@ def check_store(scene):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    bin_dir = os.path.abspath(sys.argv[1])
-
-    def test(scratch):
-        scene = Scene(bin_dir, scratch)
-        try:
-            run_rounds(scene)
-        finally:
-            stop_processes(scene.daemons)
-    return run_in_scratch("fenwa-binkd-", ["answer/binkd.log", "answer/binkd.out",
-                                           "answer/base/FENWA.LOG"], test)
+    return run_scene(__doc__, "fenwa-binkd-", Scene, run_rounds)
 
 
 if __name__ == "__main__":

@@ -29,8 +29,8 @@ import sys
 
 from binkd_e2e_test import binkd_config, crlf, fenwa_cnf
 from binkd_proved_test import ProvedScene
-from binkd_testing import check, free_port, log_text, read, run_in_scratch, stop_processes, \
-    wait_until_listening, write
+from binkd_testing import (check, free_port, log_text, read, run_scene, wait_until_listening,
+                           write)
 
 FILES = {"A.TXT": b"first\n", "B.TXT": b"second\n" * 3, "C.TXT": b"third\n" * 5}
 REQUEST = crlf(sorted(FILES))
@@ -159,19 +159,7 @@ def run_rounds(scene):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    bin_dir = os.path.abspath(sys.argv[1])
-
-    def test(scratch):
-        scene = NodelistScene(bin_dir, scratch)
-        try:
-            run_rounds(scene)
-        finally:
-            stop_processes(scene.daemons)
-    return run_in_scratch("fnl-", ["answer/binkd.log", "answer/binkd.out",
-                                   "answer/base/FENWA.LOG"], test)
+    return run_scene(__doc__, "fnl-", NodelistScene, run_rounds)
 
 
 if __name__ == "__main__":

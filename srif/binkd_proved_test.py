@@ -26,8 +26,7 @@ import subprocess
 import sys
 
 from binkd_e2e_test import Scene, binkd_config, crlf, fenwa_cnf
-from binkd_testing import check, free_port, log_text, run_in_scratch, stop_processes, \
-    wait_until_listening, write
+from binkd_testing import (check, free_port, log_text, run_scene, wait_until_listening, write)
 
 FILES = {"A.TXT": b"first\n", "B.TXT": b"second\n" * 3, "C.TXT": b"third\n" * 5}
 REQUEST = crlf(sorted(FILES))
@@ -112,19 +111,7 @@ def run_rounds(scene):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__, file=sys.stderr)
-        return 2
-    bin_dir = os.path.abspath(sys.argv[1])
-
-    def test(scratch):
-        scene = ProvedScene(bin_dir, scratch)
-        try:
-            run_rounds(scene)
-        finally:
-            stop_processes(scene.daemons)
-    return run_in_scratch("fenwa-proved-", ["answer/binkd.log", "answer/binkd.out",
-                                            "answer/base/FENWA.LOG"], test)
+    return run_scene(__doc__, "fenwa-proved-", ProvedScene, run_rounds)
 
 
 if __name__ == "__main__":

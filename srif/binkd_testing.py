@@ -115,3 +115,23 @@ def run_in_scratch(prefix, logs, body):
             print("scratch kept in %s" % scratch, file=sys.stderr)
         else:
             shutil.rmtree(scratch, ignore_errors=True)
+
+
+def run_scene(doc, prefix, scene_class, rounds):
+    """The main of a test of real binkd sessions: BIN-DIR as the one
+    argument, a scene of |scene_class| in a scratch directory, |rounds| run
+    on it, its daemons stopped in any case, and binkd's and the processor's
+    logs shown when it fails."""
+    if len(sys.argv) != 2:
+        print(doc, file=sys.stderr)
+        return 2
+    bin_dir = os.path.abspath(sys.argv[1])
+
+    def test(scratch):
+        scene = scene_class(bin_dir, scratch)
+        try:
+            rounds(scene)
+        finally:
+            stop_processes(scene.daemons)
+    return run_in_scratch(prefix, ["answer/binkd.log", "answer/binkd.out",
+                                   "answer/base/FENWA.LOG"], test)
