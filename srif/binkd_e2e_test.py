@@ -211,7 +211,14 @@ class Scene:
             check(read(os.path.join(inbound, name)) == expected[name],
                   "%s: %s arrived with other contents" % (round_name, name))
         # binkd erased the sent packet ("-"); nothing is left for the next run.
-        leftovers = [n for n in os.listdir(self.base) if n.upper().endswith(".PKT")]
+        # The answering binkd erases it after its side of the session ends,
+        # which may be a moment after the caller has ended its own.
+        deadline = time.monotonic() + SESSION_TIMEOUT
+        while True:
+            leftovers = [n for n in os.listdir(self.base) if n.upper().endswith(".PKT")]
+            if not leftovers or time.monotonic() > deadline:
+                break
+            time.sleep(0.05)
         check(not leftovers, "%s: packets left in the base directory: %s" % (round_name, leftovers))
         return os.path.join(inbound, packets[0])
 
