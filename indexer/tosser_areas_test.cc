@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "file_util.h"
+#include "platform.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -81,6 +82,9 @@ TEST(TosserAreasTest, NamesEachErrorByFileAndLine) {
     write_file(dir.file("inc"), c.include);
     TosserAreas areas;
     std::string error = c.error;
+    // "{dir}/" is the scratch directory with the system's separator.
+    for (std::size_t at; (at = error.find("{dir}/")) != std::string::npos;)
+      error.replace(at, 6, dir.path() + platform::kPathSeparator);
     for (std::size_t at; (at = error.find("{dir}")) != std::string::npos;)
       error.replace(at, 5, dir.path());
     EXPECT_EQ(error, read_tosser_areas(dir.file("config"), &areas)) << c.config;
