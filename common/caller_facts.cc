@@ -27,17 +27,6 @@ int yes_no(const char* value) {
   return -1;
 }
 
-std::vector<std::string_view> words_of(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
 
 void add_ignored(std::string_view word, std::string* ignored) {
   *ignored += (ignored->empty() ? "" : " ") + printable(word.substr(0, 40));

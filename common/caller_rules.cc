@@ -10,16 +10,10 @@ namespace {
 constexpr int kMaxKeepDays = 36500;
 constexpr std::int64_t kMaxQuota = 2147483647;
 
-std::vector<std::string> words_of(std::string_view text) {
-  std::vector<std::string> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ' && text[i] != '\t') ++i;
-    if (i > start) words.emplace_back(text.substr(start, i - start));
-  }
-  return words;
+// The words of a rule, kept as strings: the rule outlives its line.
+std::vector<std::string> rule_words(std::string_view text) {
+  const std::vector<std::string_view> words = words_of(text);
+  return {words.begin(), words.end()};
 }
 
 // A decimal number from 0 to |max|.
@@ -244,7 +238,7 @@ CallerSettingLine parse_caller_setting(const std::string& keyword, std::string_v
     return CallerSettingLine::kTaken;
   }
   if (keyword != "CALLER" && keyword != "QUOTA" && keyword != "REPLY") return CallerSettingLine::kNotMine;
-  const std::vector<std::string> words = words_of(rest);
+  const std::vector<std::string> words = rule_words(rest);
   CallerSelector who;
   if (words.empty() || !parse_address_mask(words[0], &who.Mask)) {
     *problem = "a mask is zone:net/node.point, each part a number or \"*\", or \"*\" alone";

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Turns the letters a to z into capitals and leaves every other byte:
 // names are compared this way, and bytes 0x80 to 0xFF of code-page names
@@ -24,5 +25,11 @@ std::string printable(std::string_view text);
 // Whether |text| holds a byte below 0x20 or the byte 0x7F, the bytes that
 // printable() spells out.
 bool has_control_character(std::string_view text);
+
+// A blank or a TAB: what separates the words of a setting or a list line.
+inline bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The words of |text|, split at runs of blanks and TABs; views into |text|.
+std::vector<std::string_view> words_of(std::string_view text);
 
 #endif  // FENWA_COMMON_TEXT_H_

@@ -14,19 +14,6 @@ namespace {
 // Larger than any configuration a node keeps; memory stays bounded.
 constexpr long kMaxConfigBytes = 16L * 1024 * 1024;
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::vector<std::string_view> words_of(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && is_blank(text[i])) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && !is_blank(text[i])) ++i;
-    if (i > start) words.push_back(text.substr(start, i - start));
-  }
-  return words;
-}
 
 // The line without its comment: "#" at its start, or "#" between blanks
 // (or a blank and the line end), so that a "#" inside a word stays.
