@@ -149,20 +149,33 @@ class Scene:
         write(os.path.join(self.base, "FENWA.CNF"),
               fenwa_cnf(2, 241, 5, 0, "Ann Swer", "FENWA.LOG"))
 
-        self.answer_port = free_port()
-        config = binkd_config(root, "Ann Swer", "%s@fidonet %s" % (ANSWER_ADDRESS, OTHERNET_ADDRESS),
-                              self.answer_port, [
+        self.serve(root, "%s@fidonet %s" % (ANSWER_ADDRESS, OTHERNET_ADDRESS), [
             "node %s@fidonet - %s" % (PROTECTED_CALLER, PASSWORD),
             'exec "%s *S" *.req' % os.path.join(self.bin_dir, "fenwasrif"),
         ])
-        write(os.path.join(root, "binkd.cfg"), config.encode())
-        env = dict(os.environ, WQ=self.base)
+
+    # The answering binkd in |root|, for |addresses|, with |lines| of its
+    # own in root/binkd.cfg; WQ names the base directory.
+    def serve(self, root, addresses, lines):
+        self.answer_port = free_port()
+        config_path = os.path.join(root, "binkd.cfg")
+        write(config_path, binkd_config(root, "Ann Swer", addresses, self.answer_port,
+                                        lines).encode())
         out = open(os.path.join(root, "binkd.out"), "wb")
-        daemon = subprocess.Popen([self.binkd, "-s", os.path.join(root, "binkd.cfg")],
-                                  cwd=root, env=env, stdout=out, stderr=subprocess.STDOUT,
-                                  stdin=subprocess.DEVNULL, start_new_session=True)
+        daemon = subprocess.Popen([self.binkd, "-s", config_path], cwd=root,
+                                  env=dict(os.environ, WQ=self.base), stdout=out,
+                                  stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                                  start_new_session=True)
         self.daemons.append(daemon)
         wait_until_listening(daemon, self.answer_port, os.path.join(root, "binkd.out"))
+
+    # The lines of a binkd.cfg that take the links of root/links.inc and
+    # hand requests to the bridge, which reads that configuration.
+    def bridge_reading_links(self, root, links):
+        write(os.path.join(root, "links.inc"), links.encode())
+        return ["include %s" % os.path.join(root, "links.inc"),
+                'exec "%s --binkd-config %s *S" *.req' % (
+                    os.path.join(self.bin_dir, "fenwasrif"), os.path.join(root, "binkd.cfg"))]
 
     # One calling node per round: its own directories, port and inbound.
     def poll(self, round_name, caller, password, request_bytes):

@@ -27,10 +27,9 @@ import re
 import subprocess
 import sys
 
-from binkd_e2e_test import binkd_config, crlf, fenwa_cnf
+from binkd_e2e_test import crlf, fenwa_cnf
 from binkd_proved_test import ProvedScene
-from binkd_testing import (check, free_port, log_text, read, run_scene, wait_until_listening,
-                           write)
+from binkd_testing import check, log_text, read, run_scene, write
 
 FILES = {"A.TXT": b"first\n", "B.TXT": b"second\n" * 3, "C.TXT": b"third\n" * 5}
 REQUEST = crlf(sorted(FILES))
@@ -80,22 +79,7 @@ class NodelistScene(ProvedScene):
         check("Nodelist %s/NODELIST.352: 7 entries in %s/NODES.KLT.\n" % (nodelists, self.base)
               in out, "kltidx2 compiled no nodelist:\n" + out)
 
-        write(os.path.join(root, "links.inc"), LINKS.encode())
-        self.answer_port = free_port()
-        config_path = os.path.join(root, "binkd.cfg")
-        config = binkd_config(root, "Ann Swer", "2:241/5", self.answer_port, [
-            "include %s" % os.path.join(root, "links.inc"),
-            'exec "%s --binkd-config %s *S" *.req' % (os.path.join(self.bin_dir, "fenwasrif"),
-                                                      config_path),
-        ])
-        write(config_path, config.encode())
-        out = open(os.path.join(root, "binkd.out"), "wb")
-        daemon = subprocess.Popen([self.binkd, "-s", config_path], cwd=root,
-                                  env=dict(os.environ, WQ=self.base), stdout=out,
-                                  stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                  start_new_session=True)
-        self.daemons.append(daemon)
-        wait_until_listening(daemon, self.answer_port, os.path.join(root, "binkd.out"))
+        self.serve(root, "2:241/5", self.bridge_reading_links(root, LINKS))
 
     def rule_line(self, number):
         return ": Caller rule of FENWA.SET line %d: %s\n" % (

@@ -22,11 +22,10 @@ Usage: binkd_proved_test.py BIN-DIR   (the directory holding fenwasrif and fenwa
 """
 
 import os
-import subprocess
 import sys
 
-from binkd_e2e_test import Scene, binkd_config, crlf, fenwa_cnf
-from binkd_testing import (check, free_port, log_text, run_scene, wait_until_listening, write)
+from binkd_e2e_test import Scene, crlf, fenwa_cnf
+from binkd_testing import check, log_text, run_scene, write
 
 FILES = {"A.TXT": b"first\n", "B.TXT": b"second\n" * 3, "C.TXT": b"third\n" * 5}
 REQUEST = crlf(sorted(FILES))
@@ -57,22 +56,7 @@ class ProvedScene(Scene):
         write(os.path.join(self.base, "FENWA.SET"), SETTINGS.encode())
         write(os.path.join(self.base, "FENWA.CNF"),
               fenwa_cnf(2, 241, 5, 0, "Ann Swer", "FENWA.LOG"))
-        write(os.path.join(root, "links.inc"), LINKS.encode())
-        self.answer_port = free_port()
-        config_path = os.path.join(root, "binkd.cfg")
-        config = binkd_config(root, "Ann Swer", "2:241/5", self.answer_port, [
-            "include %s" % os.path.join(root, "links.inc"),
-            'exec "%s --binkd-config %s *S" *.req' % (os.path.join(self.bin_dir, "fenwasrif"),
-                                                      config_path),
-        ])
-        write(config_path, config.encode())
-        out = open(os.path.join(root, "binkd.out"), "wb")
-        daemon = subprocess.Popen([self.binkd, "-s", config_path], cwd=root,
-                                  env=dict(os.environ, WQ=self.base), stdout=out,
-                                  stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
-                                  start_new_session=True)
-        self.daemons.append(daemon)
-        wait_until_listening(daemon, self.answer_port, os.path.join(root, "binkd.out"))
+        self.serve(root, "2:241/5", self.bridge_reading_links(root, LINKS))
 
 
 def rule_line(number):
