@@ -88,3 +88,30 @@ def baseline_bin_dir(baseline, scratch):
         return baseline
     print("building fenwaos2 of %s for the comparison ..." % baseline)
     return build_baseline(baseline, scratch)
+
+
+def write_thousand_file_node(root, settings, lines=1000):
+    """A base directory beside an area of |lines| files of 1,000 bytes with
+    its index; FENWA.SET holds |settings| (none when empty)."""
+    base = os.path.join(root, "base")
+    area = os.path.join(root, "area") + "/"
+    os.makedirs(base)
+    os.makedirs(area)
+    names = []
+    for i in range(lines):
+        name = "F%06d.ZIP" % i
+        with open(area + name, "wb") as f:
+            f.write(b"x" * 1000)
+        names.append("%s;1;1000 ;\r\n" % name)
+    with open(os.path.join(base, "NAMES.KLT"), "wb") as f:
+        f.write("".join(names).encode())
+    with open(os.path.join(base, "DIRS.KLT"), "wb") as f:
+        f.write((area + "\r\n").encode())
+    config = bytes([9]) + bytes([2, 0, 241, 0, 5, 0, 0, 0]) + b"Bench Sysop\0FENWA.LOG\0" + \
+        bytes(14) + b"\0"
+    with open(os.path.join(base, "FENWA.CNF"), "wb") as f:
+        f.write(config)
+    if settings:
+        with open(os.path.join(base, "FENWA.SET"), "w") as f:
+            f.write(settings)
+    return base

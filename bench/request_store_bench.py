@@ -28,7 +28,7 @@ import tempfile
 import time
 
 from bench_util import (baseline_bin_dir, clear_packets, processor_args, processor_time,
-                        verdict)
+                        verdict, write_thousand_file_node)
 
 BASELINE_REVISION = "0bc43a0"
 INDEX_LINES = 1000
@@ -40,28 +40,8 @@ TARGET = 1.5
 
 def write_node(root, with_quota):
     """A 1,000-file area with its index; the quota only where the store is."""
-    base = os.path.join(root, "base")
-    area = os.path.join(root, "area") + "/"
-    os.makedirs(base)
-    os.makedirs(area)
-    names = []
-    for i in range(INDEX_LINES):
-        name = "F%06d.ZIP" % i
-        with open(area + name, "wb") as f:
-            f.write(b"x" * 1000)
-        names.append("%s;1;1000 ;\r\n" % name)
-    with open(os.path.join(base, "NAMES.KLT"), "wb") as f:
-        f.write("".join(names).encode())
-    with open(os.path.join(base, "DIRS.KLT"), "wb") as f:
-        f.write((area + "\r\n").encode())
-    config = bytes([9]) + bytes([2, 0, 241, 0, 5, 0, 0, 0]) + b"Bench Sysop\0FENWA.LOG\0" + \
-        bytes(14) + b"\0"
-    with open(os.path.join(base, "FENWA.CNF"), "wb") as f:
-        f.write(config)
-    if with_quota:
-        with open(os.path.join(base, "FENWA.SET"), "w") as f:
-            f.write("Quota 2:240/* Day Files 100000000\n")
-    return base
+    return write_thousand_file_node(
+        root, "Quota 2:240/* Day Files 100000000\n" if with_quota else "", INDEX_LINES)
 
 
 def request(work, binary, name):

@@ -29,7 +29,8 @@ import sys
 import tempfile
 import time
 
-from bench_util import baseline_bin_dir, clear_packets, processor_args, processor_time, verdict
+from bench_util import (baseline_bin_dir, clear_packets, processor_args, processor_time,
+                        verdict, write_thousand_file_node)
 
 INDEX_LINES = 1000
 STORE_REQUESTS = 1000000
@@ -43,27 +44,8 @@ TARGET = 1.5
 
 def write_node(root):
     """A 1,000-file area with its index, under a quota nothing reaches."""
-    base = os.path.join(root, "base")
-    area = os.path.join(root, "area") + "/"
-    os.makedirs(base)
-    os.makedirs(area)
-    names = []
-    for i in range(INDEX_LINES):
-        name = "F%06d.ZIP" % i
-        with open(area + name, "wb") as f:
-            f.write(b"x" * 1000)
-        names.append("%s;1;1000 ;\r\n" % name)
-    with open(os.path.join(base, "NAMES.KLT"), "wb") as f:
-        f.write("".join(names).encode())
-    with open(os.path.join(base, "DIRS.KLT"), "wb") as f:
-        f.write((area + "\r\n").encode())
-    config = bytes([9]) + bytes([2, 0, 241, 0, 5, 0, 0, 0]) + b"Bench Sysop\0FENWA.LOG\0" + \
-        bytes(14) + b"\0"
-    with open(os.path.join(base, "FENWA.CNF"), "wb") as f:
-        f.write(config)
-    with open(os.path.join(base, "FENWA.SET"), "w") as f:
-        f.write("Quota 2:240/* Day Files 100000000\nKeepDays 365\n")
-    return base
+    return write_thousand_file_node(root, "Quota 2:240/* Day Files 100000000\nKeepDays 365\n",
+                                    INDEX_LINES)
 
 
 def sent(work):
