@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform.h"
+#include "regular_file.h"
 #include "text.h"
 
 const char kNameLookupFileName[] = "LOOKUP.KLT";
@@ -54,7 +55,9 @@ NameLookupReader::~NameLookupReader() {
 }
 
 bool NameLookupReader::open(const std::string& path) {
-  file_ = platform::open_file(path, "rb");
+  // Beside the index in the base directory: a link or a FIFO put there is
+  // no lookup of ours, and the request scans.
+  file_ = platform::open_regular_file(path, platform::Links::kRefuse);
   if (!file_) return false;
   unsigned char bytes[kNameLookupHeaderSize];
   header_read_ = std::fread(bytes, 1, sizeof bytes, file_) == sizeof bytes &&

@@ -7,6 +7,7 @@
 
 #include "directory.h"
 #include "platform.h"
+#include "regular_file.h"
 #include "text.h"
 
 namespace {
@@ -36,7 +37,9 @@ std::string lower(std::string_view text) {
 
 bool read_whole(const std::string& path, std::string* text, std::string* error) {
   errno = 0;
-  std::FILE* f = platform::open_file(path, "rb");
+  // The tosser's configuration may be placed by a link, as FENWA.SET is,
+  // but only a regular file is read: a FIFO would stall the build.
+  std::FILE* f = platform::open_regular_file(path, platform::Links::kFollow);
   if (!f) {
     *error = platform::last_error();
     return false;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "fifo_guard.h"
 #include "file_util.h"
 #include "platform.h"
 #include "scratch_dir.h"
@@ -108,5 +113,19 @@ TEST(TosserAreasTest, IncludesNestToABound) {
                 " line 1: includes nest deeper than 8 files",
             read_tosser_areas(dir.file("c0"), &areas));
 }
+
+#ifndef _WIN32
+// An include that names a FIFO is an error of its line, never a stalled
+// build.
+TEST(TosserAreasTest, AFifoIsNoConfiguration) {
+  ScratchDir dir;
+  write_file(dir.file("config"), "FileArea A /a\ninclude pipe\n");
+  ASSERT_EQ(0, mkfifo(dir.file("pipe").c_str(), 0644));
+  FifoGuard guard(dir.file("pipe"), 3000);
+  TosserAreas areas;
+  EXPECT_NE("", read_tosser_areas(dir.file("config"), &areas));
+  EXPECT_FALSE(guard.had_to_unblock()) << "the FIFO was read";
+}
+#endif
 
 }  // namespace

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "fifo_guard.h"
 #include "file_util.h"
 #include "index_writer.h"
 #include "name_lookup.h"
@@ -261,5 +267,37 @@ TEST_F(LookupSearchTest, ADamagedLookupHandsOverNothing) {
     EXPECT_EQ(0u, handed) << damage.what;
   }
 }
+
+#ifndef _WIN32
+// The lookup lies in the base directory: a FIFO, a link or a directory put
+// in its place is no lookup, and opening it never waits (the request then
+// scans).
+TEST_F(LookupSearchTest, WhatIsNoRegularFileIsNoLookup) {
+  const std::string good = read_file(lookup_path());
+  struct Case {
+    const char* what;
+    std::function<int(const std::string&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { return mkfifo(p.c_str(), 0644); }},
+      {"a link to the lookup",
+       [&](const std::string& p) {
+         write_file(dir_.file("elsewhere"), good);
+         return symlink(dir_.file("elsewhere").c_str(), p.c_str());
+       }},
+      {"a directory", [](const std::string& p) { return mkdir(p.c_str(), 0755); }},
+  };
+  for (const Case& c : cases) {
+    unlink(lookup_path().c_str());
+    ASSERT_EQ(0, c.make(lookup_path())) << c.what;
+    {
+      FifoGuard guard(lookup_path(), 3000);
+      NameLookupReader lookup;
+      EXPECT_FALSE(lookup.open(lookup_path())) << c.what;
+      EXPECT_FALSE(guard.had_to_unblock()) << c.what << ": the lookup was waited for";
+    }
+    if (rmdir(lookup_path().c_str()) != 0) unlink(lookup_path().c_str());
+  }
+}
+#endif
 
 }  // namespace
